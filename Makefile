@@ -1,0 +1,46 @@
+# The two commands of the README: `make demo` and `make test`.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+DEMO       := $(BUILD)/demo
+CMAKE_GEN  := -G Ninja
+CTEST      := ctest --output-on-failure -j 2
+
+.PHONY: all deps build demo test test-release test-asan sample clean
+
+all: build
+
+deps:
+	@tools/deps.sh
+
+build: deps
+	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD)
+
+# Builds both tools and runs them on a copy of the sample BBS, where C: is $(DEMO).
+demo: build
+	@rm -rf $(DEMO) && mkdir -p $(DEMO)/BBS/DATA $(DEMO)/MENU
+	@cp examples/BBS/DATA/* $(DEMO)/BBS/DATA/ && cp examples/MENU/*.ANS $(DEMO)/MENU/
+	@cp examples/LISTER.CFG $(DEMO)/
+	@cd $(DEMO) && DOS_DRIVE_C=$(CURDIR)/$(DEMO) $(CURDIR)/$(BUILD)/lister/veldrin LISTER.CFG; \
+	  echo; echo "veldrin exit code $$?; listing: $(DEMO)/BBS/ALLFILES.TXT"
+	@cd $(DEMO)/MENU && DOS_DRIVE_C=$(CURDIR)/$(DEMO) $(CURDIR)/$(BUILD)/menu/marbeck 'C:\BBS\DATA'; \
+	  echo "marbeck exit code $$?; menu: $(DEMO)/MENU/FBLIST.ANS"
+
+test: test-release test-asan
+
+test-release: deps
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD)
+	cd $(BUILD) && $(CTEST)
+
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON
+	cmake --build $(ASAN_BUILD)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(CTEST)
+
+# Re-makes the sample BBS data folder from its description.
+sample: build
+	$(BUILD)/examples/make_sample_bbs examples/sample_bbs.txt examples/BBS/DATA
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,18 @@
+// The sample BBS in the repo is what its description makes, so tests that use either agree.
+#include <gtest/gtest.h>
+
+#include "testkit/testkit.h"
+
+TEST(SampleBbs, CommittedFilesAreWhatTheDescriptionMakes) {
+  testkit::TempDir dir;
+  const auto description = testkit::read_file(std::string(SAMPLE_DIR) + "/sample_bbs.txt");
+  ASSERT_TRUE(description);
+  testkit::write_bbs(dir.path(), *description);
+  for (const char* name : {"FBASES.DAT", "EXTENDED.DAT", "GAMES.DIR", "UTILS.DIR", "NEWUP.DIR"}) {
+    SCOPED_TRACE(name);
+    const auto committed = testkit::read_file(std::string(SAMPLE_DIR) + "/BBS/DATA/" + name);
+    ASSERT_TRUE(committed);
+    EXPECT_EQ(testkit::read_file(dir / name), committed);
+  }
+  EXPECT_EQ(testkit::read_file(dir / "NEWUP.DIR"), "");
+}

@@ -1,0 +1,141 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "host/dos_error.h"
+#include "host/file.h"
+#include "host/paths.h"
+
+namespace host {
+namespace {
+
+bool folder_of_exists(const std::string& path) {
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int error_for(int err, const std::string& path) {
+  return dos_error_from_errno(err, err == ENOENT && folder_of_exists(path));
+}
+
+int open_fd(const std::string& path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+Result<File> failed(int err, const std::string& path) { return Result<File>::failure(error_for(err, path)); }
+
+}  // namespace
+
+File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File::~File() { close(); }
+
+Result<File> File::open_existing(std::string_view dos_path, Access access) {
+  if (dos_path.find('\0') != std::string_view::npos) return Result<File>::failure(kFileNotFound);
+  const std::string path = resolve_dos_path(dos_path);
+  // O_NONBLOCK keeps a FIFO in the place of a data file from hanging the open; it is
+  // refused below like every file that is not a regular one.
+  const int flags = (access == Access::read_only ? O_RDONLY : O_RDWR) | O_NONBLOCK;
+  const int fd = open_fd(path, flags);
+  if (fd < 0) return failed(errno, path);
+  File file(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return failed(errno, path);
+  if (!S_ISREG(st.st_mode)) return Result<File>::failure(kAccessDenied);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return file;
+}
+
+Result<File> File::create(std::string_view dos_path) {
+  Result<File> file = open_for_writing(dos_path);
+  if (!file) return file;
+  if (const int err = file->truncate(); err != 0) return Result<File>::failure(err);
+  return file;
+}
+
+Result<File> File::open_for_writing(std::string_view dos_path) {
+  if (dos_path.find('\0') != std::string_view::npos) return Result<File>::failure(kPathNotFound);
+  if (dos_path.empty()) return Result<File>::failure(kFileNotFound);
+  const std::string path = resolve_dos_path(dos_path);
+  const int fd = open_fd(path, O_WRONLY | O_CREAT, 0666);
+  if (fd < 0) return failed(errno, path);
+  return File(fd);
+}
+
+ReadResult File::read_at(std::uint64_t offset, std::span<std::byte> out) const {
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) return {};
+  ssize_t n;
+  do {
+    n = ::pread(fd_, out.data(), out.size(), static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return {0, dos_error_from_errno(errno, true)};
+  return {static_cast<std::size_t>(n), 0};
+}
+
+ReadResult File::read(std::span<std::byte> out) {
+  ssize_t n;
+  do {
+    n = ::read(fd_, out.data(), out.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return {0, dos_error_from_errno(errno, true)};
+  return {static_cast<std::size_t>(n), 0};
+}
+
+std::uint64_t File::size() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || st.st_size < 0) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+int File::write(std::span<const std::byte> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return dos_error_from_errno(errno, true);
+    }
+    if (n == 0) return kDiskFull;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+int File::write(std::string_view text) { return write(std::as_bytes(std::span(text.data(), text.size()))); }
+
+int File::truncate() {
+  if (::ftruncate(fd_, 0) != 0) {
+    // A device such as /dev/full cannot be emptied, and has nothing to empty.
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || S_ISREG(st.st_mode)) return dos_error_from_errno(errno, true);
+  }
+  if (::lseek(fd_, 0, SEEK_SET) < 0 && errno != ESPIPE) return dos_error_from_errno(errno, true);
+  return 0;
+}
+
+int File::close() {
+  if (fd_ < 0) return 0;
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) return dos_error_from_errno(errno, true);
+  return 0;
+}
+
+}  // namespace host

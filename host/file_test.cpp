@@ -1,0 +1,98 @@
+#include "host/file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "host/dos_error.h"
+#include "host/paths.h"
+#include "testkit/testkit.h"
+
+namespace host {
+namespace {
+
+TEST(DosErrors, MapHostErrorsToDosNumbers) {
+  struct Case { int err; bool folder; int want; };
+  constexpr Case kCases[] = {
+      {ENOENT, true, 2}, {ENOENT, false, 3}, {ENOTDIR, true, 3}, {EMFILE, true, 4}, {ENFILE, true, 4},
+      {EACCES, true, 5}, {EPERM, true, 5},   {EROFS, true, 5},   {EISDIR, true, 5}, {ENOSPC, true, 101},
+      {EDQUOT, true, 101}, {EFBIG, true, 101}, {EIO, true, 162}, {ELOOP, true, ELOOP},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.err);
+    EXPECT_EQ(dos_error_from_errno(c.err, c.folder), c.want);
+  }
+}
+
+class OpenFailureTest : public ::testing::Test {
+ protected:
+  void SetUp() override { forget_folder_listings(); }
+  testkit::TempDir dir;
+};
+
+TEST_F(OpenFailureTest, ReportsMissingFileMissingFolderAndFolderInPlace) {
+  testkit::write_file(dir / "DATA/PLAIN", "x");
+  ::mkdir((dir / "DATA/SUB").c_str(), 0755);
+  struct Case { std::string path; int want; };
+  const Case kCases[] = {
+      {dir / "DATA/NONE.DIR", kFileNotFound},
+      {dir / "NODIR/NONE.DIR", kPathNotFound},
+      {dir / "DATA/PLAIN/NONE.DIR", kPathNotFound},  // a file where a folder should be
+      {dir / "DATA/SUB", kAccessDenied},             // a folder where a file should be
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    for (Access access : {Access::read_only, Access::read_write}) {
+      auto f = File::open_existing(c.path, access);
+      ASSERT_FALSE(f.ok());
+      EXPECT_EQ(f.error(), c.want);
+    }
+  }
+  EXPECT_EQ(File::create(dir / "NODIR/OUT").error(), kPathNotFound);
+  EXPECT_EQ(File::create(dir / "DATA/SUB").error(), kAccessDenied);
+}
+
+// A read-only file opens for reading but not when writing is requested. Permission bits do
+// not bind root, so the check runs as an unprivileged user.
+TEST_F(OpenFailureTest, ReadOnlyFileRefusesReadWriteOpenForAnUnprivilegedUser) {
+  const std::string path = dir / "FBASES.DAT";
+  testkit::write_file(path, std::string(237, 'a'));
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  struct Context { std::string path; } context{path};
+  const int code = testkit::run_unprivileged(
+      [](void* p) {
+        const auto& c = *static_cast<Context*>(p);
+        if (!File::open_existing(c.path, Access::read_only).ok()) return 10;
+        auto rw = File::open_existing(c.path, Access::read_write);
+        if (rw.ok()) return 11;
+        return rw.error();
+      },
+      &context);
+  EXPECT_EQ(code, kAccessDenied);
+}
+
+TEST_F(OpenFailureTest, FifoInPlaceOfADataFileIsRefusedWithoutHanging) {
+  ASSERT_EQ(::mkfifo((dir / "EXTENDED.DAT").c_str(), 0644), 0);
+  EXPECT_EQ(File::open_existing(dir / "EXTENDED.DAT", Access::read_only).error(), kAccessDenied);
+}
+
+TEST(FileWrites, DiskFullIsError101) {
+  auto f = File::create("/dev/full");
+  ASSERT_TRUE(f.ok());
+  EXPECT_EQ(f->write("x"), kDiskFull);
+}
+
+TEST(FileWrites, OpenForWritingKeepsTheOldBytesUntilTruncated) {
+  testkit::TempDir dir;
+  testkit::write_file(dir / "LIST.TXT", "old listing");
+  auto f = File::open_for_writing(dir / "LIST.TXT");
+  ASSERT_TRUE(f.ok());
+  EXPECT_EQ(testkit::read_file(dir / "LIST.TXT"), "old listing");
+  EXPECT_EQ(f->truncate(), 0);
+  EXPECT_EQ(f->write("new"), 0);
+  EXPECT_EQ(f->close(), 0);
+  EXPECT_EQ(testkit::read_file(dir / "LIST.TXT"), "new");
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,31 @@
+// Paths as the BBS and its sysop write them ("C:\BBS\DATA\FBASES.DAT"), turned into paths
+// the host can open.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+/// Splits a path at every "\" and "/". A leading separator gives an empty first part, a
+/// trailing one an empty last part; separators in a row give empty parts between them.
+std::vector<std::string> split_dos_path(std::string_view dos_path);
+
+/// True when the names are equal ignoring the case of ASCII letters only, as DOS compares
+/// file names. Bytes from 0x80 up must match exactly.
+bool same_dos_name(std::string_view a, std::string_view b);
+
+/// The host path for a BBS path: a leading drive letter ("C:") is replaced by the folder
+/// named in the environment variable DOS_DRIVE_<letter> when it is set; "\" becomes the
+/// host separator; and each part that does not exist under its exact name is replaced by
+/// the name in its folder that matches it case-blind, the least in byte order when there
+/// are several. Parts that match nothing, and all parts after them, stay as written, so
+/// opening the result fails the way a missing file should.
+std::string resolve_dos_path(std::string_view dos_path);
+
+/// Forgets the folder listings that case-blind matching keeps. Listings are re-read on
+/// their own when a folder changes; tests call this to start clean.
+void forget_folder_listings();
+
+}  // namespace host

@@ -1,0 +1,117 @@
+// Case-blind path resolution on a POSIX file system, where names differ by letter case.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <unordered_map>
+
+#include "host/paths.h"
+
+namespace host {
+namespace {
+
+std::string folded(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// The names of one folder by their folded form, read once and kept while the folder is
+// unchanged: a BBS with thousands of areas looks up a .DIR file per area in one folder.
+struct FolderListing {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  std::unordered_map<std::string, std::string> by_folded_name;
+};
+
+std::unordered_map<std::string, FolderListing>& listings() {
+  static std::unordered_map<std::string, FolderListing> cache;
+  return cache;
+}
+
+const FolderListing* listing_of(const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  FolderListing& entry = listings()[folder];
+  if (entry.device == st.st_dev && entry.inode == st.st_ino &&
+      entry.modified.tv_sec == st.st_mtim.tv_sec &&
+      entry.modified.tv_nsec == st.st_mtim.tv_nsec) {
+    return &entry;
+  }
+  entry = FolderListing{st.st_dev, st.st_ino, st.st_mtim, {}};
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* de = ::readdir(dir)) {
+      std::string name = de->d_name;
+      if (name == "." || name == "..") continue;
+      auto [it, inserted] = entry.by_folded_name.try_emplace(folded(name), name);
+      if (!inserted && name < it->second) it->second = name;  // the least name wins
+    }
+    ::closedir(dir);
+  }
+  return &entry;
+}
+
+std::string joined(const std::string& base, const std::string& part) {
+  if (base.empty()) return part;
+  if (base.back() == '/') return base + part;
+  return base + "/" + part;
+}
+
+bool exists_exactly(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string resolve_dos_path(std::string_view dos_path) {
+  std::string out;
+  std::string_view rest = dos_path;
+  if (rest.size() >= 2 && rest[1] == ':' &&
+      ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
+    const std::string var = std::string("DOS_DRIVE_") + folded(rest.substr(0, 1));
+    if (const char* root = std::getenv(var.c_str()); root != nullptr && *root != '\0') {
+      out = std::string(root);
+      if (out.back() != '/') out.push_back('/');
+      rest.remove_prefix(2);
+    }
+  }
+
+  const std::vector<std::string> parts = split_dos_path(rest);
+  std::size_t first = 0;
+  if (out.empty() && parts.size() > 1 && parts[0].empty()) {
+    out.push_back('/');  // an absolute path
+    first = 1;
+  }
+  bool matching = true;
+  for (std::size_t i = first; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    if (part.empty()) {
+      if (i + 1 == parts.size() && !out.empty() && out.back() != '/') out.push_back('/');
+      continue;
+    }
+    std::string candidate = joined(out, part);
+    if (matching && part != "." && part != ".." && !exists_exactly(candidate)) {
+      const std::string* match = nullptr;
+      if (const FolderListing* folder = listing_of(out.empty() ? std::string(".") : out)) {
+        const auto found = folder->by_folded_name.find(folded(part));
+        if (found != folder->by_folded_name.end()) match = &found->second;
+      }
+      if (match != nullptr) {
+        candidate = joined(out, *match);
+      } else {
+        matching = false;  // nothing below a missing part can exist
+      }
+    }
+    out = std::move(candidate);
+  }
+  return out;
+}
+
+void forget_folder_listings() { listings().clear(); }
+
+}  // namespace host

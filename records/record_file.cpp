@@ -1,0 +1,34 @@
+#include "records/record_file.h"
+
+#include <algorithm>
+#include <cassert>
+#include <limits>
+
+namespace records {
+
+host::Result<RecordFile> RecordFile::open(std::string_view dos_path, std::size_t record_size, OpenMode mode) {
+  assert(record_size > 0);
+  const host::Access access =
+      mode == OpenMode::read_only_deny_none ? host::Access::read_only : host::Access::read_write;
+  host::Result<host::File> file = host::File::open_existing(dos_path, access);
+  if (!file) return host::Result<RecordFile>::failure(file.error());
+  return RecordFile(std::move(file).value(), record_size);
+}
+
+std::uint32_t RecordFile::record_count() const {
+  const std::uint64_t count = file_.size() / record_size_;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(count, std::numeric_limits<std::uint32_t>::max()));
+}
+
+std::size_t RecordFile::read_record(std::uint32_t n, std::span<std::byte> out) {
+  assert(out.size() == record_size_);
+  const std::uint64_t offset = std::uint64_t{n} * record_size_;
+  const host::ReadResult got = file_.read_at(offset, out.first(record_size_));
+  read_error_ = got.error;
+  position_ = offset + got.bytes;
+  return got.bytes;
+}
+
+bool RecordFile::at_end() const { return position_ >= file_.size(); }
+
+}  // namespace records

@@ -1,0 +1,57 @@
+// A BBS data file read as numbered records of a fixed size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "host/file.h"
+#include "host/result.h"
+
+namespace records {
+
+/// How a data file is opened. The lister opens read-only and lets the BBS go on writing;
+/// the menu builder asks for reading and writing (it writes nothing), so a data file that
+/// may not be written does not open for it.
+enum class OpenMode {
+  read_only_deny_none,
+  read_write_compatibility,
+};
+
+/// One open data file of `record_size`-byte records numbered from 0. Each `read_record` is
+/// one positioned read of exactly one record; nothing is cached or read ahead, so records
+/// the BBS writes meanwhile are seen as they are on disk.
+class RecordFile {
+ public:
+  /// Opens an existing file; never creates, empties or writes one. The failure carries the
+  /// DOS error number.
+  static host::Result<RecordFile> open(std::string_view dos_path, std::size_t record_size, OpenMode mode);
+
+  /// Whole records in the file now; a partial record at its end is not counted.
+  std::uint32_t record_count() const;
+
+  /// Reads record `n` into `out` (of `record_size` bytes) and returns how many bytes
+  /// arrived: fewer, or none, at the end of the file. The read position then stands just
+  /// behind them. Offsets are reckoned in 64 bits, so a number beyond the end reads nothing.
+  std::size_t read_record(std::uint32_t n, std::span<std::byte> out);
+
+  /// The DOS error number of the last `read_record` that the host failed, else 0.
+  int read_error() const { return read_error_; }
+
+  /// True when the read position is at or past the end of the file.
+  bool at_end() const;
+
+  std::size_t record_size() const { return record_size_; }
+
+  void close() { file_.close(); }
+
+ private:
+  RecordFile(host::File file, std::size_t record_size) : file_(std::move(file)), record_size_(record_size) {}
+  host::File file_;
+  std::size_t record_size_;
+  std::uint64_t position_ = 0;
+  int read_error_ = 0;
+};
+
+}  // namespace records

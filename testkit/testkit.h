@@ -1,0 +1,79 @@
+// What the tests share: temporary folders, whole-file reads and writes, BBS record
+// encoders, and running a built program the way a sysop or a nightly job would.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testkit {
+
+/// A fresh folder under /tmp that everyone may read and enter (so a program run as an
+/// unprivileged user can reach it), removed with all it holds when it goes out of scope.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  /// path() + "/" + name
+  std::string operator/(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+/// Writes `bytes` to `path`, creating the folders on the way.
+void write_file(const std::string& path, std::string_view bytes);
+/// The whole file, or std::nullopt when it cannot be read.
+std::optional<std::string> read_file(const std::string& path);
+bool exists(const std::string& path);
+
+// Record encoders: one valid record of each kind, with junk in every byte that the programs
+// must not read, so a decoder that looks at them shows it.
+std::string area_record(std::string_view area_name, std::string_view dir_name);
+std::string file_record(std::string_view file_name, std::string_view description, std::uint32_t size,
+                        std::uint32_t extended_index = 0xFFFFFFFF);
+std::string extended_record(const std::vector<std::string>& lines);
+
+/// A BBS data folder built from a readable description, one statement per line:
+///   area <DIRNAME> <area name...>       a new area record and its .DIR file
+///   empty-area <DIRNAME> <area name...> an area whose .DIR file has no record at all
+///   file <NAME> <size> <description...> a file of the last area
+///   ext <text...>                       an extended description line of the last file
+/// Lines starting with '#' and blank lines are ignored. The files are written upper case:
+/// FBASES.DAT, EXTENDED.DAT and one <DIRNAME>.DIR per area whose record 0 is the BBS's
+/// own header record.
+void write_bbs(const std::string& folder, std::string_view description);
+
+struct RunResult {
+  int exit_code = -1;    // exit status, or -1 when the program was killed by a signal
+  int signal = 0;        // the signal that ended it, else 0
+  std::string out;       // everything written to standard output
+  std::string err;       // everything written to standard error
+};
+
+struct RunOptions {
+  std::string cwd;                      // empty: the test's own
+  std::string stdin_data;               // fed to standard input, then end of input
+  std::vector<std::string> env;         // NAME=value to set, a bare NAME to unset
+  bool unprivileged = false;            // run as "nobody" when the test runs as root
+  int timeout_seconds = 60;             // killed after this long
+};
+
+/// Runs `program` with `args` and waits for it. When `unprivileged` is set and the test runs
+/// as root, the program is copied into a temporary folder and run as the user nobody, so
+/// permission bits bind it the way they bind a sysop.
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const RunOptions& options = {});
+
+/// True when the test process is root, so permission tests must drop privileges.
+bool running_as_root();
+
+/// Runs `body` in a child process as the user nobody (when root) and returns its exit code.
+int run_unprivileged(int (*body)(void*), void* context);
+
+}  // namespace testkit
