@@ -1,0 +1,90 @@
+#include "lister/console.h"
+
+#include <algorithm>
+
+namespace lister {
+
+namespace {
+// What a keyboard at the end of input gives: Ctrl-Z, neither Y nor N.
+constexpr int kEndOfInputKey = 0x1A;
+}  // namespace
+
+void Console::clear_screen() {
+  cells_.fill(Cell{' ', attribute_});
+  column_ = 1;
+  row_ = 1;
+  changed();
+}
+
+void Console::print(std::string_view text) {
+  for (char c : text) put_byte(static_cast<unsigned char>(c));
+  changed();
+}
+
+void Console::put_byte(unsigned char byte) {
+  switch (byte) {
+    case 7:
+      ++bells_;
+      if (display_ != nullptr) display_->bell();
+      return;
+    case 8:
+      if (column_ > 1) --column_;
+      return;
+    case 13:
+      column_ = 1;
+      return;
+    case 10:
+      ++row_;
+      break;
+    default:
+      cells_[index(column_, row_)] = Cell{byte, attribute_};
+      ++column_;
+      break;
+  }
+  if (column_ > kColumns) {
+    column_ = 1;
+    ++row_;
+  }
+  if (row_ > kRows) {
+    scroll_up();
+    row_ = kRows;
+  }
+}
+
+void Console::scroll_up() {
+  std::copy(cells_.begin() + kColumns, cells_.end(), cells_.begin());
+  std::fill(cells_.end() - kColumns, cells_.end(), Cell{' ', attribute_});
+}
+
+void Console::move_cursor(int column, int row) {
+  if (column < 1 || column > kColumns || row < 1 || row > kRows) return;
+  column_ = column;
+  row_ = row;
+  changed();
+}
+
+std::string Console::row_text(int row) const {
+  std::string out;
+  for (int column = 1; column <= kColumns; ++column) out.push_back(static_cast<char>(cell(column, row).glyph));
+  return out;
+}
+
+int Console::read_key() {
+  flush();
+  return keyboard_ != nullptr ? keyboard_->read_key() : kEndOfInputKey;
+}
+
+std::string Console::read_line() {
+  flush();
+  return keyboard_ != nullptr ? keyboard_->read_line(*this) : std::string();
+}
+
+void Console::flush() {
+  if (display_ != nullptr) display_->flush(*this);
+}
+
+void Console::changed() {
+  if (display_ != nullptr) display_->screen_changed(*this);
+}
+
+}  // namespace lister

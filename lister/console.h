@@ -1,0 +1,103 @@
+// The lister's text console: a model of the 80 x 25 PC text screen and its keyboard. The
+// model is the truth; a Display draws it somewhere, and tests look at its cells.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lister {
+
+inline constexpr int kColumns = 80;
+inline constexpr int kRows = 25;
+
+/// PC text attributes the lister uses: bits 0-3 foreground, 4-6 background, 7 blink.
+inline constexpr std::uint8_t kLightGreen = 0x0A;
+inline constexpr std::uint8_t kCyan = 0x03;
+inline constexpr std::uint8_t kYellow = 0x0E;
+inline constexpr std::uint8_t kLightRed = 0x0C;
+inline constexpr std::uint8_t kScreenDefault = 0x07;  // light grey on black
+
+/// One character cell: a code-page-437 byte and its attribute.
+struct Cell {
+  unsigned char glyph = ' ';
+  std::uint8_t attribute = kScreenDefault;
+  bool operator==(const Cell&) const = default;
+};
+
+class Console;
+
+/// Something that shows the screen model, such as a terminal. It is told of every change
+/// and may draw later; `flush` draws whatever it still owes.
+class Display {
+ public:
+  virtual ~Display() = default;
+  virtual void screen_changed(const Console& console) = 0;
+  virtual void bell() = 0;
+  virtual void flush(const Console& console) = 0;
+};
+
+/// Where keys come from.
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  /// One key code 0-255 without echo; a key without a character code gives 0 and its scan
+  /// code on the next call. At the end of input a code that is neither Y nor N.
+  virtual int read_key() = 0;
+  /// One line without its line end; typed input is echoed through `console`. At the end of
+  /// input the line ends; with nothing read it is empty.
+  virtual std::string read_line(Console& console) = 0;
+};
+
+/// The 80 x 25 screen with a cursor and a current attribute. Columns and rows count from 1.
+class Console {
+ public:
+  /// A console that draws nowhere and whose keyboard is at the end of input.
+  Console() = default;
+  Console(Display* display, Keyboard* keyboard) : display_(display), keyboard_(keyboard) {}
+
+  /// Blanks in the current attribute everywhere; cursor to column 1, row 1.
+  void clear_screen();
+  /// Replaces the whole attribute byte for later output.
+  void set_attribute(std::uint8_t attribute) { attribute_ = attribute; }
+  /// Writes single-byte text at the cursor: 7 rings the bell, 8 moves left (not past
+  /// column 1), 13 goes to column 1, 10 one row down; every other byte is a glyph. Past
+  /// column 80 the cursor wraps to the next row; below row 25 the screen scrolls up.
+  void print(std::string_view text);
+  /// Moves the cursor; a place outside the screen is ignored.
+  void move_cursor(int column, int row);
+
+  int cursor_row() const { return row_; }
+  int cursor_column() const { return column_; }
+  std::uint8_t attribute() const { return attribute_; }
+  const Cell& cell(int column, int row) const { return cells_[index(column, row)]; }
+  /// The 80 glyph bytes of a row.
+  std::string row_text(int row) const;
+  /// How often the bell has sounded.
+  int bells() const { return bells_; }
+
+  int read_key();
+  std::string read_line();
+
+  /// Makes the display show the model now.
+  void flush();
+
+ private:
+  static std::size_t index(int column, int row) {
+    return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
+  }
+  void put_byte(unsigned char byte);
+  void scroll_up();
+  void changed();
+
+  std::array<Cell, kColumns * kRows> cells_{};
+  int column_ = 1;
+  int row_ = 1;
+  std::uint8_t attribute_ = kScreenDefault;
+  int bells_ = 0;
+  Display* display_ = nullptr;
+  Keyboard* keyboard_ = nullptr;
+};
+
+}  // namespace lister
