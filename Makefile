@@ -5,7 +5,7 @@ DEMO       := $(BUILD)/demo
 CMAKE_GEN  := -G Ninja
 CTEST      := ctest --output-on-failure -j 2
 
-.PHONY: all deps build demo test test-release test-asan sample clean
+.PHONY: all deps build demo test test-release test-asan fuzz sample clean
 
 all: build
 
@@ -43,4 +43,8 @@ sample: build
 	$(BUILD)/examples/make_sample_bbs examples/sample_bbs.txt examples/BBS/DATA
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+
+# Runs every fuzz target for FUZZ_SECONDS (default 60) each.
+fuzz:
+	tools/fuzz.sh $(FUZZ_SECONDS)
