@@ -1,10 +1,14 @@
-// FIXME: placeholder until the terminal display and keyboard exist: the model only.
 #include "lister/stdio_console.h"
+
+#include <unistd.h>
+
+#include "lister/stdin_keyboard.h"
 
 namespace lister {
 
 struct StdioConsole::Impl {
-  Console console;
+  StdinKeyboard keyboard{STDIN_FILENO};
+  Console console{nullptr, &keyboard};
 };
 
 StdioConsole::StdioConsole() : impl_(std::make_unique<Impl>()) {}
