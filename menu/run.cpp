@@ -1,0 +1,132 @@
+#include "menu/run.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "host/dos_error.h"
+#include "host/file.h"
+#include "menu/template_expansion.h"
+
+namespace menu {
+namespace {
+
+constexpr int kInterruptExitCode = 255;
+
+void end_on_interrupt(int) { ::_exit(kInterruptExitCode); }
+
+// Ctrl-C stops the build where it stands. A run started with interrupts ignored (a
+// background job) keeps ignoring them.
+void install_interrupt_exit() {
+  struct sigaction old {};
+  if (::sigaction(SIGINT, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = end_on_interrupt;
+  ::sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+// 0, or the DOS error number of a failed write to standard output.
+int write_standard_output(std::string_view text) {
+  errno = 0;
+  const std::size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
+  if (written == text.size() && std::fflush(stdout) == 0) return 0;
+  const int err = errno != 0 ? errno : EIO;
+  return host::dos_error_from_errno(err, true);
+}
+
+int complain(const std::string& complaint) {
+  if (const int err = write_standard_output(complaint); err != 0) {
+    end_with_runtime_error(err, "write standard output");
+  }
+  return 0;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args) {
+  install_interrupt_exit();
+  // A closed standard output is a failed write to report, not a reason to die silently.
+  ::signal(SIGPIPE, SIG_IGN);
+
+  if (args.empty()) return complain(usage_complaint());
+  const std::string& data_path = args[0];
+  if (!file_exists(data_path + "\\FBASES.DAT")) return complain(fbases_complaint(data_path));
+  if (!file_exists("MIDDLE.ANS")) return complain(middle_complaint());
+  if (std::optional<Failure> failure = build_menu(data_path)) {
+    end_with_runtime_error(failure->error, failure->location);
+  }
+  return 0;
+}
+
+bool file_exists(std::string_view name) {
+  if (name.empty()) return false;
+  host::Result<host::File> file = host::File::open_existing(name, host::Access::read_write);
+  return file.ok() && file->close() == 0;
+}
+
+std::string usage_complaint() {
+  return "\r\n"
+         "        You Fucked up\r\n"
+         "Run with the parameter thingy like this:\r\n"
+         "\r\n"
+         "MARBECK.EXE <Renegade data path>\r\n"
+         "\r\n"
+         "for example: MARBECK C:\\RENEGADE\\DATA \r\n";
+}
+
+std::string fbases_complaint(std::string_view data_path) {
+  std::string out =
+      "\r\n"
+      "        You Fucked up\r\n"
+      "\r\n"
+      "Cant Find ";
+  out += data_path;
+  out +=
+      "\\FBASES.DAT\r\n"
+      "\r\n"
+      "Get right next time you dumbshit\r\n"
+      "\r\n";
+  return out;
+}
+
+std::string middle_complaint() {
+  return "\r\n"
+         "        You Fucked up\r\n"
+         "\r\n"
+         "Cant Find MIDDLE.ANS\r\n"
+         "\r\n"
+         "Get right next time you dumbshit\r\n"
+         "\r\n";
+}
+
+std::string runtime_error_report(int error, std::string_view location) {
+  char number[8];
+  std::snprintf(number, sizeof number, "%03d", error);
+  std::string out = "Runtime error ";
+  out += number;
+  out += " at ";
+  for (const char c : location) {
+    const auto byte = static_cast<unsigned char>(c);
+    out.push_back(byte < 0x20 || byte == 0x7F ? '?' : c);
+  }
+  out += ".\r\n";
+  return out;
+}
+
+void end_with_runtime_error(int error, std::string_view location) {
+  // The exit code is the number, so it must be one that an exit code can carry and that
+  // no caller could take for success.
+  if (error < 1 || error > 255) error = host::kGeneralFailure;
+  std::fflush(stdout);
+  const std::string report = runtime_error_report(error, location);
+  std::fwrite(report.data(), 1, report.size(), stdout);
+  std::fflush(stdout);
+  std::_Exit(error);
+}
+
+}  // namespace menu

@@ -1,0 +1,147 @@
+#include "menu/template_expansion.h"
+
+#include <array>
+#include <cstddef>
+#include <span>
+
+#include "host/dos_error.h"
+#include "host/file.h"
+#include "menu/run.h"
+#include "menu/template_text.h"
+
+namespace menu {
+namespace {
+
+constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr auto kDataFileMode = records::OpenMode::read_write_compatibility;
+constexpr std::string_view kMenuName = "FBLIST.ANS";
+
+std::string located(std::string_view operation, std::string_view name) {
+  std::string out(operation);
+  out += ' ';
+  out += name;
+  return out;
+}
+
+Failure write_failure(int error) { return {error, located("write", kMenuName)}; }
+
+// Reads a template piece by piece, handing each piece to `take` until it returns false.
+template <class Take>
+std::optional<Failure> read_template(std::string_view name, Take& take) {
+  host::Result<host::File> file = host::File::open_existing(name, host::Access::read_only);
+  if (!file) return Failure{file.error(), located("open", name)};
+  std::array<char, kReadChunk> chunk;
+  for (;;) {
+    const host::ReadResult got = file->read(std::as_writable_bytes(std::span(chunk)));
+    if (got.error != 0) return Failure{got.error, located("read", name)};
+    if (got.bytes == 0) return std::nullopt;
+    if (std::optional<Failure> failure = take(std::string_view(chunk.data(), got.bytes))) return failure;
+    if (!take.wants_more()) return std::nullopt;
+  }
+}
+
+std::optional<Failure> read_middle_text(std::string& text) {
+  struct Take {
+    std::string& text;
+    bool ended = false;
+    std::optional<Failure> operator()(std::string_view piece) {
+      const std::string_view kept = template_text(piece);
+      text.append(kept);
+      ended = kept.size() < piece.size();
+      return std::nullopt;
+    }
+    bool wants_more() const { return !ended; }
+  };
+  Take take{text};
+  return read_template("MIDDLE.ANS", take);
+}
+
+std::string read_location(std::uint32_t record, std::string_view fbases_path) {
+  return "read area record " + std::to_string(record) + " of " + std::string(fbases_path);
+}
+
+// Steps 3 to 6 of the build, with FBASES.DAT and FBLIST.ANS open.
+std::optional<Failure> write_menu(std::string_view data_path, std::string_view fbases_path,
+                                  records::RecordFile& fbases, MenuFile& menu) {
+  if (file_exists("HEADER.ANS")) {
+    if (std::optional<Failure> failure = copy_text_lines("HEADER.ANS", menu)) return failure;
+  }
+
+  // Every record is read before it is tested, so an empty FBASES.DAT fails at record 0,
+  // and the end is where the read position meets the file's length: a partial record at
+  // the end is read, and fails, after the whole ones have been expanded.
+  MiddleTemplate middle;
+  std::array<std::byte, records::kAreaRecordSize> raw;
+  for (std::uint32_t k = 0;; ++k) {
+    const std::size_t got = fbases.read_record(k, raw);
+    if (fbases.read_error() != 0) return Failure{fbases.read_error(), read_location(k, fbases_path)};
+    if (got < raw.size()) return Failure{host::kReadPastEnd, read_location(k, fbases_path)};
+    const records::AreaRecord area = records::decode_area_record(raw);
+
+    // Opened for every area, whether or not MIDDLE.ANS asks for its count.
+    const std::string dir_path = std::string(data_path) + "\\" + area.dir_name + ".DIR";
+    host::Result<records::RecordFile> dir = records::RecordFile::open(dir_path, records::kFileRecordSize, kDataFileMode);
+    if (!dir) return Failure{dir.error(), located("open", dir_path)};
+    if (std::optional<Failure> failure = expand_middle(area, dir.value(), middle, menu)) return failure;
+    dir->close();
+    if (fbases.at_end()) break;
+  }
+  fbases.close();
+
+  if (file_exists("FOOTER.ANS")) {
+    if (std::optional<Failure> failure = copy_text_lines("FOOTER.ANS", menu)) return failure;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Failure> build_menu(std::string_view data_path) {
+  const std::string fbases_path = std::string(data_path) + "\\FBASES.DAT";
+  host::Result<records::RecordFile> fbases =
+      records::RecordFile::open(fbases_path, records::kAreaRecordSize, kDataFileMode);
+  if (!fbases) return Failure{fbases.error(), located("open", fbases_path)};
+
+  host::Result<MenuFile> menu = MenuFile::create(kMenuName);
+  if (!menu) return Failure{menu.error(), located("create", kMenuName)};
+
+  if (std::optional<Failure> failure = write_menu(data_path, fbases_path, fbases.value(), menu.value())) {
+    // What was produced before the failure is sound output; it goes to the file, and
+    // nothing after it. When FBLIST.ANS itself failed this writes nothing.
+    menu->flush();
+    return failure;
+  }
+  if (const int err = menu->close(); err != 0) return Failure{err, located("close", kMenuName)};
+  return std::nullopt;
+}
+
+std::optional<Failure> copy_text_lines(std::string_view template_name, MenuFile& menu) {
+  struct Take {
+    MenuFile& menu;
+    LineCopier copier;
+    std::optional<Failure> operator()(std::string_view piece) {
+      if (const int err = menu.write(copier.feed(piece)); err != 0) return write_failure(err);
+      return std::nullopt;
+    }
+    bool wants_more() const { return !copier.done(); }
+  };
+  Take take{menu, {}};
+  if (std::optional<Failure> failure = read_template(template_name, take)) return failure;
+  if (const int err = menu.write(take.copier.finish()); err != 0) return write_failure(err);
+  return std::nullopt;
+}
+
+std::optional<Failure> expand_middle(const records::AreaRecord& area, const records::RecordFile& dir,
+                                     MiddleTemplate& middle, MenuFile& menu) {
+  if (!middle.text) {
+    std::string text;
+    if (std::optional<Failure> failure = read_middle_text(text)) return failure;
+    middle.text = std::move(text);
+  }
+  if (const int err = menu.write(middle_pass(*middle.text, area.area_name, dir.record_count())); err != 0) {
+    return write_failure(err);
+  }
+  return std::nullopt;
+}
+
+}  // namespace menu

@@ -1,0 +1,37 @@
+// The build of FBLIST.ANS: HEADER.ANS copied, MIDDLE.ANS expanded once for every area of
+// FBASES.DAT in file order, FOOTER.ANS copied, each file opened and closed in that order.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "menu/failure.h"
+#include "menu/menu_file.h"
+#include "records/layouts.h"
+#include "records/record_file.h"
+
+namespace menu {
+
+/// MIDDLE.ANS as the passes use it: its text is read at the first pass and held, since
+/// every pass over the file would read the same bytes.
+struct MiddleTemplate {
+  std::optional<std::string> text;
+};
+
+/// Writes FBLIST.ANS in the current folder for the BBS whose data folder is `data_path`
+/// (no final "\": the names are joined with one). Returns nothing once FBLIST.ANS is
+/// complete and closed, else the first failed file operation; FBLIST.ANS then holds the
+/// output produced before it, or less, and is left in place.
+std::optional<Failure> build_menu(std::string_view data_path);
+
+/// Copies the lines of the template `template_name` (found in the current folder) into
+/// `menu`, each as at most 255 bytes and CR LF.
+std::optional<Failure> copy_text_lines(std::string_view template_name, MenuFile& menu);
+
+/// One pass of MIDDLE.ANS into `menu` for `area`, whose .DIR file `dir` gives the count of
+/// its records, record 0 included.
+std::optional<Failure> expand_middle(const records::AreaRecord& area, const records::RecordFile& dir,
+                                     MiddleTemplate& middle, MenuFile& menu);
+
+}  // namespace menu

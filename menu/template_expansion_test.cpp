@@ -1,0 +1,108 @@
+// FBLIST.ANS as marbeck writes it: the header's lines, one MIDDLE.ANS pass per area in
+// file order, the footer's lines, and nothing else.
+#include "menu/template_expansion.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "menu/template_text.h"
+#include "menu/test_folder.h"
+#include "testkit/testkit.h"
+
+namespace menu {
+namespace {
+
+using test::dir_file;
+using test::MenuFolder;
+
+// Four areas: Games with 11 records (1606 bytes), Utils with an empty .DIR file, Partial
+// with 3 records and a partial one (538 bytes), and a nameless area whose dir_name is empty,
+// so its .DIR file is the one named ".DIR".
+void write_four_areas(const MenuFolder& f) {
+  f.put_data("FBASES.DAT", testkit::area_record("Games", "GAMES") + testkit::area_record("Utils", "UTILS") +
+                               testkit::area_record("Partial", "PART") + testkit::area_record("", ""));
+  f.put_data("GAMES.DIR", dir_file(11));
+  f.put_data("UTILS.DIR", "");
+  f.put_data("PART.DIR", dir_file(3, 100));
+  f.put_data(".DIR", dir_file(1));
+}
+
+struct BuildCase {
+  const char* what;
+  std::optional<std::string> header, middle, footer;
+  std::string want;
+};
+
+TEST(BuildMenu, WritesHeaderThenOnePassPerAreaThenFooter) {
+  const BuildCase cases[] = {
+      {"with header and footer", "\x1B[2J\r\nTitle", "%1 (%2)\r\n", "Bye\r\n",
+       "\x1B[2J\r\nTitle\r\nGames (11)\r\nUtils (0)\r\nPartial (3)\r\n (1)\r\nBye\r\n"},
+      {"passes without a line end run together", std::nullopt, "%1 (%2)", std::nullopt,
+       "Games (11)Utils (0)Partial (3) (1)"},
+      {"only header and footer around an empty MIDDLE.ANS", "", "", "F", "\r\nF\r\n"},
+      {"text after 0x1A is never used", std::nullopt, "AB\x1A" "CD", std::nullopt, "ABABABAB"},
+      {"names alone", "H\r\n", "[%1]", std::nullopt,
+       "H\r\n[Games][Utils][Partial][]"},
+  };
+  for (const BuildCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    MenuFolder f;
+    write_four_areas(f);
+    if (c.header) f.put("HEADER.ANS", *c.header);
+    f.put("MIDDLE.ANS", *c.middle);
+    if (c.footer) f.put("FOOTER.ANS", *c.footer);
+    const testkit::RunResult r = f.run();
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");  // a build writes nothing at all on standard output
+    EXPECT_EQ(f.menu(), c.want);
+  }
+}
+
+TEST(BuildMenu, FindsEveryNameCaseBlindAndReplacesTheOldMenu) {
+  MenuFolder f;
+  std::filesystem::rename(f.data_path(), f / "Bbs");
+  testkit::write_file(f / "Bbs/fbases.dat", testkit::area_record("Games", "games"));
+  testkit::write_file(f / "Bbs/Games.Dir", dir_file(2));
+  f.put("header.ans", "h");
+  f.put("Middle.Ans", "%1=%2\r\n");
+  f.put("footer.ANS", "f");
+  f.put("fblist.ans", std::string(5000, 'o'));  // longer than the new menu
+
+  // The sysop writes the data path the DOS way.
+  const testkit::RunResult r = f.run(std::vector<std::string>{f.path() + "\\BBS"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(testkit::read_file(f / "fblist.ans"), "h\r\nGames=2\r\nf\r\n");
+  EXPECT_FALSE(testkit::exists(f / "FBLIST.ANS"));
+}
+
+TEST(BuildMenu, SampleBbsGivesItsMenuAndStaysUnchanged) {
+  const std::string sample = SAMPLE_DIR;
+  MenuFolder f;
+  for (const char* name : {"HEADER.ANS", "MIDDLE.ANS", "FOOTER.ANS"}) {
+    std::filesystem::copy_file(sample + "/MENU/" + name, f / name);
+  }
+  const char* data_files[] = {"FBASES.DAT", "GAMES.DIR", "UTILS.DIR", "NEWUP.DIR", "EXTENDED.DAT"};
+  std::vector<std::optional<std::string>> before;
+  for (const char* name : data_files) before.push_back(testkit::read_file(sample + "/BBS/DATA/" + name));
+
+  testkit::RunOptions options;
+  options.env = {"DOS_DRIVE_C=" + sample};
+  const testkit::RunResult r = f.run(std::vector<std::string>{"C:\\BBS\\DATA"}, options);
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.out, "");
+
+  const std::string middle = *testkit::read_file(f / "MIDDLE.ANS");
+  // GAMES.DIR holds record 0 and four files, UTILS.DIR record 0 and three, NEWUP.DIR nothing.
+  const std::string want = copied_lines(*testkit::read_file(f / "HEADER.ANS")) +
+                           middle_pass(middle, "Games and Diversions", 5) + middle_pass(middle, "Utilities", 4) +
+                           middle_pass(middle, "New Uploads", 0) + copied_lines(*testkit::read_file(f / "FOOTER.ANS"));
+  EXPECT_EQ(f.menu(), want);
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(testkit::read_file(sample + "/BBS/DATA/" + data_files[i]), before[i]) << data_files[i];
+  }
+}
+
+}  // namespace
+}  // namespace menu
