@@ -1,0 +1,43 @@
+// Reading the lister's configuration file: text lines, line 1 the data path, line 2 the
+// listing path, then one decimal area number per line up to the first empty line.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/file.h"
+
+namespace lister {
+
+/// The configuration file read as text, front to back: every CR is dropped wherever it
+/// stands, and a 0x1A byte ends the data, as DOS editors leave one behind the last line.
+class ConfigStream {
+ public:
+  explicit ConfigStream(host::File file) : file_(std::move(file)) {}
+
+  /// The next byte of the text, or -1 at the end of the data. A failed read counts as the
+  /// end: the run then ends as a configuration without further lines would.
+  int next_byte();
+
+ private:
+  host::File file_;
+  std::array<std::byte, 4096> buffer_{};
+  std::size_t size_ = 0;
+  std::size_t at_ = 0;
+  bool ended_ = false;
+};
+
+/// The next line without its LF, whatever its length; a last line without a line end comes
+/// whole. At the end of the data the line is empty, and stays so. A zero byte ends the text
+/// of the line: what follows it up to the LF is not used.
+std::string read_config_line(ConfigStream& config);
+
+/// The area number of a line, a signed 16-bit number: leading blanks and the bytes 9 to 13
+/// are skipped, one "+" or "-" is taken, then the digits up to the first other byte. No digit
+/// gives 0; a larger number is taken modulo 65536, so 32768 reads as -32768.
+std::int16_t parse_area_number(std::string_view line);
+
+}  // namespace lister

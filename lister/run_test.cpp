@@ -1,0 +1,117 @@
+// The run's console screen and its dispatch, on the screen model: what a sysop sees while a
+// listing is made. The listing and the messages are checked through the built program in
+// veldrin_e2e_test.cpp.
+#include "lister/run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testkit/testkit.h"
+
+namespace lister {
+namespace {
+
+constexpr std::string_view kBbs = R"(
+area GAMES Games
+file DOOM1.ZIP 100 Doom
+file TETRIS.ZIP 200 Tetris
+file CHESS.ARJ 300 Chess
+area UTILS Utilities
+file QEDIT.ZIP 127 Editor
+area LONGER_THAN_SEVENTEEN Long
+file ONE.ZIP 1 One
+)";
+
+struct Screen {
+  Outcome outcome;
+  Console console;
+};
+
+// A run over the BBS above with the given area lines, on a model console.
+Screen run_areas(std::string_view area_lines) {
+  testkit::TempDir dir;
+  testkit::write_bbs(dir.path(), kBbs);
+  testkit::write_file(dir / "RUN.CFG", dir.path() + "/\r\n" + (dir / "LIST.TXT") + "\r\n" + std::string(area_lines));
+  Screen screen;
+  const std::vector<std::string> args = {dir / "RUN.CFG"};
+  screen.outcome = run(args, screen.console);
+  return screen;
+}
+
+std::string columns(const Console& c, int row, int from, int count) {
+  return c.row_text(row).substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(count));
+}
+
+TEST(RunScreen, BannerThenOneAreaLinePerArea) {
+  const Screen s = run_areas("0\r\n1\r\n");
+  ASSERT_EQ(s.outcome.exit_code, 0);
+  EXPECT_EQ(s.outcome.message, "");
+  const Console& c = s.console;
+  EXPECT_EQ(columns(c, 1, 1, 13), "Veldrin v1.1 ");
+  EXPECT_EQ(c.cell(1, 1).attribute, kLightGreen);
+  EXPECT_EQ(c.row_text(2), std::string(80, ' '));
+  EXPECT_EQ(c.row_text(3), "Processing Area: GAMES.DIR        Files: 3" + std::string(38, ' '));
+  EXPECT_EQ(c.row_text(4), "Processing Area: UTILS.DIR        Files: 1" + std::string(38, ' '));
+  EXPECT_EQ(c.cell(1, 3).attribute, kCyan);    // "Processing Area:"
+  EXPECT_EQ(c.cell(17, 3).attribute, kYellow);  // the blank and the .DIR name
+  EXPECT_EQ(c.cell(18, 3).attribute, kYellow);
+  EXPECT_EQ(c.cell(35, 3).attribute, kCyan);   // "Files:"
+  EXPECT_EQ(c.cell(42, 3).attribute, kLightRed);
+  EXPECT_EQ(c.cursor_row(), 4);
+}
+
+TEST(RunScreen, LongDirNameIsOverwrittenByFilesLabel) {
+  const Screen s = run_areas("2\r\n");
+  EXPECT_EQ(columns(s.console, 3, 1, 43), "Processing Area: LONGER_THAN_SEVENFiles:I1 ");
+}
+
+TEST(RunScreen, MissingDirFileLeavesItsAreaLineLast) {
+  testkit::TempDir dir;
+  testkit::write_bbs(dir.path(), kBbs);
+  testkit::write_file(dir / "RUN.CFG", dir.path() + "/\r\n" + (dir / "LIST.TXT") + "\r\n0\r\n1\r\n");
+  ASSERT_EQ(::unlink((dir / "UTILS.DIR").c_str()), 0);
+  Console console;
+  const std::vector<std::string> args = {dir / "RUN.CFG"};
+  EXPECT_EQ(run(args, console).exit_code, 0);
+  EXPECT_EQ(console.row_text(4), "Processing Area: UTILS.DIR        Files:" + std::string(40, ' '));
+  EXPECT_EQ(console.cursor_column(), 41);
+}
+
+TEST(RunScreen, AreaLinesScrollPastTheBottomRow) {
+  std::string lines;
+  for (int i = 0; i < 30; ++i) lines += "1\r\n";
+  lines += "0\r\n";
+  const Screen s = run_areas(lines);
+  EXPECT_EQ(s.console.row_text(25), "Processing Area: GAMES.DIR        Files: 3" + std::string(38, ' '));
+  EXPECT_EQ(s.console.row_text(24), "Processing Area: UTILS.DIR        Files: 1" + std::string(38, ' '));
+  EXPECT_EQ(s.console.row_text(1), "Processing Area: UTILS.DIR        Files: 1" + std::string(38, ' '));
+  EXPECT_EQ(s.console.cursor_row(), 25);
+}
+
+TEST(RunScreen, AreaNumbersWithoutAnAreaRecordShowNothing) {
+  const Screen s = run_areas("-1\r\n3\r\n32767\r\n1\r\n");
+  EXPECT_EQ(s.outcome.exit_code, 0);
+  EXPECT_EQ(columns(s.console, 3, 1, 26), "Processing Area: UTILS.DIR");
+  EXPECT_EQ(s.console.row_text(4), std::string(80, ' '));
+}
+
+TEST(RunDispatch, FirstArgumentSlashCInEitherCaseStartsTheDialogue) {
+  // A console without a keyboard answers every question with an empty line, and the empty
+  // name of a configuration file cannot be created.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/C"}, {"/c"}, {"/c", "LISTER.CFG"}}) {
+    Console console;
+    const Outcome o = run(args, console);
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.message, "Error opening configuration file!");
+    EXPECT_EQ(console.row_text(1).substr(0, 18), "Enter the name of ");
+  }
+  Console console;
+  const std::vector<std::string> args = {"/CX"};
+  EXPECT_EQ(run(args, console).message, "Error opening CFG file.");  // a file name, not the switch
+}
+
+}  // namespace
+}  // namespace lister

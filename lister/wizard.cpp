@@ -1,0 +1,88 @@
+#include "lister/wizard.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <string>
+
+#include "host/file.h"
+#include "records/layouts.h"
+#include "records/record_file.h"
+
+namespace lister {
+namespace {
+
+constexpr std::string_view kWriteFailed = "Error writing configuration file!";
+
+// Both "\" and "/" separate folders in the paths the lister opens, so a data path typed
+// with either at its end already ends in a separator.
+bool ends_with_separator(std::string_view path) {
+  return !path.empty() && (path.back() == '\\' || path.back() == '/');
+}
+
+std::string up_to_zero(std::string text) {
+  if (const auto zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
+  return text;
+}
+
+int write_line(host::File& file, std::string line) {
+  line += "\r\n";
+  return file.write(line);
+}
+
+int upper_case(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
+
+}  // namespace
+
+Outcome run_wizard(Console& console) {
+  console.clear_screen();
+  console.set_attribute(kLightGreen);  // every prompt and answer of the dialogue
+
+  console.print("Enter the name of the configuration file you wish to create:\r\n");
+  host::Result<host::File> config = host::File::create(console.read_line());
+  if (!config) return {1, "Error opening configuration file!"};
+
+  console.print("\r\nEnter the path to your Renegade data files:\r\n");
+  std::string data_path = console.read_line();
+  if (!ends_with_separator(data_path)) data_path += '\\';
+  // Each line is written as soon as its answer is known, so a dialogue broken off
+  // half-way leaves the lines answered so far.
+  if (write_line(config.value(), data_path) != 0) return {1, std::string(kWriteFailed)};
+
+  host::Result<records::RecordFile> areas = records::RecordFile::open(
+      data_path + "fbases.dat", records::kAreaRecordSize, records::OpenMode::read_only_deny_none);
+  if (!areas) return {1, "Error opening FBASES.DAT"};
+
+  console.print("\r\nEnter the path and filename of the file listing you wish to create:\r\n");
+  if (write_line(config.value(), console.read_line()) != 0) return {1, std::string(kWriteFailed)};
+
+  std::array<std::byte, records::kAreaRecordSize> raw{};
+  const std::uint32_t area_count = areas->record_count();
+  for (std::uint32_t i = 0; i < area_count; ++i) {
+    // Only a file that the BBS shortened since its count reads short; its missing areas
+    // are not asked about.
+    if (areas->read_record(i, raw) < raw.size()) break;
+    console.clear_screen();
+    std::string question = "Include ";
+    question += up_to_zero(records::decode_area_record(raw).area_name);
+    question += " in the file listings (Y/N)?";
+    console.print(question);
+    // Any key but Y or N leaves the area out without a word, as does the end of input.
+    const int key = upper_case(console.read_key());
+    if (key == 'Y') {
+      console.print(" Yes");
+      char digits[16];
+      const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+      if (write_line(config.value(), std::string(digits, end)) != 0) return {1, std::string(kWriteFailed)};
+    } else if (key == 'N') {
+      console.print(" No");
+    }
+  }
+
+  if (config->close() != 0) return {1, std::string(kWriteFailed)};
+  areas->close();
+  console.flush();
+  return {0, {}};
+}
+
+}  // namespace lister

@@ -1,0 +1,16 @@
+// The lister's /C dialogue, which writes a configuration file for its runs.
+#pragma once
+
+#include "lister/console.h"
+#include "lister/run.h"
+
+namespace lister {
+
+/// Asks on `console` for the name of the configuration file, the data path and the listing
+/// path, then for each area record of FBASES.DAT whether it goes into the listings, writing
+/// each line of the file as soon as its answer is known. Exit code 0 when the dialogue is
+/// complete; 1 with the message when the file cannot be created or written, or FBASES.DAT
+/// does not open. The last question and its answer stay on the screen.
+Outcome run_wizard(Console& console);
+
+}  // namespace lister
