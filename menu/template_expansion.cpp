@@ -25,7 +25,8 @@ std::string located(std::string_view operation, std::string_view name) {
 
 Failure write_failure(int error) { return {error, located("write", kMenuName)}; }
 
-// Reads a template piece by piece, handing each piece to `take` until it returns false.
+// Reads a template piece by piece into `take`, until the file ends, `take` fails, or it
+// wants no more (its text has ended at a 0x1A byte).
 template <class Take>
 std::optional<Failure> read_template(std::string_view name, Take& take) {
   host::Result<host::File> file = host::File::open_existing(name, host::Access::read_only);
@@ -60,7 +61,7 @@ std::string read_location(std::uint32_t record, std::string_view fbases_path) {
   return "read area record " + std::to_string(record) + " of " + std::string(fbases_path);
 }
 
-// Steps 3 to 6 of the build, with FBASES.DAT and FBLIST.ANS open.
+// The menu's content, header, areas and footer, with FBASES.DAT and FBLIST.ANS open.
 std::optional<Failure> write_menu(std::string_view data_path, std::string_view fbases_path,
                                   records::RecordFile& fbases, MenuFile& menu) {
   if (file_exists("HEADER.ANS")) {

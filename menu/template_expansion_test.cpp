@@ -60,6 +60,23 @@ TEST(BuildMenu, WritesHeaderThenOnePassPerAreaThenFooter) {
   }
 }
 
+TEST(BuildMenu, TemplatesLargerThanOneReadKeepTheirRules) {
+  MenuFolder f;
+  f.put_data("FBASES.DAT", testkit::area_record("G", "GAMES") + testkit::area_record("U", "GAMES"));
+  f.put_data("GAMES.DIR", "");
+  std::string header, header_lines;
+  for (int i = 0; i < 400; ++i) {
+    header += std::string(300, static_cast<char>('a' + i % 26)) + "\r\n";
+    header_lines += std::string(255, static_cast<char>('a' + i % 26)) + "\r\n";
+  }
+  const std::string body(100'000, 'm');
+  f.put("HEADER.ANS", header + "\x1A" "lost\r\n");
+  f.put("MIDDLE.ANS", "%1" + body + "%\x1A" "%1");
+  const testkit::RunResult r = f.run();
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(f.menu(), header_lines + "G" + body + "%" + "U" + body + "%");
+}
+
 TEST(BuildMenu, FindsEveryNameCaseBlindAndReplacesTheOldMenu) {
   MenuFolder f;
   std::filesystem::rename(f.data_path(), f / "Bbs");
