@@ -4,28 +4,45 @@
 #include <cstddef>
 #include <string>
 
+#include "host/terminal.h"
 #include "lister/console.h"
 
 namespace lister {
 
-/// Reads keys and lines from `fd`. Piped input is taken byte for byte: a key is one byte,
-/// a line runs up to LF with every CR dropped, and the answer is echoed through the
-/// console as if it had been typed.
+/// Reads keys and lines from `fd`.
+///
+/// On a terminal (given a session to switch its modes) keys are read raw and unechoed and
+/// decoded into PC key codes; an Escape on its own is told from the start of a sequence by
+/// a short wait. Lines are edited with echo through the console.
+///
+/// Piped input is taken byte for byte: a key is one byte, a line runs up to LF with every
+/// CR dropped, and the answer is echoed through the console as if it had been typed.
+///
+/// At the end of input a key is Ctrl-Z (neither Y nor N) and a line ends.
 class StdinKeyboard final : public Keyboard {
  public:
-  explicit StdinKeyboard(int fd) : fd_(fd) {}
+  StdinKeyboard(int fd, host::TerminalSession* session);
 
   int read_key() override;
   std::string read_line(Console& console) override;
 
+  /// How long a lone Escape waits for the rest of a sequence.
+  static constexpr int kEscapeWaitMilliseconds = 50;
+
  private:
-  /// The next byte of input, or -1 at the end of input (or when reading fails).
+  /// Reads what is there (waiting for at least one byte) onto the input; false at the end.
+  bool fill();
+  /// The next byte of piped input, or -1 at the end of input.
   int next_byte();
+  /// The next key code from the terminal, or -1 at the end of input.
+  int next_terminal_code();
+  std::string read_piped_line(Console& console);
 
   int fd_;
-  char buffer_[4096];
-  std::size_t buffered_ = 0;
+  host::TerminalSession* session_;  // null when `fd` is no terminal
+  std::string input_;
   std::size_t used_ = 0;
+  int queued_scan_code_ = -1;
   bool at_end_ = false;
 };
 

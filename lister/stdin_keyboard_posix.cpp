@@ -4,6 +4,9 @@
 
 #include <cerrno>
 
+#include "lister/key_decoder.h"
+#include "lister/line_editor.h"
+
 namespace lister {
 
 namespace {
@@ -11,29 +14,71 @@ namespace {
 constexpr int kEndOfInputKey = 0x1A;
 }  // namespace
 
-int StdinKeyboard::next_byte() {
-  if (used_ == buffered_) {
-    if (at_end_) return -1;
-    ssize_t got;
-    do {
-      got = ::read(fd_, buffer_, sizeof buffer_);
-    } while (got < 0 && errno == EINTR);
-    if (got <= 0) {
-      at_end_ = true;
-      return -1;
-    }
-    buffered_ = static_cast<std::size_t>(got);
+StdinKeyboard::StdinKeyboard(int fd, host::TerminalSession* session)
+    : fd_(fd), session_(session != nullptr && host::is_terminal(fd) ? session : nullptr) {}
+
+bool StdinKeyboard::fill() {
+  if (at_end_) return false;
+  if (used_ == input_.size()) {
+    input_.clear();
     used_ = 0;
   }
-  return static_cast<unsigned char>(buffer_[used_++]);
+  char buffer[4096];
+  ssize_t got;
+  do {
+    got = ::read(fd_, buffer, sizeof buffer);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) {
+    at_end_ = true;
+    return false;
+  }
+  input_.append(buffer, static_cast<std::size_t>(got));
+  return true;
+}
+
+int StdinKeyboard::next_byte() {
+  if (used_ == input_.size() && !fill()) return -1;
+  return static_cast<unsigned char>(input_[used_++]);
+}
+
+int StdinKeyboard::next_terminal_code() {
+  if (queued_scan_code_ >= 0) {
+    const int code = queued_scan_code_;
+    queued_scan_code_ = -1;
+    return code;
+  }
+  for (;;) {
+    if (used_ == input_.size() && !fill()) return -1;
+    DecodedKey key = decode_key(std::string_view(input_).substr(used_), false);
+    if (!key.done) {
+      if (host::wait_for_input(fd_, kEscapeWaitMilliseconds) && fill()) continue;
+      key = decode_key(std::string_view(input_).substr(used_), true);
+    }
+    used_ += key.length;
+    if (key.count == 0) continue;
+    if (key.count == 2) queued_scan_code_ = key.codes[1];
+    return key.codes[0];
+  }
 }
 
 int StdinKeyboard::read_key() {
-  const int byte = next_byte();
-  return byte < 0 ? kEndOfInputKey : byte;
+  if (session_ == nullptr) {
+    const int byte = next_byte();
+    return byte < 0 ? kEndOfInputKey : byte;
+  }
+  host::TerminalSession::RawInput raw(*session_);
+  const int code = next_terminal_code();
+  return code < 0 ? kEndOfInputKey : code;
 }
 
 std::string StdinKeyboard::read_line(Console& console) {
+  if (session_ == nullptr) return read_piped_line(console);
+  queued_scan_code_ = -1;  // the rest of a key read before is no part of the line
+  host::TerminalSession::RawInput raw(*session_);
+  return edit_line(console, [this] { return next_terminal_code(); });
+}
+
+std::string StdinKeyboard::read_piped_line(Console& console) {
   std::string line;
   bool ended_by_enter = false;
   for (int byte = next_byte(); byte >= 0; byte = next_byte()) {

@@ -18,7 +18,7 @@ class PipedKeyboard {
     EXPECT_EQ(::write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
     ::close(fds[1]);
     read_fd_ = fds[0];
-    keyboard_ = std::make_unique<StdinKeyboard>(read_fd_);
+    keyboard_ = std::make_unique<StdinKeyboard>(read_fd_, nullptr);
   }
   ~PipedKeyboard() { ::close(read_fd_); }
   StdinKeyboard& operator*() { return *keyboard_; }
