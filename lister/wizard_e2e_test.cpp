@@ -1,0 +1,162 @@
+// The built veldrin's /C dialogue: answers piped in, and answers typed on a terminal.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "testkit/pty_screen.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+using testkit::TempDir;
+
+constexpr std::string_view kFourAreas = R"(
+area GAMES Games
+file DOOM1.ZIP 100 Doom
+area UTILS Utilities
+file QEDIT.ZIP 127 Editor
+area NEWUP New Uploads
+area MISC Miscellaneous
+file A.ZIP 1 A
+)";
+
+// Runs "veldrin /C" in `cwd` with `answers` on standard input.
+testkit::RunResult configure(const std::string& cwd, std::string answers, std::vector<std::string> env = {}) {
+  testkit::RunOptions options;
+  options.cwd = cwd;
+  options.stdin_data = std::move(answers);
+  options.env = std::move(env);
+  return testkit::run_program(VELDRIN_PATH, {"/C"}, options);
+}
+
+TEST(WizardPiped, WritesTheConfigurationFromTheAnswers) {
+  struct Case {
+    const char* what;
+    std::string answers, config;
+  };
+  const Case cases[] = {
+      {"Y, N, Escape, y", "NEW.CFG\nDATA\nLIST.TXT\nYN\x1By", "DATA\\\r\nLIST.TXT\r\n0\r\n3\r\n"},
+      {"CR LF line ends", "NEW.CFG\r\nDATA\\\r\nLIST.TXT\r\nnYyN", "DATA\\\r\nLIST.TXT\r\n1\r\n2\r\n"},
+      {"a path with a final /", "NEW.CFG\nDATA/\nLIST.TXT\nYYYY", "DATA/\r\nLIST.TXT\r\n0\r\n1\r\n2\r\n3\r\n"},
+      {"input ends before the areas", "NEW.CFG\nDATA\n", "DATA\\\r\n\r\n"},
+      {"input ends after two keys", "NEW.CFG\nDATA\nL\nNY", "DATA\\\r\nL\r\n1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    testkit::write_bbs(dir / "DATA", kFourAreas);
+    const testkit::RunResult r = configure(dir.path(), c.answers);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(testkit::read_file(dir / "NEW.CFG"), c.config);
+  }
+}
+
+TEST(WizardPiped, DosDataPathIsCompletedWithABackslash) {
+  TempDir c_drive;
+  testkit::write_bbs(c_drive / "BBS/DATA", kFourAreas);
+  const std::vector<std::string> env = {"DOS_DRIVE_C=" + c_drive.path()};
+  for (const char* typed : {"C:\\BBS\\DATA", "C:\\BBS\\DATA\\", "c:\\bbs\\data"}) {
+    SCOPED_TRACE(typed);
+    const testkit::RunResult r = configure(c_drive.path(), std::string("NEW.CFG\n") + typed + "\nC:\\ALL.TXT\nY", env);
+    EXPECT_EQ(r.exit_code, 0);
+    std::string line_1 = typed;
+    if (line_1.back() != '\\') line_1 += '\\';
+    EXPECT_EQ(testkit::read_file(c_drive / "NEW.CFG"), line_1 + "\r\nC:\\ALL.TXT\r\n0\r\n");
+  }
+}
+
+TEST(WizardPiped, FailuresAndWhatTheyLeave) {
+  TempDir dir;
+  testkit::write_bbs(dir / "DATA", kFourAreas);
+  ASSERT_EQ(::symlink("/dev/full", (dir / "FULL.CFG").c_str()), 0);
+  struct Case {
+    const char* what;
+    std::string answers, message;
+    std::optional<std::string> config;
+  };
+  const Case cases[] = {
+      {"no FBASES.DAT under the data path", "NEW.CFG\nNODATA\nLIST.TXT\nY", "Error opening FBASES.DAT", "NODATA\\\r\n"},
+      {"an empty data path", "NEW.CFG\n\nLIST.TXT\nY", "Error opening FBASES.DAT", "\\\r\n"},
+      {"a configuration in a missing folder", "NO/NEW.CFG\nDATA\nLIST.TXT\nY", "Error opening configuration file!",
+       std::nullopt},
+      {"no name at all", "", "Error opening configuration file!", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink((dir / "NEW.CFG").c_str());
+    const testkit::RunResult r = configure(dir.path(), c.answers);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, c.message);
+    EXPECT_EQ(testkit::read_file(dir / "NEW.CFG"), c.config);
+  }
+  EXPECT_FALSE(testkit::exists(dir / "NO"));
+
+  const testkit::RunResult full = configure(dir.path(), "FULL.CFG\nDATA\nLIST.TXT\nY");
+  EXPECT_EQ(full.exit_code, 1);
+  EXPECT_EQ(full.out, "Error writing configuration file!");
+}
+
+TEST(WizardPiped, AreaFileWithoutAWholeRecordAsksNothing) {
+  TempDir dir;
+  testkit::write_file(dir / "DATA/FBASES.DAT", std::string(236, 'x'));
+  const testkit::RunResult r = configure(dir.path(), "NEW.CFG\nDATA\nLIST.TXT\nYYY");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(testkit::read_file(dir / "NEW.CFG"), "DATA\\\r\nLIST.TXT\r\n");
+}
+
+TEST(WizardPiped, WrittenConfigurationDrivesARun) {
+  TempDir dir;
+  testkit::write_bbs(dir / "DATA", kFourAreas);
+  ASSERT_EQ(configure(dir.path(), "NEW.CFG\nDATA\nLIST.TXT\nYnxY").exit_code, 0);
+  testkit::RunOptions in_dir;
+  in_dir.cwd = dir.path();
+  const testkit::RunResult wizard_run = testkit::run_program(VELDRIN_PATH, {"NEW.CFG"}, in_dir);
+  EXPECT_EQ(wizard_run.exit_code, 0);
+  EXPECT_EQ(wizard_run.out, "");
+  const auto from_wizard = testkit::read_file(dir / "LIST.TXT");
+
+  // The same areas from a configuration written by hand.
+  testkit::write_file(dir / "HAND.CFG", "DATA\\\r\nHAND.TXT\r\n0\r\n3\r\n");
+  ASSERT_EQ(testkit::run_program(VELDRIN_PATH, {"HAND.CFG"}, in_dir).exit_code, 0);
+  ASSERT_TRUE(from_wizard.has_value());
+  EXPECT_NE(from_wizard->find("Games"), std::string::npos);
+  EXPECT_NE(from_wizard->find("Miscellaneous"), std::string::npos);
+  EXPECT_EQ(from_wizard, testkit::read_file(dir / "HAND.TXT"));
+}
+
+TEST(WizardOnATerminal, QuestionsAnswersAndACursorKeyThatAnswersTwo) {
+  TempDir dir;
+  testkit::write_bbs(dir / "DATA", kFourAreas);
+  testkit::PtyOptions options;
+  options.cwd = dir.path();
+  testkit::PtyProgram program(VELDRIN_PATH, {"/c"}, options);
+  testkit::VirtualTerminal& screen = program.screen();
+
+  ASSERT_TRUE(program.wait_for_text("Enter the name of the configuration file you wish to create:"));
+  program.type("NEW.CFX\bG\r");  // Backspace edits the answer
+  ASSERT_TRUE(program.wait_for_text("Enter the path to your Renegade data files:"));
+  EXPECT_EQ(screen.row_text(2, 10), "NEW.CFG   ");
+  EXPECT_EQ(screen.cell(1, 1).foreground, 10);  // light green
+  program.type("DATA\r");
+  ASSERT_TRUE(program.wait_for_text("Enter the path and filename of the file listing you wish to create:"));
+  program.type("LIST.TXT\r");
+  ASSERT_TRUE(program.wait_for_text("Include Games in the file listings (Y/N)?"));
+  program.type("y");
+  ASSERT_TRUE(program.wait_for_text("Include Utilities in the file listings (Y/N)?"));
+  // Up sends 0 and then its scan code 72: the 0 answers Utilities, the 72 New Uploads.
+  program.type("\x1B[A");
+  ASSERT_TRUE(program.wait_for_text("Include Miscellaneous in the file listings (Y/N)?"));
+  program.type("Y");
+  const testkit::PtyExit exit = program.wait_exit();
+  EXPECT_EQ(exit.exit_code, 0);
+  EXPECT_EQ(testkit::read_file(dir / "NEW.CFG"), "DATA\\\r\nLIST.TXT\r\n0\r\n3\r\n");
+  // The last question and its answer stay on the screen, and the cursor is back.
+  EXPECT_EQ(screen.row_text(1, 53), "Include Miscellaneous in the file listings (Y/N)? Yes");
+  EXPECT_TRUE(screen.cursor_visible());
+  EXPECT_GT(screen.cursor_row(), 1);
+}
+
+}  // namespace

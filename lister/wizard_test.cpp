@@ -126,16 +126,6 @@ TEST(Wizard, DataPathGetsABackslashUnlessItEndsInASeparator) {
   }
 }
 
-TEST(Wizard, FindsFbasesUnderADosDataPath) {
-  testkit::TempDir dir;
-  testkit::write_bbs(dir / "BBS/DATA", kFourAreas);
-  ASSERT_EQ(::setenv("DOS_DRIVE_C", dir.path().c_str(), 1), 0);
-  const Dialogue d = answer(dir / "NEW.CFG", {dir / "NEW.CFG", "C:\\BBS\\DATA", "C:\\BBS\\ALL.TXT"}, {'y', 'y'});
-  ::unsetenv("DOS_DRIVE_C");
-  EXPECT_EQ(d.outcome.exit_code, 0);
-  EXPECT_EQ(d.config, "C:\\BBS\\DATA\\\r\nC:\\BBS\\ALL.TXT\r\n0\r\n1\r\n");
-}
-
 TEST(Wizard, AreaFileWithoutAWholeRecordAsksNothing) {
   for (const std::size_t length : {std::size_t{0}, std::size_t{236}}) {
     SCOPED_TRACE(length);
