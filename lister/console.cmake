@@ -10,7 +10,7 @@ add_library(console STATIC
 target_link_libraries(console PUBLIC host)
 
 if(BUILD_TESTS)
-  add_executable(console_tests console_test.cpp stdin_keyboard_test.cpp screen_renderer_test.cpp)
+  add_executable(console_tests console_test.cpp stdin_keyboard_test.cpp screen_renderer_test.cpp key_decoder_test.cpp console_pty_test.cpp)
   target_link_libraries(console_tests PRIVATE console testkit ptykit GTest::gtest_main)
   target_compile_definitions(console_tests PRIVATE ${TEST_PROGRAM_DEFINITIONS})
   gtest_discover_tests(console_tests)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "host/terminal.h"
@@ -13,7 +14,9 @@ namespace lister {
 ///
 /// On a terminal (given a session to switch its modes) keys are read raw and unechoed and
 /// decoded into PC key codes; an Escape on its own is told from the start of a sequence by
-/// a short wait. Lines are edited with echo through the console.
+/// a short wait. Lines are edited with echo through the console. From the first read on
+/// the terminal stays raw until the keyboard goes, so that a Ctrl-C typed between two
+/// questions is a key as well and never ends the dialogue.
 ///
 /// Piped input is taken byte for byte: a key is one byte, a line runs up to LF with every
 /// CR dropped, and the answer is echoed through the console as if it had been typed.
@@ -37,9 +40,11 @@ class StdinKeyboard final : public Keyboard {
   /// The next key code from the terminal, or -1 at the end of input.
   int next_terminal_code();
   std::string read_piped_line(Console& console);
+  void enter_raw_input();
 
   int fd_;
   host::TerminalSession* session_;  // null when `fd` is no terminal
+  std::optional<host::TerminalSession::RawInput> raw_;
   std::string input_;
   std::size_t used_ = 0;
   int queued_scan_code_ = -1;

@@ -66,7 +66,7 @@ int StdinKeyboard::read_key() {
     const int byte = next_byte();
     return byte < 0 ? kEndOfInputKey : byte;
   }
-  host::TerminalSession::RawInput raw(*session_);
+  enter_raw_input();
   const int code = next_terminal_code();
   return code < 0 ? kEndOfInputKey : code;
 }
@@ -74,8 +74,12 @@ int StdinKeyboard::read_key() {
 std::string StdinKeyboard::read_line(Console& console) {
   if (session_ == nullptr) return read_piped_line(console);
   queued_scan_code_ = -1;  // the rest of a key read before is no part of the line
-  host::TerminalSession::RawInput raw(*session_);
+  enter_raw_input();
   return edit_line(console, [this] { return next_terminal_code(); });
+}
+
+void StdinKeyboard::enter_raw_input() {
+  if (!raw_) raw_.emplace(*session_);
 }
 
 std::string StdinKeyboard::read_piped_line(Console& console) {

@@ -22,7 +22,7 @@ TerminalDisplay::TerminalDisplay(int fd, bool colour, host::TerminalSession& ses
 void TerminalDisplay::screen_changed(const Console& console) {
   owed_ = &console;
   const auto now = std::chrono::steady_clock::now();
-  if (shown_ == nullptr || now - last_draw_ >= std::chrono::seconds(1) / kFramesPerSecond) draw(console);
+  if (shown_ == nullptr || now - last_draw_ >= std::chrono::milliseconds(1000) / kFramesPerSecond) draw(console);
 }
 
 void TerminalDisplay::bell() { ++bells_; }

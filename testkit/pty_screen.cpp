@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -234,5 +235,12 @@ PtyExit PtyProgram::wait_exit(int timeout_milliseconds) {
 }
 
 void PtyProgram::send_signal(int signal_number) { ::kill(pid_, signal_number); }
+
+bool PtyProgram::in_line_mode() const {
+  termios modes{};
+  if (::tcgetattr(master_, &modes) != 0) return false;
+  const tcflag_t wanted = ECHO | ICANON | ISIG;
+  return (modes.c_lflag & wanted) == wanted && (modes.c_iflag & ICRNL) != 0;
+}
 
 }  // namespace testkit

@@ -93,6 +93,8 @@ class PtyProgram {
   /// Waits for the program to end, feeding all its output to the screen.
   PtyExit wait_exit(int timeout_milliseconds = 20000);
   void send_signal(int signal_number);
+  /// True when the terminal is in its ordinary line mode: typed keys echoed, lines edited.
+  bool in_line_mode() const;
 
  private:
   /// Reads and feeds what arrives within `milliseconds`; false once the output has ended.
