@@ -253,3 +253,27 @@ TEST_F(WizardOnATerminal, SignalsHandTheTerminalBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WizardOnATerminal, ScreenIsDrawnAgainAfterAStopOrAResize) {
+  for (int signal_number : {SIGTSTP, SIGWINCH}) {
+    SCOPED_TRACE(signal_number);
+    auto wizard = start();
+    answer_paths(*wizard);
+    // Someone else wrote on the terminal meanwhile, as the shell does while a program is
+    // stopped.
+    wizard->screen().feed("\x1b[H\x1b[2J[1]+  Stopped   veldrin /C");
+    wizard->send_signal(signal_number);
+    ASSERT_TRUE(wizard->wait_until([&] { return wizard->screen().row_text(1) == padded(question(0)); }));
+    EXPECT_FALSE(wizard->screen().shows("Stopped"));
+    EXPECT_EQ(wizard->screen().cursor_column(), static_cast<int>(question(0).size()) + 1);
+    EXPECT_FALSE(wizard->in_line_mode());
+    wizard->type("YNNNNNN");
+    EXPECT_EQ(wizard->wait_exit().exit_code, 0);
+    EXPECT_EQ(testkit::read_file(bbs_.dir / "NEW.CFG"), "DATA\\\r\nALL.TXT\r\n0\r\n");
+    expect_handed_back(*wizard, 2);
+  }
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,8 +30,13 @@ class StdinKeyboard final : public Keyboard {
   int read_key() override;
   std::string read_line(Console& console) override;
 
+  /// Called every `kIdleMilliseconds` while a terminal keeps the keyboard waiting, so the
+  /// screen can be drawn again after a change of window size or a return from a stop.
+  void set_idle(std::function<void()> idle) { idle_ = std::move(idle); }
+
   /// How long a lone Escape waits for the rest of a sequence.
   static constexpr int kEscapeWaitMilliseconds = 50;
+  static constexpr int kIdleMilliseconds = 200;
 
  private:
   /// Reads what is there (waiting for at least one byte) onto the input; false at the end.
@@ -47,6 +53,7 @@ class StdinKeyboard final : public Keyboard {
   std::optional<host::TerminalSession::RawInput> raw_;
   std::string input_;
   std::size_t used_ = 0;
+  std::function<void()> idle_;
   int queued_scan_code_ = -1;
   bool at_end_ = false;
 };

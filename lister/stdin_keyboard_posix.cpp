@@ -23,6 +23,9 @@ bool StdinKeyboard::fill() {
     input_.clear();
     used_ = 0;
   }
+  if (session_ != nullptr && idle_) {
+    while (!host::wait_for_input(fd_, kIdleMilliseconds)) idle_();
+  }
   char buffer[4096];
   ssize_t got;
   do {

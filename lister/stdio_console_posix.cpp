@@ -36,6 +36,7 @@ struct StdioConsole::Impl {
     if (draw) display.emplace(STDOUT_FILENO, colour_wanted(), *session);
     keyboard.emplace(STDIN_FILENO, session ? &*session : nullptr);
     console = Console(display ? &*display : nullptr, &*keyboard);
+    if (display) keyboard->set_idle([this] { console.flush(); });
   }
 
   // Destroyed in reverse: the terminal is handed back last.
