@@ -34,5 +34,57 @@ TEST(ConsoleModel, ControlBytes) {
   EXPECT_EQ(c.cursor_row(), 2);  // moves outside the window are ignored
 }
 
+TEST(ConsoleModel, ClearAndAttributes) {
+  Console c;
+  c.print("old");
+  c.set_attribute(0x1F);
+  EXPECT_EQ(c.cell(1, 1), (Cell{'o', kScreenDefault}));  // a new attribute changes no cell
+  c.clear_screen();
+  for (int row : {1, 25}) {
+    for (int column : {1, 80}) EXPECT_EQ(c.cell(column, row), (Cell{' ', 0x1F}));
+  }
+  EXPECT_EQ(c.cursor_column(), 1);
+  EXPECT_EQ(c.cursor_row(), 1);
+  c.move_cursor(10, 5);
+  c.set_attribute(kLightRed);
+  c.print("123");
+  c.move_cursor(10, 5);
+  c.set_attribute(kYellow);
+  c.print("45");  // over what is there, in the current attribute
+  EXPECT_EQ(c.row_text(5).substr(9, 4), "453 ");
+  EXPECT_EQ(c.cell(11, 5), (Cell{'5', kYellow}));
+  EXPECT_EQ(c.cell(12, 5), (Cell{'3', kLightRed}));
+}
+
+// A display and keyboard that note what the console tells them, in order.
+struct Recorder final : Display, Keyboard {
+  std::string events;
+  void screen_changed(const Console&) override { events += 'c'; }
+  void bell() override { events += 'b'; }
+  void flush(const Console&) override { events += 'f'; }
+  int read_key() override {
+    events += 'k';
+    return 'Y';
+  }
+  std::string read_line(Console&) override {
+    events += 'l';
+    return "x";
+  }
+};
+
+TEST(ConsoleModel, TellsItsDisplayOfEveryChangeAndDrawsBeforeWaitingForKeys) {
+  Recorder r;
+  Console c(&r, &r);
+  c.clear_screen();
+  c.print("a\a");
+  c.move_cursor(5, 5);
+  c.set_attribute(kCyan);  // nothing to draw yet
+  EXPECT_EQ(r.events, "cbcc");
+  r.events.clear();
+  EXPECT_EQ(c.read_key(), 'Y');
+  EXPECT_EQ(c.read_line(), "x");
+  EXPECT_EQ(r.events, "fkfl");
+}
+
 }  // namespace
 }  // namespace lister
