@@ -4,6 +4,7 @@
 #include "lister/run.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,7 @@ TEST(Veldrin, FailuresToStartAndWhatTheyLeave) {
   const std::string listing = bbs.listing();
   const Case cases[] = {
       {"no configuration file", "-", "Error opening CFG file.", false},
+      {"configuration names a folder", "folder", "Error opening CFG file.", false},
       {"empty configuration file", "", "Error opening output file.", false},
       {"data path line only", data + "\r\n", "Error opening output file.", false},
       {"listing path is a folder", data + "\r\n" + bbs.dir.path() + "\r\n0\r\n", "Error opening output file.", false},
@@ -131,8 +133,12 @@ TEST(Veldrin, FailuresToStartAndWhatTheyLeave) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ::unlink(listing.c_str());
-    ::unlink((bbs.dir / "RUN.CFG").c_str());
-    if (c.config != "-") testkit::write_file(bbs.dir / "RUN.CFG", c.config);
+    std::filesystem::remove_all(bbs.dir / "RUN.CFG");
+    if (c.config == "folder") {
+      std::filesystem::create_directory(bbs.dir / "RUN.CFG");
+    } else if (c.config != "-") {
+      testkit::write_file(bbs.dir / "RUN.CFG", c.config);
+    }
     const testkit::RunResult r = veldrin({bbs.dir / "RUN.CFG"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, c.message);
