@@ -1,11 +1,11 @@
-// The built veldrin's /C dialogue: answers piped in, and answers typed on a terminal.
+// The built veldrin's /C dialogue with its answers piped in. (On a terminal it is driven
+// key by key in console_pty_test.cpp.)
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "testkit/pty_screen.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -125,38 +125,6 @@ TEST(WizardPiped, WrittenConfigurationDrivesARun) {
   EXPECT_NE(from_wizard->find("Games"), std::string::npos);
   EXPECT_NE(from_wizard->find("Miscellaneous"), std::string::npos);
   EXPECT_EQ(from_wizard, testkit::read_file(dir / "HAND.TXT"));
-}
-
-TEST(WizardOnATerminal, QuestionsAnswersAndACursorKeyThatAnswersTwo) {
-  TempDir dir;
-  testkit::write_bbs(dir / "DATA", kFourAreas);
-  testkit::PtyOptions options;
-  options.cwd = dir.path();
-  testkit::PtyProgram program(VELDRIN_PATH, {"/c"}, options);
-  testkit::VirtualTerminal& screen = program.screen();
-
-  ASSERT_TRUE(program.wait_for_text("Enter the name of the configuration file you wish to create:"));
-  program.type("NEW.CFX\bG\r");  // Backspace edits the answer
-  ASSERT_TRUE(program.wait_for_text("Enter the path to your Renegade data files:"));
-  EXPECT_EQ(screen.row_text(2, 10), "NEW.CFG   ");
-  EXPECT_EQ(screen.cell(1, 1).foreground, 10);  // light green
-  program.type("DATA\r");
-  ASSERT_TRUE(program.wait_for_text("Enter the path and filename of the file listing you wish to create:"));
-  program.type("LIST.TXT\r");
-  ASSERT_TRUE(program.wait_for_text("Include Games in the file listings (Y/N)?"));
-  program.type("y");
-  ASSERT_TRUE(program.wait_for_text("Include Utilities in the file listings (Y/N)?"));
-  // Up sends 0 and then its scan code 72: the 0 answers Utilities, the 72 New Uploads.
-  program.type("\x1B[A");
-  ASSERT_TRUE(program.wait_for_text("Include Miscellaneous in the file listings (Y/N)?"));
-  program.type("Y");
-  const testkit::PtyExit exit = program.wait_exit();
-  EXPECT_EQ(exit.exit_code, 0);
-  EXPECT_EQ(testkit::read_file(dir / "NEW.CFG"), "DATA\\\r\nLIST.TXT\r\n0\r\n3\r\n");
-  // The last question and its answer stay on the screen, and the cursor is back.
-  EXPECT_EQ(screen.row_text(1, 53), "Include Miscellaneous in the file listings (Y/N)? Yes");
-  EXPECT_TRUE(screen.cursor_visible());
-  EXPECT_GT(screen.cursor_row(), 1);
 }
 
 }  // namespace
