@@ -147,6 +147,9 @@ TerminalSession::TerminalSession(int input_fd, int output_fd, bool quiet_input) 
     g_input_fd = input_fd;
     if (quiet_input) {
       termios quiet = g_original;
+      // Keys typed ahead stay unechoed and arrive as they will in raw mode, Enter as CR;
+      // the signal keys still work, so Ctrl-C stops a run.
+      quiet.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
       quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
       quiet.c_cc[VMIN] = 1;
       quiet.c_cc[VTIME] = 0;
