@@ -52,7 +52,8 @@ Result<File> File::open_existing(std::string_view dos_path, Access access) {
   if (dos_path.find('\0') != std::string_view::npos) return Result<File>::failure(kFileNotFound);
   const std::string path = resolve_dos_path(dos_path);
   // O_NONBLOCK keeps a FIFO in the place of a data file from hanging the open; it is
-  // refused below like every file that is not a regular one.
+  // refused below like every file that is not a regular one. On a regular file the flag
+  // changes nothing, so it stays set.
   const int flags = (access == Access::read_only ? O_RDONLY : O_RDWR) | O_NONBLOCK;
   const int fd = open_fd(path, flags);
   if (fd < 0) return failed(errno, path);
@@ -60,7 +61,6 @@ Result<File> File::open_existing(std::string_view dos_path, Access access) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return failed(errno, path);
   if (!S_ISREG(st.st_mode)) return Result<File>::failure(kAccessDenied);
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return file;
 }
 

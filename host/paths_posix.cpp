@@ -81,6 +81,14 @@ std::string resolve_dos_path(std::string_view dos_path) {
     }
   }
 
+  // Most paths name existing files exactly: one look settles them.
+  std::string plain = out;
+  plain += !out.empty() && !rest.empty() && (rest[0] == '\\' || rest[0] == '/') ? rest.substr(1) : rest;
+  for (char& c : plain) {
+    if (c == '\\') c = '/';
+  }
+  if (exists_exactly(plain)) return plain;
+
   const std::vector<std::string> parts = split_dos_path(rest);
   std::size_t first = 0;
   if (out.empty() && parts.size() > 1 && parts[0].empty()) {

@@ -1,0 +1,71 @@
+// Whatever mode either tool runs in, and however the run ends, no data file of the BBS
+// changes: same bytes, same size, same modification time.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+
+#include "e2e/e2e_support.h"
+
+namespace {
+
+struct Snapshot {
+  std::string bytes;
+  off_t size = 0;
+  timespec modified{};
+  bool operator==(const Snapshot& o) const {
+    return bytes == o.bytes && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+
+std::map<std::string, Snapshot> snapshot(const std::string& folder) {
+  std::map<std::string, Snapshot> out;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    struct stat st {};
+    ::stat(entry.path().c_str(), &st);
+    out[entry.path().filename().string()] = {*testkit::read_file(entry.path().string()), st.st_size, st.st_mtim};
+  }
+  return out;
+}
+
+TEST(DataFiles, NoModeOfEitherToolChangesThem) {
+  testkit::TempDir dir;
+  e2e::make_sample_folder(dir);
+  // A copy of the data with one more area, whose .DIR file is missing, so that the menu
+  // builder fails on it.
+  for (const char* name : {"FBASES.DAT", "EXTENDED.DAT", "GAMES.DIR", "UTILS.DIR", "NEWUP.DIR"}) {
+    testkit::write_file(dir / "BROKEN/" + name, *testkit::read_file(dir / "DATA/" + name));
+  }
+  testkit::write_file(dir / "BROKEN/FBASES.DAT",
+                      *testkit::read_file(dir / "DATA/FBASES.DAT") + testkit::area_record("Lost", "LOST"));
+  testkit::write_file(dir / "BROKEN.CFG", dir.path() + "/BROKEN/\r\n" + dir.path() + "/OUT2.TXT\r\n3\r\n");
+  const auto before = snapshot(dir / "DATA");
+  const auto broken_before = snapshot(dir / "BROKEN");
+  ASSERT_EQ(before.size(), 5u);
+  testkit::RunOptions in_menu;
+  in_menu.cwd = dir / "MENU";
+
+  struct Mode { const char* what; testkit::RunResult result; int want_exit; };
+  const Mode modes[] = {
+      {"listing", e2e::run_lister(dir), 0},
+      {"listing of a missing .DIR", e2e::run_lister(dir, "BROKEN.CFG"), 0},
+      {"usage", testkit::run_program(VELDRIN_PATH, {}), 1},
+      {"dialogue", e2e::run_wizard(dir, "YNYY"), 0},
+      {"menu", e2e::run_menu(dir), 0},
+      {"menu ending in a run-time error", testkit::run_program(MARBECK_PATH, {dir / "BROKEN"}, in_menu), 2},
+      {"menu usage", testkit::run_program(MARBECK_PATH, {}), 0},
+  };
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(m.what);
+    e2e::expect_clean_end(m.result);
+    EXPECT_EQ(m.result.exit_code, m.want_exit) << m.result.out;
+  }
+  EXPECT_TRUE(testkit::exists(dir / "OUT.TXT"));
+  EXPECT_TRUE(testkit::exists(dir / "NEW.CFG"));
+  EXPECT_TRUE(testkit::exists(dir / "MENU/FBLIST.ANS"));
+  EXPECT_TRUE(snapshot(dir / "DATA") == before);
+  EXPECT_TRUE(snapshot(dir / "BROKEN") == broken_before);
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// A fixture BBS and the three ways of running the tools on it, shared by the tests that
+// run both programs on damaged, changing or guarded data.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testkit/testkit.h"
+
+namespace e2e {
+
+/// The sample BBS in <dir>/DATA, a lister configuration <dir>/LISTER.CFG of all three areas
+/// writing <dir>/OUT.TXT, and the sample menu templates in <dir>/MENU.
+inline void make_sample_folder(const testkit::TempDir& dir) {
+  const std::string sample = SAMPLE_DIR;
+  testkit::write_bbs(dir / "DATA", *testkit::read_file(sample + "/sample_bbs.txt"));
+  testkit::write_file(dir / "LISTER.CFG", dir.path() + "/DATA/\r\n" + dir.path() + "/OUT.TXT\r\n0\r\n1\r\n2\r\n");
+  for (const char* name : {"HEADER.ANS", "MIDDLE.ANS", "FOOTER.ANS"}) {
+    testkit::write_file(dir / "MENU/" + name, *testkit::read_file(sample + "/MENU/" + name));
+  }
+}
+
+inline testkit::RunResult run_lister(const testkit::TempDir& dir, const std::string& cfg = "LISTER.CFG") {
+  testkit::RunOptions options;
+  options.cwd = dir.path();
+  return testkit::run_program(VELDRIN_PATH, {cfg}, options);
+}
+
+/// "veldrin /C" answering NEW.CFG, the data folder, OUT.TXT, then `keys` for the areas.
+inline testkit::RunResult run_wizard(const testkit::TempDir& dir, const std::string& keys) {
+  testkit::RunOptions options;
+  options.cwd = dir.path();
+  options.stdin_data = "NEW.CFG\n" + dir.path() + "/DATA\nOUT.TXT\n" + keys;
+  return testkit::run_program(VELDRIN_PATH, {"/C"}, options);
+}
+
+inline testkit::RunResult run_menu(const testkit::TempDir& dir) {
+  testkit::RunOptions options;
+  options.cwd = dir / "MENU";
+  return testkit::run_program(MARBECK_PATH, {dir / "DATA"}, options);
+}
+
+/// A run ended by itself: no signal, no sanitizer report.
+inline void expect_clean_end(const testkit::RunResult& r) {
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+}
+
+}  // namespace e2e
