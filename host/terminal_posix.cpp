@@ -163,7 +163,7 @@ TerminalSession::TerminalSession(int input_fd, int output_fd, bool quiet_input) 
     struct sigaction action {};
     action.sa_handler = on_ending_signal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
     ::sigaction(kEndingSignals[i], &action, &g_previous_ending[i]);
     g_installed_ending[i] = true;
   }
