@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <regex>
+#include <cstdlib>
 
 #include "e2e/e2e_support.h"
 
@@ -78,11 +78,15 @@ TEST(ConcurrentBbs, ListerListsTheRecordsCountedWhenTheAreaBegan) {
 
   // The area is listed twice; each section holds records 1 to its count, in order, each with
   // three extended lines of its own extended record.
-  const std::regex totals(R"(Totals: \d+ bytes in (\d+) file\(s\)\r\n)");
   std::size_t at = 0;
   unsigned previous = 0;
-  for (auto it = std::sregex_iterator(listing.begin(), listing.end(), totals); it != std::sregex_iterator(); ++it) {
-    const unsigned files = static_cast<unsigned>(std::stoul((*it)[1]));
+  int sections = 0;
+  const std::string totals = "Totals: ";
+  for (std::size_t end = listing.find(totals); end != std::string::npos; end = listing.find(totals, end + 1)) {
+    const std::size_t in = listing.find(" bytes in ", end);
+    ASSERT_NE(in, std::string::npos);
+    const unsigned files = static_cast<unsigned>(std::strtoul(listing.c_str() + in + 10, nullptr, 10));
+    ++sections;
     EXPECT_GE(files + 1, kInitialRecords);
     EXPECT_LE(files + 1, final_records);
     EXPECT_GE(files, previous);  // the second pass began later
@@ -96,12 +100,11 @@ TEST(ConcurrentBbs, ListerListsTheRecordsCountedWhenTheAreaBegan) {
       EXPECT_EQ(listing.find(ext, found + 1), listing.find("\r\n" + std::string(24, ' '), found + 1)) << rec;
       at = found + 1;
     }
-    const std::size_t end = static_cast<std::size_t>(it->position());
     EXPECT_LT(at, end);
     EXPECT_GT(listing.find("\r\n" + file_name(files + 1), at), end);
     at = end;
   }
-  EXPECT_GT(previous, 0u);
+  EXPECT_EQ(sections, 2);
 }
 
 }  // namespace
