@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 areas=${2:-500}
 files=${3:-2000}
-runs=${RUNS:-5}
+runs=${RUNS:-7}
 data=${BENCH_DIR:-/tmp/veldrin-bench}/bbs-$areas-$files
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -23,10 +23,25 @@ measure="$build/bench/measure"
 veldrin="$build/lister/veldrin"
 cfg="$data/LISTER.CFG"
 
-read -r headless headless_kib < <("$measure" --runs "$runs" -- "$veldrin" "$cfg")
+# The three are run in turn, round after round, so that whatever else the machine does
+# weighs on all of them alike; each figure is the median of its rounds.
+"$measure" --runs 1 -- "$veldrin" "$cfg" >/dev/null  # warms the page cache, writes the listing
 listing_bytes=$(stat -c %s "$data/ALLFILES.TXT")
-read -r floor floor_kib < <("$measure" --runs "$runs" -- "$build/bench/floor" "$cfg" "$listing_bytes")
-read -r pty pty_kib < <("$measure" --pty --runs "$runs" -- "$veldrin" "$cfg")
+declare -a t_floor t_headless t_pty
+floor_kib=0 headless_kib=0 pty_kib=0
+peak() { (( $1 > $2 )) && echo "$1" || echo "$2"; }
+for ((round = 0; round < runs; round++)); do
+  read -r t kib < <("$measure" --runs 1 -- "$build/bench/floor" "$cfg" "$listing_bytes")
+  t_floor+=("$t"); floor_kib=$(peak "$kib" "$floor_kib")
+  read -r t kib < <("$measure" --runs 1 -- "$veldrin" "$cfg")
+  t_headless+=("$t"); headless_kib=$(peak "$kib" "$headless_kib")
+  read -r t kib < <("$measure" --pty --runs 1 -- "$veldrin" "$cfg")
+  t_pty+=("$t"); pty_kib=$(peak "$kib" "$pty_kib")
+done
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+floor=$(median "${t_floor[@]}")
+headless=$(median "${t_headless[@]}")
+pty=$(median "${t_pty[@]}")
 
 records=$((areas * files))
 printf 'records listed        %d (%d bytes of listing)\n' "$records" "$listing_bytes"
