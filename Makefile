@@ -22,9 +22,9 @@ demo: build
 	@cp examples/BBS/DATA/* $(DEMO)/BBS/DATA/ && cp examples/MENU/*.ANS $(DEMO)/MENU/
 	@cp examples/LISTER.CFG $(DEMO)/
 	@cd $(DEMO) && DOS_DRIVE_C=$(CURDIR)/$(DEMO) $(CURDIR)/$(BUILD)/lister/veldrin LISTER.CFG; \
-	  echo; echo "veldrin exit code $$?; listing: $(DEMO)/BBS/ALLFILES.TXT"
+	  rc=$$?; echo; echo "veldrin exit code $$rc; listing: $(DEMO)/BBS/ALLFILES.TXT"
 	@cd $(DEMO)/MENU && DOS_DRIVE_C=$(CURDIR)/$(DEMO) $(CURDIR)/$(BUILD)/menu/marbeck 'C:\BBS\DATA'; \
-	  echo "marbeck exit code $$?; menu: $(DEMO)/MENU/FBLIST.ANS"
+	  rc=$$?; echo "marbeck exit code $$rc; menu: $(DEMO)/MENU/FBLIST.ANS"
 
 test: test-release test-asan
 
