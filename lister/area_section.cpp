@@ -1,6 +1,5 @@
 #include "lister/area_section.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -13,36 +12,9 @@ namespace {
 
 constexpr int kCounterColumn = 42;
 
-// The fields of a record are read where they stand in the record's bytes rather than
-// decoded into strings: a large area has hundreds of thousands of records, and the listing
-// needs each text only until its line is written. Offsets as in records/layouts.h.
-std::uint8_t byte_at(std::span<const std::byte> raw, std::size_t at) { return std::to_integer<std::uint8_t>(raw[at]); }
-
-// The text of a length-prefixed field of `size` bytes at `at`: its length byte is held to
-// the field's capacity, and a zero byte ends the text, as the lister has always shown it.
-std::string_view field_text(std::span<const std::byte> raw, std::size_t at, std::size_t size) {
-  const std::size_t length = std::min<std::size_t>(byte_at(raw, at), size - 1);
-  const std::string_view text(reinterpret_cast<const char*>(raw.data() + at + 1), length);
-  return text.substr(0, text.find('\0'));
-}
-
-std::uint32_t u16_at(std::span<const std::byte> raw, std::size_t at) {
-  return std::uint32_t{byte_at(raw, at)} | (std::uint32_t{byte_at(raw, at + 1)} << 8);
-}
-
-std::uint32_t u32_at(std::span<const std::byte> raw, std::size_t at) {
-  return std::uint32_t{byte_at(raw, at)} | (std::uint32_t{byte_at(raw, at + 1)} << 8) |
-         (std::uint32_t{byte_at(raw, at + 2)} << 16) | (std::uint32_t{byte_at(raw, at + 3)} << 24);
-}
-
-void append_extended_lines(std::string& out, std::span<const std::byte> raw) {
-  constexpr std::size_t kLineSize = records::kExtendedLineCapacity + 1;
-  for (std::size_t line = 0; line < records::kExtendedLineCount; ++line) {
-    const std::size_t at = line * kLineSize;
-    // The first line whose length byte is 0 ends the description, whatever follows it.
-    if (byte_at(raw, at) == 0) break;
-    append_extended_line(out, field_text(raw, at, kLineSize));
-  }
+void append_extended_lines(std::string& out, std::span<const std::byte, records::kExtendedRecordSize> raw) {
+  const records::ExtendedLinesView extended = records::view_extended_record(raw);
+  for (std::size_t i = 0; i < extended.count; ++i) append_extended_line(out, shown_text(extended.lines[i]));
 }
 
 void show_counter(Console& console, std::uint32_t record_number) {
@@ -86,19 +58,17 @@ void write_area_section(ListingStream& listing, std::string_view area_name, reco
     if (dir_file.read_record(r, file_raw) < file_raw.size()) break;
     show_counter(console, r);
 
-    const std::span<const std::byte> raw(file_raw);
-    // file_size: whole 128-byte blocks (u16 at 79) plus the last block's bytes (u8 at 78).
-    const std::uint32_t file_size = u16_at(raw, 79) * 128u + byte_at(raw, 78);
-    append_file_line(out, field_text(raw, 0, records::kFileNameCapacity + 1), file_size,
-                     field_text(raw, 13, records::kDescriptionCapacity + 1));
-    byte_total += file_size;
+    // The texts are views into the record: a large area has hundreds of thousands of
+    // records, and each text is needed only until its line is written.
+    const records::FileRecordView file = records::view_file_record(file_raw);
+    append_file_line(out, shown_text(file.file_name), file.file_size(), shown_text(file.description));
+    byte_total += file.file_size();
     ++file_count;
 
-    const std::uint32_t extended_index = u32_at(raw, 131);
     // An index that names no complete record of EXTENDED.DAT gives no extended lines:
     // a half record at its end, or bytes left from another file, are not this file's.
-    if (extended_index != records::kNoExtendedDescription &&
-        extended_file.read_record(extended_index, extended_raw) == extended_raw.size()) {
+    if (file.has_extended_description() &&
+        extended_file.read_record(file.extended_index, extended_raw) == extended_raw.size()) {
       append_extended_lines(out, extended_raw);
     }
     listing.wrote();

@@ -21,6 +21,10 @@
 
 namespace lister {
 
+/// A BBS text as the lister shows it, in the listing and on the console alike: up to its
+/// first zero byte, where the lister's texts have always ended.
+inline std::string_view shown_text(std::string_view text) { return text.substr(0, text.find('\0')); }
+
 /// Lines 1 to 8 of a section: the two empty lines, the framed title, the column header and
 /// the cross rule under it.
 void append_section_head(std::string& out, std::string_view area_name);

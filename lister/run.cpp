@@ -7,6 +7,7 @@
 #include "lister/area_section.h"
 #include "lister/config_reader.h"
 #include "lister/wizard.h"
+#include "lister/listing_format.h"
 #include "records/layouts.h"
 #include "records/record_file.h"
 
@@ -24,12 +25,6 @@ Outcome usage() {
 }
 
 bool is_configure_switch(const std::string& arg) { return arg == "/C" || arg == "/c"; }
-
-// A text as the lister uses it: up to its first zero byte, if any.
-std::string up_to_zero(std::string text) {
-  if (const auto zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
-  return text;
-}
 
 void show_banner(Console& console) {
   console.clear_screen();
@@ -85,8 +80,8 @@ Outcome run_listing(const std::string& config_path, Console& console) {
       continue;
     }
     const records::AreaRecord area = records::decode_area_record(area_raw);
-    const std::string area_name = up_to_zero(area.area_name);
-    const std::string dir_file_name = up_to_zero(area.dir_name) + ".DIR";
+    const std::string area_name = std::string(shown_text(area.area_name));
+    const std::string dir_file_name = std::string(shown_text(area.dir_name)) + ".DIR";
     show_area_line(console, dir_file_name);
 
     // The first area whose .DIR file does not open ends the run quietly: its line on the

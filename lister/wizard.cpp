@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/file.h"
+#include "lister/listing_format.h"
 #include "records/layouts.h"
 #include "records/record_file.h"
 
@@ -18,11 +19,6 @@ constexpr std::string_view kWriteFailed = "Error writing configuration file!";
 // with either at its end already ends in a separator.
 bool ends_with_separator(std::string_view path) {
   return !path.empty() && (path.back() == '\\' || path.back() == '/');
-}
-
-std::string up_to_zero(std::string text) {
-  if (const auto zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
-  return text;
 }
 
 int write_line(host::File& file, std::string line) {
@@ -64,7 +60,7 @@ Outcome run_wizard(Console& console) {
     if (areas->read_record(i, raw) < raw.size()) break;
     console.clear_screen();
     std::string question = "Include ";
-    question += up_to_zero(records::decode_area_record(raw).area_name);
+    question += shown_text(records::decode_area_record(raw).area_name);
     question += " in the file listings (Y/N)?";
     console.print(question);
     // Any key but Y or N leaves the area out without a word, as does the end of input.

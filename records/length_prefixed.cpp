@@ -5,12 +5,15 @@
 
 namespace records {
 
-std::string length_prefixed_text(std::span<const std::byte> field) {
+std::string_view length_prefixed_view(std::span<const std::byte> field) {
   if (field.empty()) return {};
   const std::size_t capacity = field.size() - 1;
   const std::size_t length = std::min<std::size_t>(std::to_integer<std::uint8_t>(field[0]), capacity);
-  const auto* text = reinterpret_cast<const char*>(field.data() + 1);
-  return std::string(text, length);
+  return std::string_view(reinterpret_cast<const char*>(field.data() + 1), length);
+}
+
+std::string length_prefixed_text(std::span<const std::byte> field) {
+  return std::string(length_prefixed_view(field));
 }
 
 }  // namespace records
