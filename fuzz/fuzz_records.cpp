@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ExtendedRecord e = decode_extended_record(ext);
   if (a.area_name.size() > kAreaNameCapacity || a.dir_name.size() > kDirNameCapacity) __builtin_trap();
   if (f.file_name.size() > kFileNameCapacity || f.description.size() > kDescriptionCapacity) __builtin_trap();
-  if (f.file_size() > 8388735u || e.lines.size() > kExtendedLineCount) __builtin_trap();
-  for (const auto& line : e.lines) {
+  if (f.file_size() > 8388735u || e.lines().size() > kExtendedLineCount) __builtin_trap();
+  for (const auto line : e.lines()) {
     if (line.empty() || line.size() > kExtendedLineCapacity) __builtin_trap();
   }
   return 0;

@@ -13,8 +13,9 @@ namespace {
 constexpr int kCounterColumn = 42;
 
 void append_extended_lines(std::string& out, std::span<const std::byte, records::kExtendedRecordSize> raw) {
-  const records::ExtendedLinesView extended = records::view_extended_record(raw);
-  for (std::size_t i = 0; i < extended.count; ++i) append_extended_line(out, shown_text(extended.lines[i]));
+  for (const std::string_view line : records::decode_extended_record(raw).lines()) {
+    append_extended_line(out, shown_text(line));
+  }
 }
 
 void show_counter(Console& console, std::uint32_t record_number) {
@@ -58,9 +59,7 @@ void write_area_section(ListingStream& listing, std::string_view area_name, reco
     if (dir_file.read_record(r, file_raw) < file_raw.size()) break;
     show_counter(console, r);
 
-    // The texts are views into the record: a large area has hundreds of thousands of
-    // records, and each text is needed only until its line is written.
-    const records::FileRecordView file = records::view_file_record(file_raw);
+    const records::FileRecord file = records::decode_file_record(file_raw);
     append_file_line(out, shown_text(file.file_name), file.file_size(), shown_text(file.description));
     byte_total += file.file_size();
     ++file_count;

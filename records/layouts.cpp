@@ -25,7 +25,7 @@ AreaRecord decode_area_record(std::span<const std::byte, kAreaRecordSize> raw) {
           .dir_name = length_prefixed_text(raw.subspan(41, kDirNameCapacity + 1))};
 }
 
-FileRecordView view_file_record(std::span<const std::byte, kFileRecordSize> raw) {
+FileRecord decode_file_record(std::span<const std::byte, kFileRecordSize> raw) {
   return {.file_name = length_prefixed_view(raw.subspan(0, kFileNameCapacity + 1)),
           .description = length_prefixed_view(raw.subspan(13, kDescriptionCapacity + 1)),
           .last_block_bytes = read_u8(raw, 78),
@@ -33,30 +33,14 @@ FileRecordView view_file_record(std::span<const std::byte, kFileRecordSize> raw)
           .extended_index = read_u32_le(raw, 131)};
 }
 
-FileRecord decode_file_record(std::span<const std::byte, kFileRecordSize> raw) {
-  const FileRecordView view = view_file_record(raw);
-  return {.file_name = std::string(view.file_name),
-          .description = std::string(view.description),
-          .last_block_bytes = view.last_block_bytes,
-          .block_count = view.block_count,
-          .extended_index = view.extended_index};
-}
-
-ExtendedLinesView view_extended_record(std::span<const std::byte, kExtendedRecordSize> raw) {
-  ExtendedLinesView view;
+ExtendedRecord decode_extended_record(std::span<const std::byte, kExtendedRecordSize> raw) {
+  ExtendedRecord record;
   constexpr std::size_t kLineSize = kExtendedLineCapacity + 1;
   for (std::size_t i = 0; i < kExtendedLineCount; ++i) {
     const std::string_view line = length_prefixed_view(raw.subspan(i * kLineSize, kLineSize));
     if (line.empty()) break;  // the first empty line ends the description
-    view.lines[view.count++] = line;
+    record.add_line(line);
   }
-  return view;
-}
-
-ExtendedRecord decode_extended_record(std::span<const std::byte, kExtendedRecordSize> raw) {
-  const ExtendedLinesView view = view_extended_record(raw);
-  ExtendedRecord record;
-  for (std::size_t i = 0; i < view.count; ++i) record.lines.emplace_back(view.lines[i]);
   return record;
 }
 

@@ -25,7 +25,6 @@
 #include <array>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace records {
 
@@ -47,9 +46,13 @@ struct AreaRecord {
   std::string dir_name;
 };
 
+// The texts of a FileRecord and an ExtendedRecord are views into the record's bytes: a
+// reader goes through hundreds of thousands of records and needs each text only until
+// its line is written. They are valid while those bytes are.
+
 struct FileRecord {
-  std::string file_name;
-  std::string description;
+  std::string_view file_name;
+  std::string_view description;
   std::uint8_t last_block_bytes = 0;
   std::uint16_t block_count = 0;
   std::uint32_t extended_index = kNoExtendedDescription;
@@ -62,37 +65,19 @@ struct FileRecord {
   bool has_extended_description() const { return extended_index != kNoExtendedDescription; }
 };
 
-struct ExtendedRecord {
+class ExtendedRecord {
+ public:
   /// The lines of the extended description: those before the first empty one.
-  std::vector<std::string> lines;
+  std::span<const std::string_view> lines() const { return std::span(lines_).first(count_); }
+  void add_line(std::string_view line) { lines_[count_++] = line; }
+
+ private:
+  std::array<std::string_view, kExtendedLineCount> lines_{};
+  std::size_t count_ = 0;
 };
 
 AreaRecord decode_area_record(std::span<const std::byte, kAreaRecordSize> raw);
 FileRecord decode_file_record(std::span<const std::byte, kFileRecordSize> raw);
 ExtendedRecord decode_extended_record(std::span<const std::byte, kExtendedRecordSize> raw);
-
-/// A FileRecord whose texts are views into the record's bytes, for readers that go through
-/// many records and need each text only briefly. Valid while those bytes are.
-struct FileRecordView {
-  std::string_view file_name;
-  std::string_view description;
-  std::uint8_t last_block_bytes = 0;
-  std::uint16_t block_count = 0;
-  std::uint32_t extended_index = kNoExtendedDescription;
-
-  std::uint32_t file_size() const {
-    return std::uint32_t{block_count} * 128u + std::uint32_t{last_block_bytes};
-  }
-  bool has_extended_description() const { return extended_index != kNoExtendedDescription; }
-};
-
-/// The lines of an ExtendedRecord before its first empty one, as views into its bytes.
-struct ExtendedLinesView {
-  std::array<std::string_view, kExtendedLineCount> lines{};
-  std::size_t count = 0;
-};
-
-FileRecordView view_file_record(std::span<const std::byte, kFileRecordSize> raw);
-ExtendedLinesView view_extended_record(std::span<const std::byte, kExtendedRecordSize> raw);
 
 }  // namespace records

@@ -73,9 +73,10 @@ TEST(ExtendedRecordLayout, LinesEndAtTheFirstEmptyOne) {
       {{std::string(50, 'x')}, 1},
   };
   for (const Case& c : kCases) {
-    const ExtendedRecord r = decode_extended_record(bytes_of<kExtendedRecordSize>(testkit::extended_record(c.lines)));
-    ASSERT_EQ(r.lines.size(), c.want);
-    for (std::size_t i = 0; i < c.want; ++i) EXPECT_EQ(r.lines[i], c.lines[i]);
+    const std::string raw = testkit::extended_record(c.lines);  // the lines are views into it
+    const ExtendedRecord r = decode_extended_record(bytes_of<kExtendedRecordSize>(raw));
+    ASSERT_EQ(r.lines().size(), c.want);
+    for (std::size_t i = 0; i < c.want; ++i) EXPECT_EQ(r.lines()[i], c.lines[i]);
   }
 }
 

@@ -128,7 +128,6 @@ void write_bbs(const std::string& folder, std::string_view description) {
   };
   std::vector<Area> areas;
   std::vector<std::vector<std::string>> extended;  // one entry per extended record
-  std::string pending_file;                         // the last file, not yet written
   std::vector<std::string> pending_lines;
   std::string pending_name, pending_desc;
   std::uint32_t pending_size = 0;
