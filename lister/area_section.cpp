@@ -13,7 +13,8 @@ namespace {
 constexpr int kCounterColumn = 42;
 
 void append_extended_lines(std::string& out, std::span<const std::byte, records::kExtendedRecordSize> raw) {
-  for (const std::string_view line : records::decode_extended_record(raw).lines()) {
+  const records::ExtendedRecord extended = records::decode_extended_record(raw);
+  for (const std::string_view line : extended.lines()) {
     append_extended_line(out, shown_text(line));
   }
 }
