@@ -11,7 +11,7 @@
 
 #include "host/file.h"
 #include "lister/area_section.h"
-#include "lister/console.h"
+#include "console/console.h"
 #include "records/layouts.h"
 #include "records/record_file.h"
 
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto out = host::File::create(out_path);
   if (!dir || !ext || !out) __builtin_trap();
   lister::ListingStream listing(std::move(out).value());
-  lister::Console console;
+  console::Console console;
   console.print("\r\nProcessing Area: FUZZ.DIR");
   console.move_cursor(35, console.cursor_row());
   console.print("Files:");

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "lister/console.h"
+#include "console/console.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  lister::Console console;
+  console::Console console;
   std::size_t i = 0;
   while (i < size) {
     const std::uint8_t op = data[i++];
@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         console.clear_screen();
         break;
     }
-    if (console.cursor_column() < 1 || console.cursor_column() > lister::kColumns || console.cursor_row() < 1 ||
-        console.cursor_row() > lister::kRows) {
+    if (console.cursor_column() < 1 || console.cursor_column() > console::kColumns || console.cursor_row() < 1 ||
+        console.cursor_row() > console::kRows) {
       __builtin_trap();
     }
   }

@@ -19,9 +19,9 @@ void append_extended_lines(std::string& out, std::span<const std::byte, records:
   }
 }
 
-void show_counter(Console& console, std::uint32_t record_number) {
+void show_counter(console::Console& console, std::uint32_t record_number) {
   console.move_cursor(kCounterColumn, console.cursor_row());
-  console.set_attribute(kLightRed);
+  console.set_attribute(console::kLightRed);
   char digits[16];
   const auto end = std::to_chars(digits, digits + sizeof digits, record_number).ptr;
   console.print(std::string_view(digits, static_cast<std::size_t>(end - digits)));
@@ -43,7 +43,7 @@ int ListingStream::close() {
 }
 
 void write_area_section(ListingStream& listing, std::string_view area_name, records::RecordFile& dir_file,
-                        records::RecordFile& extended_file, Console& console) {
+                        records::RecordFile& extended_file, console::Console& console) {
   std::string& out = listing.buffer();
   append_section_head(out, area_name);
   listing.wrote();

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "host/file.h"
-#include "lister/console.h"
+#include "console/console.h"
 #include "records/record_file.h"
 
 namespace lister {
@@ -44,6 +44,6 @@ class ListingStream {
 /// BBS's own) with its extended lines from `extended_file`, and the totals. For each record
 /// the console shows its number at column 42 of the cursor's row. Closes nothing.
 void write_area_section(ListingStream& listing, std::string_view area_name, records::RecordFile& dir_file,
-                        records::RecordFile& extended_file, Console& console);
+                        records::RecordFile& extended_file, console::Console& console);
 
 }  // namespace lister

@@ -16,7 +16,7 @@ const std::string kHeaderRecord(146, '\x55');  // record 0 of a .DIR file: the B
 
 struct Written {
   std::string listing;
-  Console console;
+  console::Console console;
 };
 
 // One section of an area named "Area" whose .DIR file and EXTENDED.DAT hold the bytes given,
@@ -71,7 +71,7 @@ TEST(AreaSection, ListsEveryRecordAfterRecordZeroWithItsExtendedLines) {
 
   // The counter ends on the file count, at column 42 of the area line, in light red.
   EXPECT_EQ(w.console.row_text(3).substr(34, 10), "Files: 4  ");
-  EXPECT_EQ(w.console.cell(42, 3), (Cell{'4', kLightRed}));
+  EXPECT_EQ(w.console.cell(42, 3), (console::Cell{'4', console::kLightRed}));
   EXPECT_EQ(w.console.cursor_row(), 3);
 }
 

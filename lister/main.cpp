@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "lister/run.h"
-#include "lister/stdio_console.h"
+#include "console/stdio_console.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   lister::Outcome outcome;
   {
-    lister::StdioConsole console;
+    console::StdioConsole console;
     outcome = lister::run(args, console.console());
   }
   write_message(outcome.message);

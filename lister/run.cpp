@@ -26,27 +26,27 @@ Outcome usage() {
 
 bool is_configure_switch(const std::string& arg) { return arg == "/C" || arg == "/c"; }
 
-void show_banner(Console& console) {
+void show_banner(console::Console& console) {
   console.clear_screen();
-  console.set_attribute(kLightGreen);
+  console.set_attribute(console::kLightGreen);
   std::string line(kBanner);
   line += "\r\n";
   console.print(line);
 }
 
-void show_area_line(Console& console, std::string_view dir_file_name) {
-  console.set_attribute(kCyan);
+void show_area_line(console::Console& console, std::string_view dir_file_name) {
+  console.set_attribute(console::kCyan);
   console.print("\r\nProcessing Area:");
-  console.set_attribute(kYellow);
+  console.set_attribute(console::kYellow);
   console.print(" ");
   console.print(dir_file_name);
   console.move_cursor(kFilesColumn, console.cursor_row());
-  console.set_attribute(kCyan);
+  console.set_attribute(console::kCyan);
   console.print("Files:");
 }
 
 // Steps 3 to 10 of a run on the configuration file `config_path`.
-Outcome run_listing(const std::string& config_path, Console& console) {
+Outcome run_listing(const std::string& config_path, console::Console& console) {
   host::Result<host::File> config_file = host::File::open_existing(config_path, host::Access::read_only);
   if (!config_file) return failed("Error opening CFG file.");
   ConfigStream config(std::move(config_file).value());
@@ -103,7 +103,7 @@ Outcome run_listing(const std::string& config_path, Console& console) {
 
 }  // namespace
 
-Outcome run(std::span<const std::string> args, Console& console) {
+Outcome run(std::span<const std::string> args, console::Console& console) {
   if (args.empty()) return usage();
   if (is_configure_switch(args[0])) return run_wizard(console);
   return run_listing(args[0], console);

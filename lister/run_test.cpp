@@ -27,7 +27,7 @@ file ONE.ZIP 1 One
 
 struct Screen {
   Outcome outcome;
-  Console console;
+  console::Console console;
 };
 
 // A run over the BBS above with the given area lines, on a model console.
@@ -41,7 +41,7 @@ Screen run_areas(std::string_view area_lines) {
   return screen;
 }
 
-std::string columns(const Console& c, int row, int from, int count) {
+std::string columns(const console::Console& c, int row, int from, int count) {
   return c.row_text(row).substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(count));
 }
 
@@ -49,17 +49,17 @@ TEST(RunScreen, BannerThenOneAreaLinePerArea) {
   const Screen s = run_areas("0\r\n1\r\n");
   ASSERT_EQ(s.outcome.exit_code, 0);
   EXPECT_EQ(s.outcome.message, "");
-  const Console& c = s.console;
+  const console::Console& c = s.console;
   EXPECT_EQ(columns(c, 1, 1, 13), "Veldrin v1.1 ");
-  EXPECT_EQ(c.cell(1, 1).attribute, kLightGreen);
+  EXPECT_EQ(c.cell(1, 1).attribute, console::kLightGreen);
   EXPECT_EQ(c.row_text(2), std::string(80, ' '));
   EXPECT_EQ(c.row_text(3), "Processing Area: GAMES.DIR        Files: 3" + std::string(38, ' '));
   EXPECT_EQ(c.row_text(4), "Processing Area: UTILS.DIR        Files: 1" + std::string(38, ' '));
-  EXPECT_EQ(c.cell(1, 3).attribute, kCyan);    // "Processing Area:"
-  EXPECT_EQ(c.cell(17, 3).attribute, kYellow);  // the blank and the .DIR name
-  EXPECT_EQ(c.cell(18, 3).attribute, kYellow);
-  EXPECT_EQ(c.cell(35, 3).attribute, kCyan);   // "Files:"
-  EXPECT_EQ(c.cell(42, 3).attribute, kLightRed);
+  EXPECT_EQ(c.cell(1, 3).attribute, console::kCyan);    // "Processing Area:"
+  EXPECT_EQ(c.cell(17, 3).attribute, console::kYellow);  // the blank and the .DIR name
+  EXPECT_EQ(c.cell(18, 3).attribute, console::kYellow);
+  EXPECT_EQ(c.cell(35, 3).attribute, console::kCyan);   // "Files:"
+  EXPECT_EQ(c.cell(42, 3).attribute, console::kLightRed);
   EXPECT_EQ(c.cursor_row(), 4);
 }
 
@@ -73,7 +73,7 @@ TEST(RunScreen, MissingDirFileLeavesItsAreaLineLast) {
   testkit::write_bbs(dir.path(), kBbs);
   testkit::write_file(dir / "RUN.CFG", dir.path() + "/\r\n" + (dir / "LIST.TXT") + "\r\n0\r\n1\r\n");
   ASSERT_EQ(::unlink((dir / "UTILS.DIR").c_str()), 0);
-  Console console;
+  console::Console console;
   const std::vector<std::string> args = {dir / "RUN.CFG"};
   EXPECT_EQ(run(args, console).exit_code, 0);
   EXPECT_EQ(console.row_text(4), "Processing Area: UTILS.DIR        Files:" + std::string(40, ' '));
@@ -103,13 +103,13 @@ TEST(RunDispatch, FirstArgumentSlashCInEitherCaseStartsTheDialogue) {
   // name of a configuration file cannot be created.
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"/C"}, {"/c"}, {"/c", "LISTER.CFG"}}) {
-    Console console;
+    console::Console console;
     const Outcome o = run(args, console);
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.message, "Error opening configuration file!");
     EXPECT_EQ(console.row_text(1).substr(0, 18), "Enter the name of ");
   }
-  Console console;
+  console::Console console;
   const std::vector<std::string> args = {"/CX"};
   EXPECT_EQ(run(args, console).message, "Error opening CFG file.");  // a file name, not the switch
 }

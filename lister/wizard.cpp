@@ -30,9 +30,9 @@ int upper_case(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : ke
 
 }  // namespace
 
-Outcome run_wizard(Console& console) {
+Outcome run_wizard(console::Console& console) {
   console.clear_screen();
-  console.set_attribute(kLightGreen);  // every prompt and answer of the dialogue
+  console.set_attribute(console::kLightGreen);  // every prompt and answer of the dialogue
 
   console.print("Enter the name of the configuration file you wish to create:\r\n");
   host::Result<host::File> config = host::File::create(console.read_line());

@@ -1,8 +1,8 @@
 // The lister's /C dialogue, which writes a configuration file for its runs.
 #pragma once
 
-#include "lister/console.h"
-#include "lister/run.h"
+#include "console/console.h"
+#include "lister/outcome.h"
 
 namespace lister {
 
@@ -11,6 +11,6 @@ namespace lister {
 /// each line of the file as soon as its answer is known. Exit code 0 when the dialogue is
 /// complete; 1 with the message when the file cannot be created or written, or FBASES.DAT
 /// does not open. The last question and its answer stay on the screen.
-Outcome run_wizard(Console& console);
+Outcome run_wizard(console::Console& console);
 
 }  // namespace lister

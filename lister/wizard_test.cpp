@@ -19,7 +19,7 @@ constexpr int kEscape = 27;
 
 // Answers lines and keys in the order given; at the end of its script it behaves like the
 // end of input: empty lines, and a key that is neither Y nor N.
-class ScriptedKeyboard : public Keyboard {
+class ScriptedKeyboard : public console::Keyboard {
  public:
   ScriptedKeyboard(std::deque<std::string> lines, std::deque<int> keys) : lines_(std::move(lines)), keys_(std::move(keys)) {}
   int read_key() override {
@@ -28,7 +28,7 @@ class ScriptedKeyboard : public Keyboard {
     keys_.pop_front();
     return key;
   }
-  std::string read_line(Console& console) override {
+  std::string read_line(console::Console& console) override {
     if (lines_.empty()) return {};
     std::string line = lines_.front();
     lines_.pop_front();
@@ -43,14 +43,14 @@ class ScriptedKeyboard : public Keyboard {
 
 struct Dialogue {
   Outcome outcome;
-  Console console;
+  console::Console console;
   std::optional<std::string> config;  // the written configuration file
 };
 
 Dialogue answer(const std::string& config_path, std::deque<std::string> lines, std::deque<int> keys = {}) {
   ScriptedKeyboard keyboard(std::move(lines), std::move(keys));
   Dialogue d;
-  d.console = Console(nullptr, &keyboard);
+  d.console = console::Console(nullptr, &keyboard);
   d.outcome = run_wizard(d.console);
   // The console keeps a pointer to the keyboard gone with this scope; tests only look at
   // its cells.
@@ -77,8 +77,8 @@ TEST(Wizard, WritesAPathLineAndOneLinePerIncludedArea) {
   EXPECT_EQ(d.config, dir / "DATA/" + "\r\nC:\\BBS\\ALLFILES.TXT\r\n0\r\n3\r\n");
   // The last question and its answer stay on the screen, in light green.
   EXPECT_EQ(d.console.row_text(1), "Include Miscellaneous in the file listings (Y/N)? Yes" + std::string(27, ' '));
-  EXPECT_EQ(d.console.cell(50, 1).attribute, kLightGreen);
-  EXPECT_EQ(d.console.cell(1, 1).attribute, kLightGreen);
+  EXPECT_EQ(d.console.cell(50, 1).attribute, console::kLightGreen);
+  EXPECT_EQ(d.console.cell(1, 1).attribute, console::kLightGreen);
 }
 
 TEST(Wizard, OnlyYAndNAnswerAQuestion) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace lister {
+namespace console {
 
 inline constexpr int kColumns = 80;
 inline constexpr int kRows = 25;
@@ -100,4 +100,4 @@ class Console {
   Keyboard* keyboard_ = nullptr;
 };
 
-}  // namespace lister
+}  // namespace console

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "lister/console.h"
+#include "console/console.h"
 
-namespace lister {
+namespace console {
 
 /// Owns the terminal while it lives: on destruction (and on SIGINT or SIGTERM) the last
 /// screen is drawn, the cursor is left visible below the output, and terminal modes are
@@ -25,4 +25,4 @@ class StdioConsole {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace lister
+}  // namespace console

@@ -1,12 +1,13 @@
-#include "lister/screen_renderer.h"
+#include "console/screen_renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "host/cp437.h"
 #include "testkit/pty_screen.h"
 
-namespace lister {
+namespace console {
 namespace {
 
 using testkit::VirtualTerminal;
@@ -19,7 +20,7 @@ void expect_terminal_shows(const VirtualTerminal& term, const Console& model, in
     for (int column = 1; column <= columns; ++column) {
       const Cell& want = model.cell(column, row);
       const testkit::ScreenCell got = term.cell(column, row);
-      ASSERT_EQ(got.text, cp437_glyph(want.glyph)) << "column " << column << " row " << row;
+      ASSERT_EQ(got.text, host::cp437_glyph(want.glyph)) << "column " << column << " row " << row;
       ASSERT_EQ(got.foreground & 7, ((want.attribute & 1) << 2 | (want.attribute & 2) | (want.attribute & 4) >> 2))
           << "column " << column << " row " << row;
     }
@@ -47,29 +48,10 @@ TEST(ScreenRenderer, EveryByteShowsAsItsGlyphAndNeverActsAsControl) {
   term.feed(render_frame(frame, nullptr, {}));
   for (int i = 0; i < kColumns * kRows; ++i) {
     const int column = i % kColumns + 1, row = i / kColumns + 1;
-    ASSERT_EQ(term.cell(column, row).text, cp437_glyph(frame.cells[static_cast<std::size_t>(i)].glyph)) << i;
+    ASSERT_EQ(term.cell(column, row).text, host::cp437_glyph(frame.cells[static_cast<std::size_t>(i)].glyph)) << i;
   }
   EXPECT_EQ(term.bells(), 0);
   EXPECT_EQ(term.scrolled_rows(), 0);
-}
-
-TEST(ScreenRenderer, GlyphsOfThePc) {
-  struct Case { unsigned char byte; std::string_view utf8; };
-  constexpr Case kCases[] = {
-      {0x00, " "}, {0x01, "\u263A"}, {0x07, "\u2022"}, {0x08, "\u25D8"}, {0x09, "\u25CB"},
-      {0x0A, "\u25D9"}, {0x0D, "\u266A"}, {0x1B, "\u2190"}, {0x1F, "\u25BC"}, {'A', "A"},
-      {0x7F, "\u2302"}, {0x80, "\u00C7"}, {0xAE, "\u00AB"}, {0xAF, "\u00BB"}, {0xB3, "\u2502"},
-      {0xC4, "\u2500"}, {0xCD, "\u2550"}, {0xDB, "\u2588"}, {0xE1, "\u00DF"}, {0xFE, "\u25A0"},
-      {0xFF, "\u00A0"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(static_cast<int>(c.byte));
-    EXPECT_EQ(cp437_glyph(c.byte), c.utf8);
-  }
-  EXPECT_EQ(cp437_from_unicode(U'\u00E9'), 0x82);  // é
-  EXPECT_EQ(cp437_from_unicode(U'\u2500'), 0xC4);
-  EXPECT_EQ(cp437_from_unicode(U'\u263A'), -1);  // the control-byte pictures are not typed
-  EXPECT_EQ(cp437_from_unicode(U'\u20AC'), -1);  // € is not in the code page
 }
 
 TEST(ScreenRenderer, AttributesBecomeTheirColours) {
@@ -270,4 +252,4 @@ TEST(ScreenRenderer, ExitPutsTheCursorBelowTheOutput) {
 }
 
 }  // namespace
-}  // namespace lister
+}  // namespace console

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "host/terminal.h"
-#include "lister/console.h"
+#include "console/console.h"
 
-namespace lister {
+namespace console {
 
 /// Reads keys and lines from `fd`.
 ///
@@ -58,4 +58,4 @@ class StdinKeyboard final : public Keyboard {
   bool at_end_ = false;
 };
 
-}  // namespace lister
+}  // namespace console

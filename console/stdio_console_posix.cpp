@@ -1,4 +1,4 @@
-#include "lister/stdio_console.h"
+#include "console/stdio_console.h"
 
 #include <unistd.h>
 
@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "host/terminal.h"
-#include "lister/stdin_keyboard.h"
-#include "lister/terminal_display.h"
+#include "console/stdin_keyboard.h"
+#include "console/terminal_display.h"
 
-namespace lister {
+namespace console {
 
 namespace {
 
@@ -54,4 +54,4 @@ StdioConsole::~StdioConsole() {
 
 Console& StdioConsole::console() { return impl_->console; }
 
-}  // namespace lister
+}  // namespace console

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "lister/console.h"
+#include "console/console.h"
 
-namespace lister {
+namespace console {
 
 /// What the terminal is to show: the model's cells and its cursor.
 struct Frame {
@@ -34,15 +34,6 @@ struct TerminalShape {
   bool colour = true;
 };
 
-/// The UTF-8 text of a code-page-437 byte's glyph as the PC shows it; 0x01-0x1F and 0x7F
-/// are the PC's pictures (smileys, card suits, arrows, the house), never control bytes.
-std::string_view cp437_glyph(unsigned char byte);
-
-/// The code-page-437 byte whose glyph is `code_point`, or -1 when it has none. Printable
-/// ASCII maps to itself; the pictures of 0x01-0x1F and 0x7F are left out, so typed text
-/// never turns into control bytes.
-int cp437_from_unicode(char32_t code_point);
-
 /// A complete SGR sequence (starting from a reset) for a PC attribute: bits 0-2 the
 /// foreground in PC colour order, bit 3 its intensity, bits 4-6 the background, bit 7
 /// blink. Without colour only intensity (as bold) and blink remain.
@@ -64,4 +55,4 @@ int last_used_row(const Frame& frame);
 /// appears after the screen and nothing of it is overwritten.
 std::string render_exit(const Frame& shown, const TerminalShape& shape);
 
-}  // namespace lister
+}  // namespace console

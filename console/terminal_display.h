@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "host/terminal.h"
-#include "lister/console.h"
-#include "lister/screen_renderer.h"
+#include "console/console.h"
+#include "console/screen_renderer.h"
 
-namespace lister {
+namespace console {
 
 /// Draws the model on the terminal on `fd`, at most `kFramesPerSecond` times a second and
 /// always at `flush`. Until the first change it draws nothing, so messages written before
@@ -41,4 +41,4 @@ class TerminalDisplay final : public Display {
   bool broken_ = false;
 };
 
-}  // namespace lister
+}  // namespace console

@@ -1,6 +1,6 @@
-#include "lister/terminal_display.h"
+#include "console/terminal_display.h"
 
-namespace lister {
+namespace console {
 
 namespace {
 
@@ -58,4 +58,4 @@ void TerminalDisplay::draw(const Console& console) {
   shown_ = std::move(next);
 }
 
-}  // namespace lister
+}  // namespace console

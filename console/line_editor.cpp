@@ -1,6 +1,6 @@
-#include "lister/line_editor.h"
+#include "console/line_editor.h"
 
-namespace lister {
+namespace console {
 
 std::string edit_line(Console& console, const std::function<int()>& next_key) {
   std::string line;
@@ -38,4 +38,4 @@ std::string edit_line(Console& console, const std::function<int()>& next_key) {
   }
 }
 
-}  // namespace lister
+}  // namespace console

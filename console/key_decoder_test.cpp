@@ -1,4 +1,4 @@
-#include "lister/key_decoder.h"
+#include "console/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "lister/line_editor.h"
-#include "lister/screen_renderer.h"
+#include "console/line_editor.h"
+#include "host/cp437.h"
 
-namespace lister {
+namespace console {
 namespace {
 
 // All the keys in `input`, decoded one after another the way the keyboard does it: an
@@ -94,7 +94,7 @@ TEST(KeyDecoder, WaitsForTheRestOfASequence) {
 
 TEST(KeyDecoder, EveryHighGlyphTypesItsByte) {
   for (int b = 0x80; b < 256; ++b) {
-    EXPECT_EQ(codes_of(cp437_glyph(static_cast<unsigned char>(b))), std::vector<int>{b}) << b;
+    EXPECT_EQ(codes_of(host::cp437_glyph(static_cast<unsigned char>(b))), std::vector<int>{b}) << b;
   }
 }
 
@@ -135,4 +135,4 @@ TEST(LineEditor, EndOfInputEndsTheLineAsItStands) {
 }
 
 }  // namespace
-}  // namespace lister
+}  // namespace console

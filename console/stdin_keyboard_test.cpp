@@ -1,4 +1,4 @@
-#include "lister/stdin_keyboard.h"
+#include "console/stdin_keyboard.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace lister {
+namespace console {
 namespace {
 
 // A keyboard reading from a pipe that holds `input` and then ends.
@@ -70,4 +70,4 @@ TEST(PipedKeyboard, LongAnswersAreReadWhole) {
 }
 
 }  // namespace
-}  // namespace lister
+}  // namespace console

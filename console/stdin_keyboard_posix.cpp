@@ -1,13 +1,13 @@
-#include "lister/stdin_keyboard.h"
+#include "console/stdin_keyboard.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "lister/key_decoder.h"
-#include "lister/line_editor.h"
+#include "console/key_decoder.h"
+#include "console/line_editor.h"
 
-namespace lister {
+namespace console {
 
 namespace {
 // What the keyboard gives at the end of input: Ctrl-Z, neither Y nor N.
@@ -101,4 +101,4 @@ std::string StdinKeyboard::read_piped_line(Console& console) {
   return line;
 }
 
-}  // namespace lister
+}  // namespace console

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "lister/console.h"
+#include "console/console.h"
 
-namespace lister {
+namespace console {
 
 /// Reads one line from `next_key`, which gives key codes as `read_key` does and -1 at the
 /// end of input. Character codes 32-255 are taken and echoed; Backspace (8) takes back the
@@ -16,4 +16,4 @@ namespace lister {
 /// code of a function or cursor key, are ignored. The display is flushed after each echo.
 std::string edit_line(Console& console, const std::function<int()>& next_key);
 
-}  // namespace lister
+}  // namespace console

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace lister {
+namespace console {
 
 /// The PC scan codes of the keys that have no character code.
 namespace scan {
@@ -41,4 +41,4 @@ struct DecodedKey {
 /// BS) gives 8, Enter 13; a UTF-8 character gives its code-page-437 byte when it has one.
 DecodedKey decode_key(std::string_view input, bool complete);
 
-}  // namespace lister
+}  // namespace console

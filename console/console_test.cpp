@@ -1,8 +1,8 @@
-#include "lister/console.h"
+#include "console/console.h"
 
 #include <gtest/gtest.h>
 
-namespace lister {
+namespace console {
 namespace {
 
 TEST(ConsoleModel, WrapsPastColumn80AndScrollsBelowRow25) {
@@ -87,4 +87,4 @@ TEST(ConsoleModel, TellsItsDisplayOfEveryChangeAndDrawsBeforeWaitingForKeys) {
 }
 
 }  // namespace
-}  // namespace lister
+}  // namespace console

@@ -1,8 +1,8 @@
-#include "lister/console.h"
+#include "console/console.h"
 
 #include <algorithm>
 
-namespace lister {
+namespace console {
 
 namespace {
 // What a keyboard at the end of input gives: Ctrl-Z, neither Y nor N.
@@ -87,4 +87,4 @@ void Console::changed() {
   if (display_ != nullptr) display_->screen_changed(*this);
 }
 
-}  // namespace lister
+}  // namespace console

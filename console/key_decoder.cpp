@@ -1,8 +1,8 @@
-#include "lister/key_decoder.h"
+#include "console/key_decoder.h"
 
-#include "lister/screen_renderer.h"
+#include "host/cp437.h"
 
-namespace lister {
+namespace console {
 
 namespace {
 
@@ -135,7 +135,7 @@ DecodedKey decode_utf8(std::string_view in, bool complete) {
     if ((b & 0xC0) != 0x80) return swallowed(i);
     code_point = (code_point << 6) | (b & 0x3F);
   }
-  const int byte = cp437_from_unicode(code_point);
+  const int byte = host::cp437_from_unicode(code_point);
   return byte < 0 ? swallowed(length) : key(length, byte);
 }
 
@@ -155,4 +155,4 @@ DecodedKey decode_key(std::string_view input, bool complete) {
   return decode_utf8(input, complete);
 }
 
-}  // namespace lister
+}  // namespace console
