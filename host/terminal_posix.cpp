@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "host/ending.h"
+
 namespace host {
 
 namespace {
@@ -31,10 +33,6 @@ std::size_t g_exit_length[2] = {0, 0};
 volatile sig_atomic_t g_exit_slot = 0;
 volatile sig_atomic_t g_redraw = 0;
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kSignalCount = 4;
-struct sigaction g_previous_ending[kSignalCount];
-bool g_installed_ending[kSignalCount] = {};
 struct sigaction g_previous_stop;
 struct sigaction g_previous_winch;
 bool g_installed_stop = false;
@@ -56,12 +54,11 @@ void put_back_terminal() {
   write_raw(g_exit[slot], g_exit_length[slot]);
 }
 
-void on_ending_signal(int signal_number) {
+// Run on a way out that skips the destructors (host/ending.h).
+void put_back_on_ending() {
   // CAN ends any escape sequence that the signal cut in half.
   write_raw("\x18", 1);
   put_back_terminal();
-  // Installed with SA_RESETHAND | SA_NODEFER: this ends the program the default way.
-  ::raise(signal_number);
 }
 
 void on_stop(int);
@@ -156,17 +153,7 @@ TerminalSession::TerminalSession(int input_fd, int output_fd, bool quiet_input) 
       if (::tcsetattr(input_fd, TCSANOW, &quiet) == 0) g_current = quiet;
     }
   }
-  for (int i = 0; i < kSignalCount; ++i) {
-    struct sigaction previous {};
-    ::sigaction(kEndingSignals[i], nullptr, &previous);
-    if (previous.sa_handler == SIG_IGN) continue;  // a signal ignored before stays ignored
-    struct sigaction action {};
-    action.sa_handler = on_ending_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
-    ::sigaction(kEndingSignals[i], &action, &g_previous_ending[i]);
-    g_installed_ending[i] = true;
-  }
+  add_ending_action(put_back_on_ending);
   struct sigaction previous_stop {};
   ::sigaction(SIGTSTP, nullptr, &previous_stop);
   if (previous_stop.sa_handler != SIG_IGN) {
@@ -183,10 +170,7 @@ TerminalSession::TerminalSession(int input_fd, int output_fd, bool quiet_input) 
 
 TerminalSession::~TerminalSession() {
   if (!owner_) return;
-  for (int i = 0; i < kSignalCount; ++i) {
-    if (g_installed_ending[i]) ::sigaction(kEndingSignals[i], &g_previous_ending[i], nullptr);
-    g_installed_ending[i] = false;
-  }
+  remove_ending_action(put_back_on_ending);
   if (g_installed_stop) ::sigaction(SIGTSTP, &g_previous_stop, nullptr);
   g_installed_stop = false;
   ::sigaction(SIGWINCH, &g_previous_winch, nullptr);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "host/dos_error.h"
+#include "host/ending.h"
 #include "host/file.h"
 #include "menu/template_expansion.h"
 
@@ -16,19 +17,6 @@ namespace menu {
 namespace {
 
 constexpr int kInterruptExitCode = 255;
-
-void end_on_interrupt(int) { ::_exit(kInterruptExitCode); }
-
-// Ctrl-C stops the build where it stands. A run started with interrupts ignored (a
-// background job) keeps ignoring them.
-void install_interrupt_exit() {
-  struct sigaction old {};
-  if (::sigaction(SIGINT, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
-  struct sigaction action {};
-  action.sa_handler = end_on_interrupt;
-  ::sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, nullptr);
-}
 
 // 0, or the DOS error number of a failed write to standard output.
 int write_standard_output(std::string_view text) {
@@ -49,7 +37,9 @@ int complain(const std::string& complaint) {
 }  // namespace
 
 int run(const std::vector<std::string>& args) {
-  install_interrupt_exit();
+  // Ctrl-C stops the build where it stands. A run started with interrupts ignored (a
+  // background job) keeps ignoring them.
+  host::set_interrupt_exit_code(kInterruptExitCode);
   // A closed standard output is a failed write to report, not a reason to die silently.
   ::signal(SIGPIPE, SIG_IGN);
 

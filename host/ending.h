@@ -1,0 +1,31 @@
+// The ways out of a program that skip its destructors: a signal that ends it, a crash, and
+// an interrupt that ends it with an exit code of its own. What must still happen then
+// (putting the terminal back, removing a half-written output) is registered here.
+#pragma once
+
+namespace host {
+
+/// Something to do on a way out that skips destructors. It runs inside a signal handler,
+/// so it may only do what is async-signal-safe (write, unlink, tcsetattr, ...).
+using EndingAction = void (*)();
+
+/// Registers `action`, once; the actions registered last run first. From
+/// the first registration on, SIGINT, SIGTERM, SIGHUP and SIGQUIT run the actions and then
+/// end the program (SIGINT with the interrupt exit code when one is set, else the signal's
+/// own way), and SIGABRT, SIGSEGV, SIGBUS, SIGFPE and SIGILL run them before the signal's
+/// own action, so a core dump still happens. A signal that was ignored stays ignored.
+void add_ending_action(EndingAction action);
+
+/// Unregisters `action`; the signals keep their handlers, which then have less to do.
+void remove_ending_action(EndingAction action);
+
+/// Makes an interrupt from the keyboard (SIGINT, Ctrl-C) end the program with `code` after
+/// the actions, instead of the signal's default action. Installs the handlers as
+/// `add_ending_action` does.
+void set_interrupt_exit_code(int code);
+
+/// Ends the program as an interrupt from the keyboard does: the actions, then the
+/// interrupt exit code when one is set, else SIGINT's default action.
+[[noreturn]] void end_by_interrupt();
+
+}  // namespace host
