@@ -1,24 +1,16 @@
 // VELDRIN: the file lister of a Renegade BBS.
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
 #include "lister/run.h"
 #include "console/stdio_console.h"
+#include "host/terminal.h"
 
 namespace {
 
 // Messages go out after the console has given the terminal back, so they stand below the
 // last screen as plain text.
-void write_message(const std::string& message) {
-  std::size_t done = 0;
-  while (done < message.size()) {
-    const ssize_t n = ::write(STDOUT_FILENO, message.data() + done, message.size() - done);
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
+void write_message(const std::string& message) { host::write_all(1, message); }
 
 }  // namespace
 
