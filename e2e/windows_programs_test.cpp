@@ -1,0 +1,105 @@
+// VELDRIN.EXE and MARBECK.EXE as Windows programs: standard output carries CR LF as it
+// is, the BBS may hold its data files open meanwhile, and the sharing modes decide what
+// opens, as they did on DOS.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testkit/testkit.h"
+
+namespace {
+
+std::wstring wide(const std::string& utf8) {
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return out;
+}
+
+// The BBS (or another program) holding a file open while the tools run.
+struct Holder {
+  Holder(const std::string& path, DWORD sharing)
+      : handle(::CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, sharing, nullptr, OPEN_EXISTING, 0,
+                             nullptr)) {}
+  ~Holder() {
+    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+  }
+  HANDLE handle;
+};
+
+struct Bbs {
+  testkit::TempDir dir;
+  Bbs() {
+    testkit::write_bbs(dir / "DATA", "area GAMES Games\nfile A.ZIP 10 An archive\n");
+    testkit::write_file(dir / "MIDDLE.ANS", "%1 %2\r\n");
+    testkit::write_file(dir / "RUN.CFG", dir / "DATA\\\r\n" + dir / "LIST.TXT\r\n0\r\n");
+  }
+  testkit::RunResult veldrin(const std::vector<std::string>& args) const {
+    testkit::RunOptions options;
+    options.cwd = dir.path();
+    return testkit::run_program(VELDRIN_PATH, args, options);
+  }
+  testkit::RunResult marbeck() const {
+    testkit::RunOptions options;
+    options.cwd = dir.path();
+    return testkit::run_program(MARBECK_PATH, {dir / "DATA"}, options);
+  }
+};
+
+TEST(WindowsPrograms, StandardOutputCarriesCrLfUnchanged) {
+  Bbs bbs;
+  testkit::RunOptions options;
+  options.cwd = bbs.dir.path();
+  const testkit::RunResult menu = testkit::run_program(MARBECK_PATH, {}, options);
+  EXPECT_EQ(menu.exit_code, 0);
+  EXPECT_EQ(menu.out,
+            "\r\n        You Fucked up\r\nRun with the parameter thingy like this:\r\n\r\n"
+            "MARBECK.EXE <Renegade data path>\r\n\r\nfor example: MARBECK C:\\RENEGADE\\DATA \r\n");
+  const testkit::RunResult lister = bbs.veldrin({});
+  EXPECT_EQ(lister.exit_code, 1);
+  EXPECT_NE(lister.out.find("\r\n\nUsage:\r\n\nVELDRIN <cfg file>\r\n\nVELDRIN /C to configure\r\n"), std::string::npos)
+      << lister.out;
+  EXPECT_EQ(lister.out.find("\r\r"), std::string::npos);
+}
+
+TEST(WindowsPrograms, MistypedConfigurationAndMissingDirFile) {
+  Bbs bbs;
+  const testkit::RunResult lister = bbs.veldrin({"NOSUCH.CFG"});
+  EXPECT_EQ(lister.exit_code, 1);
+  EXPECT_EQ(lister.out, "Error opening CFG file.");
+  ::DeleteFileW(wide(bbs.dir / "DATA\\GAMES.DIR").c_str());
+  const testkit::RunResult menu = bbs.marbeck();
+  EXPECT_EQ(menu.exit_code, 2);
+  EXPECT_EQ(menu.out.rfind("Runtime error 002 at ", 0), 0u) << menu.out;
+  EXPECT_EQ(menu.out.substr(menu.out.size() - 3), ".\r\n");
+}
+
+TEST(WindowsPrograms, BothToolsRunWhileTheBbsWritesItsDataFiles) {
+  Bbs bbs;
+  Holder fbases(bbs.dir / "DATA\\FBASES.DAT", FILE_SHARE_READ | FILE_SHARE_WRITE);
+  Holder games(bbs.dir / "DATA\\GAMES.DIR", FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_NE(fbases.handle, INVALID_HANDLE_VALUE);
+  ASSERT_NE(games.handle, INVALID_HANDLE_VALUE);
+  const testkit::RunResult lister = bbs.veldrin({"RUN.CFG"});
+  EXPECT_EQ(lister.exit_code, 0) << lister.out;
+  EXPECT_NE(testkit::read_file(bbs.dir / "LIST.TXT").value_or("").find("A.ZIP"), std::string::npos);
+  const testkit::RunResult menu = bbs.marbeck();
+  EXPECT_EQ(menu.exit_code, 0) << menu.out;
+  EXPECT_EQ(testkit::read_file(bbs.dir / "FBLIST.ANS"), "Games 2\r\n");
+}
+
+TEST(WindowsPrograms, ADataFileHeldAgainstWritingStopsOnlyTheMenuBuilder) {
+  Bbs bbs;
+  Holder games(bbs.dir / "DATA\\GAMES.DIR", FILE_SHARE_READ);
+  ASSERT_NE(games.handle, INVALID_HANDLE_VALUE);
+  // The lister asks to read only and shares everything, so it still gets in.
+  EXPECT_EQ(bbs.veldrin({"RUN.CFG"}).exit_code, 0);
+  // The menu builder asks for writing as well: a sharing violation, DOS error 32.
+  const testkit::RunResult menu = bbs.marbeck();
+  EXPECT_EQ(menu.exit_code, 32);
+  EXPECT_EQ(menu.out.rfind("Runtime error 032 at ", 0), 0u) << menu.out;
+}
+
+}  // namespace
