@@ -19,8 +19,11 @@ HANDLE g_output = nullptr;
 DWORD g_original = 0;  // the input mode before the session
 DWORD g_current = 0;
 DWORD g_before_raw = 0;
-bool g_raw = false;
+std::atomic<bool> g_raw{false};  // read by the handler thread
 bool g_active = false;
+// A second handle on the console input for the handler thread: on the main thread's
+// handle a write would wait for the read in progress to end.
+HANDLE g_inject = INVALID_HANDLE_VALUE;
 
 char g_exit[2][256];
 std::size_t g_exit_length[2] = {0, 0};
@@ -33,6 +36,25 @@ void write_raw(const char* bytes, std::size_t length) {
     bytes += done;
     length -= done;
   }
+}
+
+// With processed input off Windows puts Ctrl-C into the input as a key. Wine on a
+// terminal still raises it as an event (the terminal's own Ctrl-C); this handler, last
+// installed and so asked first, turns the event back into the key 3 it should have been.
+BOOL WINAPI ctrl_c_as_key(DWORD event) {
+  if (event != CTRL_C_EVENT || !g_raw || g_inject == INVALID_HANDLE_VALUE) return FALSE;
+  INPUT_RECORD key[2]{};
+  for (int i = 0; i < 2; ++i) {
+    key[i].EventType = KEY_EVENT;
+    key[i].Event.KeyEvent.bKeyDown = i == 0;
+    key[i].Event.KeyEvent.wRepeatCount = 1;
+    key[i].Event.KeyEvent.wVirtualKeyCode = 'C';
+    key[i].Event.KeyEvent.wVirtualScanCode = 0x2E;
+    key[i].Event.KeyEvent.uChar.UnicodeChar = 3;
+    key[i].Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
+  }
+  DWORD written = 0;
+  return ::WriteConsoleInputW(g_inject, key, 2, &written);
 }
 
 void put_back_terminal() {
@@ -135,10 +157,16 @@ TerminalSession::RawInput::RawInput(TerminalSession& session) : session_(session
   g_current = raw;
   g_raw = true;
   entered_ = true;
+  if (g_inject == INVALID_HANDLE_VALUE) {
+    g_inject = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+  }
+  ::SetConsoleCtrlHandler(ctrl_c_as_key, TRUE);
 }
 
 TerminalSession::RawInput::~RawInput() {
   if (!entered_) return;
+  ::SetConsoleCtrlHandler(ctrl_c_as_key, FALSE);
   g_current = g_before_raw;
   ::SetConsoleMode(g_input, g_current);
   g_raw = false;
