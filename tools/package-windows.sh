@@ -6,7 +6,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "$1" && pwd)"
 name="$2"
-version="$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")"
+# The version of the top-level project(), once it names one; the programs say 1.1.
+version="$(sed -n 's/^project(veldrin_marbeck.*VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
 version="${version:-1.1.0}"
 package="veldrin-marbeck-$version-$name"
 stage="$build/package/$package"
