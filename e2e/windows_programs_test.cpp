@@ -102,4 +102,22 @@ TEST(WindowsPrograms, ADataFileHeldAgainstWritingStopsOnlyTheMenuBuilder) {
   EXPECT_EQ(menu.out.rfind("Runtime error 032 at ", 0), 0u) << menu.out;
 }
 
+// Wine run by root keeps the read-only attribute in permission bits that root may ignore;
+// e2e/CMakeLists.txt runs this once more as an unprivileged user.
+TEST(WindowsPrograms, ReadOnlyDataFilesAreListedButRefusedByTheMenuBuilder) {
+  Bbs bbs;
+  for (const char* name : {"FBASES.DAT", "GAMES.DIR", "EXTENDED.DAT"}) {
+    ASSERT_TRUE(::SetFileAttributesW(wide(bbs.dir / "DATA\\" + name).c_str(), FILE_ATTRIBUTE_READONLY));
+  }
+  if (Holder probe(bbs.dir / "DATA\\FBASES.DAT", FILE_SHARE_READ | FILE_SHARE_WRITE); probe.handle != INVALID_HANDLE_VALUE) {
+    GTEST_SKIP() << "this host lets the read-only attribute be written through";
+  }
+  EXPECT_EQ(bbs.veldrin({"RUN.CFG"}).exit_code, 0);
+  EXPECT_NE(testkit::read_file(bbs.dir / "LIST.TXT").value_or("").find("A.ZIP"), std::string::npos);
+  // The menu builder's open asks for writing, so FBASES.DAT counts as missing.
+  const testkit::RunResult menu = bbs.marbeck();
+  EXPECT_NE(menu.out.find("Cant Find " + bbs.dir / "DATA\\FBASES.DAT\r\n"), std::string::npos) << menu.out;
+  EXPECT_FALSE(testkit::exists(bbs.dir / "FBLIST.ANS"));
+}
+
 }  // namespace
