@@ -75,7 +75,10 @@ TEST(RunScreen, MissingDirFileLeavesItsAreaLineLast) {
   ASSERT_EQ(::unlink((dir / "UTILS.DIR").c_str()), 0);
   console::Console console;
   const std::vector<std::string> args = {dir / "RUN.CFG"};
-  EXPECT_EQ(run(args, console).exit_code, 0);
+  const Outcome outcome = run(args, console);
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(outcome.message, "Error opening UTILS.DIR");
+  EXPECT_FALSE(testkit::exists(dir / "LIST.TXT"));
   EXPECT_EQ(console.row_text(4), "Processing Area: UTILS.DIR        Files:" + std::string(40, ' '));
   EXPECT_EQ(console.cursor_column(), 41);
 }

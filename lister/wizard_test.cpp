@@ -2,6 +2,7 @@
 #include "lister/wizard.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,24 +106,36 @@ TEST(Wizard, OnlyYAndNAnswerAQuestion) {
 }
 
 TEST(Wizard, DataPathGetsABackslashUnlessItEndsInASeparator) {
-  // With no FBASES.DAT under it the dialogue stops after line 1, which shows the rule.
   struct Case {
     std::string typed, line_1;
   };
   const Case cases[] = {
       {"C:\\BBS\\DATA", "C:\\BBS\\DATA\\"},
       {"C:\\BBS\\DATA\\", "C:\\BBS\\DATA\\"},
-      {"", "\\"},
-      {"/srv/bbs/data/", "/srv/bbs/data/"},
-      {std::string(300, 'd'), std::string(300, 'd') + "\\"},  // answers of any length
+      {"C:/BBS/DATA/", "C:/BBS/DATA/"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     testkit::TempDir dir;
-    const Dialogue d = answer(dir / "NEW.CFG", {dir / "NEW.CFG", c.typed, "OUT.TXT"}, {'Y'});
+    testkit::write_bbs(dir / "BBS/DATA", "area GAMES Games\n");
+    ::setenv("DOS_DRIVE_C", dir.path().c_str(), 1);
+    const Dialogue d = answer(dir / "NEW.CFG", {dir / "NEW.CFG", c.typed, "OUT.TXT"}, {'N'});
+    ::unsetenv("DOS_DRIVE_C");
+    EXPECT_EQ(d.outcome.exit_code, 0);
+    EXPECT_EQ(d.config, c.line_1 + "\r\nOUT.TXT\r\n");
+  }
+}
+
+TEST(Wizard, DataPathWithoutFbasesEndsTheDialogueAndLeavesNoFile) {
+  // An empty answer becomes "\": FBASES.DAT is then looked for at the root.
+  for (const std::string& typed : {std::string(), std::string(300, 'd')}) {
+    SCOPED_TRACE(typed);
+    testkit::TempDir dir;
+    const Dialogue d = answer(dir / "NEW.CFG", {dir / "NEW.CFG", typed, "OUT.TXT"}, {'Y'});
     EXPECT_EQ(d.outcome.exit_code, 1);
     EXPECT_EQ(d.outcome.message, "Error opening FBASES.DAT");
-    EXPECT_EQ(d.config, c.line_1 + "\r\n");
+    EXPECT_EQ(d.config, std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   }
 }
 
