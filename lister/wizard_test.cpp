@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "host/file.h"
 #include "testkit/testkit.h"
 
 namespace lister {
@@ -184,6 +185,27 @@ TEST(Wizard, FailedWriteOfTheConfigurationIsReported) {
   const Dialogue d = answer(dir / "FULL.CFG", {dir / "FULL.CFG", dir.path() + "/", "OUT.TXT"}, {'Y'});
   EXPECT_EQ(d.outcome.exit_code, 1);
   EXPECT_EQ(d.outcome.message, "Error writing configuration file!");
+}
+
+}  // namespace
+}  // namespace lister
+
+namespace lister {
+namespace {
+
+int fail_second_area_record(std::string_view host_path, std::uint64_t offset) {
+  return host_path.ends_with("FBASES.DAT") && offset >= 237 ? 162 : 0;
+}
+
+TEST(Wizard, AFailedReadOfFbasesEndsTheDialogueAndLeavesNoFile) {
+  testkit::TempDir dir;
+  testkit::write_bbs(dir.path(), "area GAMES Games\narea UTILS Utils\n");
+  host::set_read_fault(fail_second_area_record);
+  const Dialogue d = answer(dir / "NEW.CFG", {dir / "NEW.CFG", dir.path() + "/", "OUT.TXT"}, {'Y', 'Y'});
+  host::set_read_fault(nullptr);
+  EXPECT_EQ(d.outcome.exit_code, 1);
+  EXPECT_EQ(d.outcome.message, "Error reading FBASES.DAT");
+  EXPECT_EQ(d.config, std::nullopt);
 }
 
 }  // namespace
