@@ -26,15 +26,16 @@ build: deps
 	@cmake --build $(BUILD)
 	@echo "Built $(BUILD)/lister/veldrin and $(BUILD)/menu/marbeck"
 
-# Builds both tools and runs them on a copy of the sample BBS, where C: is $(DEMO).
+# Builds both tools and runs them on a copy of the sample BBS, where C: is $(DEMO); fails
+# when either tool does.
 demo: build
 	@rm -rf $(DEMO) && mkdir -p $(DEMO)/BBS/DATA $(DEMO)/MENU
 	@cp examples/BBS/DATA/* $(DEMO)/BBS/DATA/ && cp examples/MENU/*.ANS $(DEMO)/MENU/
 	@cp examples/LISTER.CFG $(DEMO)/
 	@cd $(DEMO) && DOS_DRIVE_C=$(CURDIR)/$(DEMO) $(CURDIR)/$(BUILD)/lister/veldrin LISTER.CFG; \
-	  rc=$$?; echo; echo "veldrin exit code $$rc; listing: $(DEMO)/BBS/ALLFILES.TXT"
+	  rc=$$?; echo; echo "veldrin exit code $$rc; listing: $(DEMO)/BBS/ALLFILES.TXT"; exit $$rc
 	@cd $(DEMO)/MENU && DOS_DRIVE_C=$(CURDIR)/$(DEMO) $(CURDIR)/$(BUILD)/menu/marbeck 'C:\BBS\DATA'; \
-	  rc=$$?; echo "marbeck exit code $$rc; menu: $(DEMO)/MENU/FBLIST.ANS"
+	  rc=$$?; echo "marbeck exit code $$rc; menu: $(DEMO)/MENU/FBLIST.ANS"; exit $$rc
 
 # Installs the programs, their man pages, the README and the examples under PREFIX
 # (default /usr/local), inside DESTDIR when that is set.

@@ -44,8 +44,14 @@ if have dpkg-query && have apt-get; then
     [[ "$status" == "install ok installed" ]] || missing_packages+=("$p")
   done
   [[ ${#missing_packages[@]} -eq 0 ]] && exit 0
-  # The same package may be wanted by two groups.
-  mapfile -t missing_packages < <(printf '%s\n' "${missing_packages[@]}" | sort -u)
+  # The same package may be wanted by two groups; it is named once.
+  declare -A seen=()
+  unique=()
+  for p in "${missing_packages[@]}"; do
+    [[ -n ${seen[$p]:-} ]] || unique+=("$p")
+    seen[$p]=1
+  done
+  missing_packages=("${unique[@]}")
   if [[ $EUID -eq 0 ]]; then
     echo "Installing ${missing_packages[*]}"
     export DEBIAN_FRONTEND=noninteractive
