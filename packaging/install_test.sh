@@ -9,7 +9,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/testlib.sh"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# cmake --install writes the list of what it installed into the build folder, where the
+# sysop's own `make install` left its list for uninstalling: that one is put back.
+manifest=$build/install_manifest.txt
+[[ -f $manifest ]] && cp -p "$manifest" "$work/manifest"
+restore() {
+  if [[ -f $work/manifest ]]; then cp -p "$work/manifest" "$manifest"; else rm -f "$manifest"; fi
+  rm -rf "$work"
+}
+trap restore EXIT
 root=$work/root
 prefix=/usr/local
 
