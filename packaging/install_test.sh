@@ -8,16 +8,7 @@ build=$1 src=$2 veldrin=$3 marbeck=$4
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/testlib.sh"
 
-work=$(mktemp -d)
-# cmake --install writes the list of what it installed into the build folder, where the
-# sysop's own `make install` left its list for uninstalling: that one is put back.
-manifest=$build/install_manifest.txt
-[[ -f $manifest ]] && cp -p "$manifest" "$work/manifest"
-restore() {
-  if [[ -f $work/manifest ]]; then cp -p "$work/manifest" "$manifest"; else rm -f "$manifest"; fi
-  rm -rf "$work"
-}
-trap restore EXIT
+scratch_folder "$build"
 root=$work/root
 prefix=/usr/local
 
@@ -48,5 +39,6 @@ out=$("$usr/bin/veldrin" </dev/null) && rc=0 || rc=$?
 run_sample "$usr/bin/veldrin" "$usr/bin/marbeck" "$doc/examples"
 reference_run "$veldrin" "$marbeck" "$src" "$work/reference"
 same_output "$doc/examples" "$work/reference"
+cmp "$doc/examples/MENU/FBLIST.ANS" "$src/examples/FBLIST.ANS" || fail "the menu is not the committed examples/FBLIST.ANS"
 diff -r "$src/examples/BBS/DATA" "$doc/examples/BBS/DATA" || fail "a run changed the sample's data files"
 echo "installed into DESTDIR under $prefix: files, man pages and sample runs as expected"

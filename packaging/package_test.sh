@@ -14,8 +14,7 @@ for tool in cpack dpkg-deb dpkg-shlibdeps file lintian; do
 done
 [[ ${#absent[@]} -eq 0 ]] || skip "not installed: ${absent[*]} (tools/deps.sh test installs them)"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+scratch_folder "$build"
 cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log"; fail "cpack failed"; }
 arch=$(dpkg --print-architecture)

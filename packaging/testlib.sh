@@ -14,6 +14,16 @@ skip() {
   exit 77
 }
 
+# scratch_folder <build folder>: makes $work, a folder removed at the end. cmake --install
+# and cpack write the list of what they installed into the build folder, where the sysop's
+# own `make install` left its list: that one is put back at the end too.
+scratch_folder() {
+  work=$(mktemp -d)
+  manifest=$1/install_manifest.txt
+  if [[ -f $manifest ]]; then cp -p "$manifest" "$work/manifest"; fi
+  trap 'if [[ -f $work/manifest ]]; then cp -p "$work/manifest" "$manifest"; else rm -f "$manifest"; fi; rm -rf "$work"' EXIT
+}
+
 # run_sample <veldrin> <marbeck> <examples folder>: writes the listing and the menu of the
 # sample BBS into the examples folder, where C: is that folder. Both must succeed silently.
 run_sample() {
