@@ -1,8 +1,8 @@
 // Both programs on the committed sample BBS, as a sysop runs them: with C: mapped to a
-// folder and every path written the DOS way. The outputs are the committed files in
-// e2e/expected, the same on every host, so the Linux and the Windows programs agree byte
-// for byte. (The listing's sections are those worked out by hand in lister's end-to-end
-// test; the menu is the sample templates expanded for the three areas.)
+// folder and every path written the DOS way. The outputs are the committed
+// examples/ALLFILES.TXT and examples/FBLIST.ANS, the same on every host, so the Linux and
+// the Windows programs agree byte for byte. (The listing's sections are those worked out
+// by hand in lister's end-to-end test.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,7 +12,6 @@
 namespace {
 
 const std::string kSample = SAMPLE_DIR;
-const std::string kExpected = std::string(SAMPLE_DIR) + "/../e2e/expected/";
 
 // A copy of the sample as drive C: (BBS\DATA, the menu templates in MENU, LISTER.CFG).
 struct SampleDrive {
@@ -40,7 +39,7 @@ TEST(SampleOutputs, ListingIsTheCommittedOne) {
   const testkit::RunResult r = testkit::run_program(VELDRIN_PATH, {"LISTER.CFG"}, drive.in(drive.c.path()));
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "");  // no console: nothing drawn, nothing said
-  EXPECT_EQ(testkit::read_file(drive.c / "BBS/ALLFILES.TXT"), testkit::read_file(kExpected + "ALLFILES.TXT"));
+  EXPECT_EQ(testkit::read_file(drive.c / "BBS/ALLFILES.TXT"), testkit::read_file(kSample + "/ALLFILES.TXT"));
 }
 
 TEST(SampleOutputs, MenuIsTheCommittedOne) {
@@ -48,7 +47,7 @@ TEST(SampleOutputs, MenuIsTheCommittedOne) {
   const testkit::RunResult r = testkit::run_program(MARBECK_PATH, {"C:\\BBS\\DATA"}, drive.in(drive.c / "MENU"));
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(testkit::read_file(drive.c / "MENU/FBLIST.ANS"), testkit::read_file(kExpected + "FBLIST.ANS"));
+  EXPECT_EQ(testkit::read_file(drive.c / "MENU/FBLIST.ANS"), testkit::read_file(kSample + "/FBLIST.ANS"));
 }
 
 TEST(SampleOutputs, DialogueWritesTheConfigurationAsTyped) {

@@ -19,6 +19,18 @@ int last_error() { return windows::dos_error_from_windows(::GetLastError()); }
 
 Result<File> failed() { return Result<File>::failure(last_error()); }
 
+ReadFault g_read_fault = nullptr;
+
+// The path a test's read fault is asked with: the file's name as the file system spells
+// it, whatever case the BBS path had. Looked up only while a fault is set.
+std::string host_path_of(HANDLE h, const std::wstring& path) {
+  if (g_read_fault == nullptr) return windows::utf8_from_wide(path);
+  wchar_t final_path[32768];
+  const DWORD n = ::GetFinalPathNameByHandleW(h, final_path, 32768, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n == 0 || n >= 32768) return windows::utf8_from_wide(path);
+  return windows::utf8_from_wide(std::wstring_view(final_path, n));
+}
+
 // A descriptor for `h`, or -1 when the C runtime has none left (the handle is closed then).
 int descriptor_for(HANDLE h) {
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
@@ -28,12 +40,13 @@ int descriptor_for(HANDLE h) {
 
 }  // namespace
 
-File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+File::File(File&& other) noexcept : fd_(other.fd_), host_path_(std::move(other.host_path_)) { other.fd_ = -1; }
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = other.fd_;
+    host_path_ = std::move(other.host_path_);
     other.fd_ = -1;
   }
   return *this;
@@ -58,9 +71,10 @@ Result<File> File::open_existing(std::string_view dos_path, Access access) {
     ::CloseHandle(h);
     return Result<File>::failure(kAccessDenied);
   }
+  std::string host_path = host_path_of(h, path);
   const int fd = descriptor_for(h);
   if (fd < 0) return Result<File>::failure(kTooManyOpenFiles);
-  return File(fd);
+  return File(fd, std::move(host_path));
 }
 
 Result<File> File::create(std::string_view dos_path) {
@@ -78,12 +92,16 @@ Result<File> File::open_for_writing(std::string_view dos_path) {
   const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return failed();
+  std::string host_path = host_path_of(h, path);
   const int fd = descriptor_for(h);
   if (fd < 0) return Result<File>::failure(kTooManyOpenFiles);
-  return File(fd);
+  return File(fd, std::move(host_path));
 }
 
 ReadResult File::read_at(std::uint64_t offset, std::span<std::byte> out) const {
+  if (g_read_fault != nullptr) {
+    if (const int err = g_read_fault(host_path_, offset); err != 0) return {0, err};
+  }
   // One positioned read. It also moves the file's position, which no caller mixes with
   // `read` on the same file.
   OVERLAPPED at{};
@@ -99,6 +117,9 @@ ReadResult File::read_at(std::uint64_t offset, std::span<std::byte> out) const {
 }
 
 ReadResult File::read(std::span<std::byte> out) {
+  if (g_read_fault != nullptr) {
+    if (const int err = g_read_fault(host_path_, 0); err != 0) return {0, err};
+  }
   const DWORD want = out.size() > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<DWORD>(out.size());
   DWORD got = 0;
   if (!::ReadFile(handle(fd_), out.data(), want, &got, nullptr)) {
@@ -145,5 +166,13 @@ int File::close() {
   if (::_close(fd) != 0) return kGeneralFailure;
   return 0;
 }
+
+std::optional<FileId> File::id() const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (fd_ < 0 || !::GetFileInformationByHandle(handle(fd_), &info)) return std::nullopt;
+  return windows::file_id_of(info);
+}
+
+void set_read_fault(ReadFault fault) { g_read_fault = fault; }
 
 }  // namespace host

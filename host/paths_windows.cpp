@@ -55,6 +55,14 @@ std::string utf8_from_wide(std::wstring_view text) {
   return out;
 }
 
+std::wstring wide_from_utf8(std::string_view text) {
+  if (text.empty()) return {};
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
 std::wstring wide_path(std::string_view dos_path) {
   std::wstring out;
   if (dos_path.size() >= 2 && dos_path[1] == ':' &&

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/file_identity.h"
+
 namespace host::windows {
 
 /// The wide path for a BBS path. Its bytes are code page 437 (the configuration file,
@@ -26,6 +28,14 @@ wchar_t glyph_code_point(unsigned char byte);
 
 /// UTF-8 for a wide text, as the host-neutral headers hand paths around.
 std::string utf8_from_wide(std::wstring_view text);
+
+/// UTF-16 for UTF-8 text, the way back from `utf8_from_wide`.
+std::wstring wide_from_utf8(std::string_view text);
+
+/// A file's identity from what Windows tells of an open handle: its volume and file index.
+inline FileId file_id_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
 
 /// The DOS error number for a Windows error code. Windows keeps the DOS numbers for the
 /// failures DOS knew (2, 3, 4, 5, 32 sharing violation, ...); disk full (112, 39) is 101,

@@ -2,15 +2,20 @@
 #include <string>
 #include <vector>
 
+#include "host/writer.h"
 #include "lister/run.h"
 #include "console/stdio_console.h"
-#include "host/terminal.h"
 
 namespace {
 
 // Messages go out after the console has given the terminal back, so they stand below the
 // last screen as plain text.
-void write_message(const std::string& message) { host::write_all(1, message); }
+// A message that cannot be written changes nothing: the exit code tells the same.
+void write_message(const std::string& message) {
+  host::Writer out = host::Writer::standard_output();
+  out.write(message);
+  out.finish();
+}
 
 }  // namespace
 
