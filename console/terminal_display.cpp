@@ -39,6 +39,11 @@ void TerminalDisplay::finish() {
 void TerminalDisplay::draw(const Console& console) {
   owed_ = nullptr;
   if (broken_) return;
+  if (!session_.claim()) {
+    // In the background: drawn once the program is back in the foreground.
+    owed_ = &console;
+    return;
+  }
   if (session_.take_redraw_request()) {
     // The window changed or the shell had the terminal: its content is unknown.
     shape_ = shape_of(fd_, shape_.colour);
@@ -51,7 +56,7 @@ void TerminalDisplay::draw(const Console& console) {
   if (bytes.empty()) return;
   // Set before the write, so a signal in the middle of it still finds the way out.
   session_.set_exit_output(render_exit(*next, shape_));
-  if (!host::write_all(fd_, bytes)) {
+  if (!session_.write(bytes)) {
     broken_ = true;
     return;
   }
