@@ -373,7 +373,7 @@ void TerminalSession::set_exit_output(std::string_view bytes) {
   const int next = 1 - g_exit_slot.load(std::memory_order_relaxed);
   ExitOutput& slot = g_exit[next];
   slot.length = std::min(bytes.size(), sizeof slot.bytes);
-  std::memcpy(slot.bytes, bytes.data(), slot.length);
+  if (slot.length > 0) std::memcpy(slot.bytes, bytes.data(), slot.length);
   // Release: the slot's bytes and length are complete before a handler can see its number.
   g_exit_slot.store(next, std::memory_order_release);
 }
