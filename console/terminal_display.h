@@ -40,6 +40,7 @@ class TerminalDisplay final : public Display {
   const Console* owed_ = nullptr;  // a console whose changes are not drawn yet
   int bells_ = 0;
   std::chrono::steady_clock::time_point last_draw_{};
+  bool in_background_ = false;
   bool broken_ = false;
 };
 
