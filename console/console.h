@@ -78,11 +78,8 @@ class Console {
   Console() = default;
   Console(Display* display, Keyboard* keyboard) : display_(display), keyboard_(keyboard) {}
 
-  /// Shows the model on `display` from now on, starting with the screen as it stands.
-  void set_display(Display* display) {
-    display_ = display;
-    changed();
-  }
+  /// Shows the model on `display` from now on; it is told of the next change.
+  void set_display(Display* display) { display_ = display; }
 
   /// Blanks in the current attribute everywhere; cursor to column 1, row 1.
   void clear_screen();

@@ -52,6 +52,7 @@ struct StdioConsole::Impl {
         own_fd = host::open_controlling_terminal();
         if (own_fd < 0) return;
         show_on(own_fd);
+        display->screen_changed(console);  // the questions so far
         console.flush();
       });
     }
