@@ -183,6 +183,16 @@ TEST(VeldrinOnATerminal, CtrlCStopsARunAndHandsTheTerminalBack) {
   expect_handed_back(veldrin, row);
 }
 
+TEST(VeldrinOnATerminal, MessagesBeforeAnyScreenAreNotDrawnOver) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"NOPE.CFG"}}) {
+    PtyProgram veldrin(VELDRIN_PATH, args);
+    veldrin.screen().feed("$ veldrin\r\n");
+    ASSERT_EQ(veldrin.wait_exit().exit_code, 1);
+    EXPECT_EQ(veldrin.output().find('\x1b'), std::string::npos);  // no screen, so nothing cleared
+    EXPECT_EQ(veldrin.screen().row_text(1).substr(0, 9), "$ veldrin");
+  }
+}
+
 TEST(VeldrinOnATerminal, ErrorMessageStandsBelowTheScreen) {
   Bbs bbs(2, 5, "/dev/full");
   PtyProgram veldrin(VELDRIN_PATH, {bbs.config()});
