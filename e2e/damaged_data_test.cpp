@@ -44,7 +44,7 @@ std::vector<Case> damaged_cases() {
   return {
       {"area records of all 0xFF (length bytes of 255)",
        [](const TempDir& d) { testkit::write_file(d / "DATA/FBASES.DAT", all_ff(3 * 237)); },
-       0, "", 0, "", 2, kError2},
+       1, "Error opening " + all_ff(195) + ".DIR", 0, "", 2, kError2},
       {"file records of all 0xFF",
        [](const TempDir& d) { testkit::write_file(d / "DATA/GAMES.DIR", all_ff(4 * 146)); },
        0, "", 0, "", 0, ""},
@@ -74,13 +74,13 @@ std::vector<Case> damaged_cases() {
        0, "", 0, "", 100, "Runtime error 100 at "},
       {"a folder in place of FBASES.DAT",
        [](const TempDir& d) { make_folder_in_place(d, "DATA/FBASES.DAT"); },
-       1, "Error opening FBASES.DAT", 1, "Error opening FBASES.DAT", 0, "\r\n        You Fucked up\r\n\r\nCant Find "},
+       1, "Error opening FBASES.DAT", 1, "Error opening FBASES.DAT", 1, "\r\n        You Fucked up\r\n\r\nCant Find "},
       {"a folder in place of EXTENDED.DAT",
        [](const TempDir& d) { make_folder_in_place(d, "DATA/EXTENDED.DAT"); },
        1, "Error opening EXTENDED.DAT", 0, "", 0, ""},
       {"a folder in place of a .DIR file",
        [](const TempDir& d) { make_folder_in_place(d, "DATA/UTILS.DIR"); },
-       0, "", 0, "", 5, "Runtime error 005 at "},
+       1, "Error opening UTILS.DIR", 0, "", 5, "Runtime error 005 at "},
       {"a configuration of binary garbage",
        [](const TempDir& d) {
          std::string garbage;

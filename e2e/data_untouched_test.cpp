@@ -49,7 +49,7 @@ TEST(DataFiles, NoModeOfEitherToolChangesThem) {
   struct Mode { const char* what; testkit::RunResult result; int want_exit; };
   const Mode modes[] = {
       {"listing", e2e::run_lister(dir), 0},
-      {"listing of a missing .DIR", e2e::run_lister(dir, "BROKEN.CFG"), 0},
+      {"listing of a missing .DIR", e2e::run_lister(dir, "BROKEN.CFG"), 1},
       {"usage", testkit::run_program(VELDRIN_PATH, {}), 1},
       {"dialogue", e2e::run_wizard(dir, "YNYY"), 0},
       {"menu", e2e::run_menu(dir), 0},

@@ -39,16 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto dir = records::RecordFile::open(dir_path, records::kFileRecordSize, records::OpenMode::read_only_deny_none);
   auto ext = records::RecordFile::open(ext_path, records::kExtendedRecordSize, records::OpenMode::read_only_deny_none);
-  auto out = host::File::create(out_path);
+  auto out = host::Writer::replacing(out_path);
   if (!dir || !ext || !out) __builtin_trap();
-  lister::ListingStream listing(std::move(out).value());
   console::Console console;
   console.print("\r\nProcessing Area: FUZZ.DIR");
   console.move_cursor(35, console.cursor_row());
   console.print("Files:");
-  write_area_section(listing, bytes.substr(0, std::min<std::size_t>(bytes.size(), 40)), dir.value(), ext.value(),
+  write_area_section(out.value(), bytes.substr(0, std::min<std::size_t>(bytes.size(), 40)), dir.value(), ext.value(),
                      console);
-  if (listing.close() != 0) __builtin_trap();
+  if (out->finish() != 0) __builtin_trap();
 
   std::string tail;
   std::FILE* f = std::fopen(out_path.c_str(), "rb");

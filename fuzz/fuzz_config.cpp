@@ -1,29 +1,49 @@
-// Reads arbitrary bytes as a lister configuration file: every line comes without CR, LF
-// or 0x1A, reading ends, and each line's area number is what a plain reading of its
-// leading blanks, sign and digits gives.
+// Reads arbitrary bytes as a lister configuration file and compares every line and its
+// area number with a model of the rule that works on the whole file at once.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/file.h"
 #include "lister/config_reader.h"
 
 namespace {
 
-std::int16_t reference_area_number(const std::string& line) {
-  std::size_t i = 0;
-  while (i < line.size() && (line[i] == ' ' || (line[i] >= 9 && line[i] <= 13))) ++i;
-  bool negative = false;
-  if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
-  std::uint16_t value = 0;
-  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
-    value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(line[i] - '0'));
+// The rule, read straight from the raw bytes rather than through the reader's stream: the
+// lines of the data (every CR gone, nothing from a 0x1A on), each cut at its first zero
+// byte; the area number as the value of the digits after blanks and a sign, in 16 bits.
+std::vector<std::string> model_lines(std::string_view bytes) {
+  std::string data;
+  for (const char c : bytes.substr(0, bytes.find('\x1a'))) {
+    if (c != '\r') data.push_back(c);
   }
-  if (negative) value = static_cast<std::uint16_t>(0u - value);
-  return static_cast<std::int16_t>(value);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < data.size()) {
+    const std::size_t end = std::min(data.find('\n', start), data.size());
+    const std::string line = data.substr(start, end - start);
+    lines.push_back(line.substr(0, line.find('\0')));
+    start = end + 1;
+  }
+  return lines;
+}
+
+long model_area_number(const std::string& line) {
+  std::size_t i = line.find_first_not_of(" \t\n\v\f\r");
+  if (i == std::string::npos) return 0;
+  long sign = 1;
+  if (line[i] == '+' || line[i] == '-') sign = line[i++] == '-' ? -1 : 1;
+  long value = 0;
+  while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) value = (value * 10 + (line[i++] - '0')) % 65536;
+  value = (sign * value % 65536 + 65536) % 65536;
+  return value >= 32768 ? value - 65536 : value;
 }
 
 const std::string& scratch_path() {
@@ -43,13 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto file = host::File::open_existing(scratch_path(), host::Access::read_only);
   if (!file) __builtin_trap();
   lister::ConfigStream config(std::move(file).value());
-  std::size_t lines = 0;
-  for (;;) {
+  const std::vector<std::string> want = model_lines(std::string_view(reinterpret_cast<const char*>(data), size));
+  // The reader gives the model's lines in order, then empty lines for ever.
+  for (std::size_t n = 0; n < want.size() + 2; ++n) {
     const std::string line = lister::read_config_line(config);
-    if (line.find_first_of(std::string("\r\n\x1a", 3)) != std::string::npos) __builtin_trap();
-    if (lister::parse_area_number(line) != reference_area_number(line)) __builtin_trap();
-    if (line.empty() && ++lines > 2) break;  // past the two path lines, an empty line ends the list
-    if (++lines > size + 3) __builtin_trap();  // more lines than bytes: the reader does not end
+    if (line != (n < want.size() ? want[n] : std::string())) __builtin_trap();
+    if (lister::parse_area_number(line) != model_area_number(line)) __builtin_trap();
   }
   return 0;
 }

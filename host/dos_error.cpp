@@ -6,7 +6,9 @@ namespace host {
 
 int dos_error_from_errno(int err, bool folder_exists) {
   switch (err) {
-    case ENOENT: return folder_exists ? kFileNotFound : kPathNotFound;
+    case ENOENT:
+    case ENAMETOOLONG:  // a name too long for the host names no file there
+      return folder_exists ? kFileNotFound : kPathNotFound;
     case ENOTDIR: return kPathNotFound;
     case EMFILE:
     case ENFILE: return kTooManyOpenFiles;

@@ -4,9 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
+#include "host/file_identity.h"
 #include "host/result.h"
 
 namespace host {
@@ -68,9 +71,19 @@ class File {
   /// Closes the file; 0 or the DOS error number of a failed close.
   int close();
 
+  /// The file this is, for telling an output from the inputs; nothing when closed.
+  std::optional<FileId> id() const;
+
  private:
-  explicit File(int fd) : fd_(fd) {}
+  File(int fd, std::string host_path) : fd_(fd), host_path_(std::move(host_path)) {}
   int fd_ = -1;
+  std::string host_path_;  // for the read faults of tests
 };
+
+/// For tests, the place where a read failure is made up: while set, every read of a file
+/// asks `fault` with the file's host path and the read's offset (0 for reads from the
+/// current position), and fails with the DOS error number it returns unless that is 0.
+using ReadFault = int (*)(std::string_view host_path, std::uint64_t offset);
+void set_read_fault(ReadFault fault);
 
 }  // namespace host

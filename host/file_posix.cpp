@@ -20,7 +20,7 @@ bool folder_of_exists(const std::string& path) {
 }
 
 int error_for(int err, const std::string& path) {
-  return dos_error_from_errno(err, err == ENOENT && folder_of_exists(path));
+  return dos_error_from_errno(err, (err == ENOENT || err == ENAMETOOLONG) && folder_of_exists(path));
 }
 
 int open_fd(const std::string& path, int flags, mode_t mode = 0) {
@@ -33,14 +33,17 @@ int open_fd(const std::string& path, int flags, mode_t mode = 0) {
 
 Result<File> failed(int err, const std::string& path) { return Result<File>::failure(error_for(err, path)); }
 
+ReadFault g_read_fault = nullptr;
+
 }  // namespace
 
-File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+File::File(File&& other) noexcept : fd_(other.fd_), host_path_(std::move(other.host_path_)) { other.fd_ = -1; }
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = other.fd_;
+    host_path_ = std::move(other.host_path_);
     other.fd_ = -1;
   }
   return *this;
@@ -57,7 +60,7 @@ Result<File> File::open_existing(std::string_view dos_path, Access access) {
   const int flags = (access == Access::read_only ? O_RDONLY : O_RDWR) | O_NONBLOCK;
   const int fd = open_fd(path, flags);
   if (fd < 0) return failed(errno, path);
-  File file(fd);
+  File file(fd, path);
   struct stat st {};
   if (::fstat(fd, &st) != 0) return failed(errno, path);
   if (!S_ISREG(st.st_mode)) return Result<File>::failure(kAccessDenied);
@@ -77,11 +80,14 @@ Result<File> File::open_for_writing(std::string_view dos_path) {
   const std::string path = resolve_dos_path(dos_path);
   const int fd = open_fd(path, O_WRONLY | O_CREAT, 0666);
   if (fd < 0) return failed(errno, path);
-  return File(fd);
+  return File(fd, path);
 }
 
 ReadResult File::read_at(std::uint64_t offset, std::span<std::byte> out) const {
   if (offset > static_cast<std::uint64_t>(INT64_MAX)) return {};
+  if (g_read_fault != nullptr) {
+    if (const int err = g_read_fault(host_path_, offset); err != 0) return {0, err};
+  }
   ssize_t n;
   do {
     n = ::pread(fd_, out.data(), out.size(), static_cast<off_t>(offset));
@@ -91,6 +97,9 @@ ReadResult File::read_at(std::uint64_t offset, std::span<std::byte> out) const {
 }
 
 ReadResult File::read(std::span<std::byte> out) {
+  if (g_read_fault != nullptr) {
+    if (const int err = g_read_fault(host_path_, 0); err != 0) return {0, err};
+  }
   ssize_t n;
   do {
     n = ::read(fd_, out.data(), out.size());
@@ -137,5 +146,13 @@ int File::close() {
   if (::close(fd) != 0 && errno != EINTR) return dos_error_from_errno(errno, true);
   return 0;
 }
+
+std::optional<FileId> File::id() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+void set_read_fault(ReadFault fault) { g_read_fault = fault; }
 
 }  // namespace host

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 
+#include "host/cp437.h"
 #include "host/paths.h"
 
 namespace host {
@@ -33,11 +35,12 @@ std::unordered_map<std::string, FolderListing>& listings() {
   return cache;
 }
 
-const FolderListing* listing_of(const std::string& folder) {
+// The folder's listing, read again when the folder has changed or when `fresh` asks for it.
+const FolderListing* listing_of(const std::string& folder, bool fresh) {
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
   FolderListing& entry = listings()[folder];
-  if (entry.device == st.st_dev && entry.inode == st.st_ino &&
+  if (!fresh && entry.device == st.st_dev && entry.inode == st.st_ino &&
       entry.modified.tv_sec == st.st_mtim.tv_sec &&
       entry.modified.tv_nsec == st.st_mtim.tv_nsec) {
     return &entry;
@@ -53,6 +56,37 @@ const FolderListing* listing_of(const std::string& folder) {
     ::closedir(dir);
   }
   return &entry;
+}
+
+// The name in `folder` that matches one of `names` case-blind, tried in order. A folder's
+// time stamp may stay the same over two changes (a coarse clock, some file systems), so a
+// name missing from the kept listing is looked for once more in a fresh one before it is
+// given up.
+const std::string* case_blind_match(const std::string& folder, std::initializer_list<std::string_view> names) {
+  for (const bool fresh : {false, true}) {
+    const FolderListing* listing = listing_of(folder, fresh);
+    if (listing == nullptr) return nullptr;
+    for (const std::string_view name : names) {
+      const auto found = listing->by_folded_name.find(folded(name));
+      if (found != listing->by_folded_name.end()) return &found->second;
+    }
+  }
+  return nullptr;
+}
+
+// A name of the BBS, in code page 437, as a host that names files in UTF-8 spells it.
+// ASCII stays as it is.
+std::string utf8_spelling(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out.push_back(c);
+    } else {
+      out += cp437_glyph(byte);
+    }
+  }
+  return out;
 }
 
 std::string joined(const std::string& base, const std::string& part) {
@@ -104,17 +138,18 @@ std::string resolve_dos_path(std::string_view dos_path) {
     }
     std::string candidate = joined(out, part);
     if (matching && part != "." && part != ".." && !exists_exactly(candidate)) {
-      const std::string* match = nullptr;
-      if (const FolderListing* folder = listing_of(out.empty() ? std::string(".") : out)) {
-        const auto found = folder->by_folded_name.find(folded(part));
-        if (found != folder->by_folded_name.end()) match = &found->second;
-      }
-      if (match != nullptr) {
+      const std::string utf8 = utf8_spelling(part);
+      if (utf8 != part && exists_exactly(joined(out, utf8))) {
+        candidate = joined(out, utf8);
+      } else if (const std::string* match = case_blind_match(out.empty() ? std::string(".") : out, {part, utf8})) {
         candidate = joined(out, *match);
       } else {
         matching = false;  // nothing below a missing part can exist
       }
     }
+    // What does not exist is named in UTF-8, so a file made under it is found by the
+    // host's own tools, and by the next run through the lookup above.
+    if (!matching) candidate = joined(out, utf8_spelling(part));
     out = std::move(candidate);
   }
   return out;

@@ -1,7 +1,11 @@
 #include "host/paths.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "host/file.h"
 #include "testkit/testkit.h"
@@ -77,6 +81,36 @@ TEST_F(ResolveTest, CreatedFilesTakeAnExistingCaseBlindMatch) {
   EXPECT_FALSE(testkit::exists(dir / "fblist.ans"));
   ASSERT_TRUE(File::create(dir / "Other.Txt").ok());
   EXPECT_TRUE(testkit::exists(dir / "Other.Txt"));
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// Names from the BBS are code page 437; this host names files in UTF-8.
+TEST_F(ResolveTest, Cp437NamesFindAndMakeTheirUtf8Spelling) {
+  std::filesystem::create_directory(dir / "f\xC3\xBCr");  // "für" in UTF-8
+  testkit::write_file(dir / "f\xC3\xBCr/DATA.TXT", "x");
+  EXPECT_EQ(resolve_dos_path(dir.path() + "\\f\x81r\\DATA.TXT"), dir / "f\xC3\xBCr/DATA.TXT");  // 0x81 is ü
+  EXPECT_EQ(resolve_dos_path(dir.path() + "\\F\x81R\\data.txt"), dir / "f\xC3\xBCr/DATA.TXT");  // then case-blind
+  // What does not exist is spelled in UTF-8, so a file made there has its UTF-8 name.
+  EXPECT_EQ(resolve_dos_path(dir.path() + "/f\x81r/NEW\x84.TXT"), dir / "f\xC3\xBCr/NEW\xC3\xA4.TXT");
+  EXPECT_EQ(resolve_dos_path(dir.path() + "/plain/NEW.TXT"), dir / "plain/NEW.TXT");
+}
+
+// A folder whose time stamp did not move over a change (a coarse clock): the file added
+// after its listing was kept is still found.
+TEST_F(ResolveTest, AFileAddedUnderTheSameFolderTimeIsFound) {
+  testkit::write_file(dir / "OLD.DIR", "");
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.path().c_str(), &st), 0);
+  EXPECT_EQ(resolve_dos_path(dir.path() + "/old.dir"), dir / "OLD.DIR");  // the listing is kept now
+  testkit::write_file(dir / "NEW.DIR", "");
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, dir.path().c_str(), times, 0), 0);
+  EXPECT_EQ(resolve_dos_path(dir.path() + "/new.dir"), dir / "NEW.DIR");
 }
 
 }  // namespace

@@ -29,20 +29,7 @@ void show_counter(console::Console& console, std::uint32_t record_number) {
 
 }  // namespace
 
-int ListingStream::flush() {
-  if (!buffer_.empty() && error_ == 0) error_ = file_.write(buffer_);
-  buffer_.clear();
-  return error_;
-}
-
-int ListingStream::close() {
-  flush();
-  const int closed = file_.close();
-  if (error_ == 0) error_ = closed;
-  return error_;
-}
-
-void write_area_section(ListingStream& listing, std::string_view area_name, records::RecordFile& dir_file,
+SectionEnd write_area_section(host::Writer& listing, std::string_view area_name, records::RecordFile& dir_file,
                         records::RecordFile& extended_file, console::Console& console) {
   std::string& out = listing.buffer();
   append_section_head(out, area_name);
@@ -57,7 +44,10 @@ void write_area_section(ListingStream& listing, std::string_view area_name, reco
   for (std::uint32_t r = 1; r < record_count; ++r) {
     // r lies below the count taken above, so only a file that the BBS shortened meanwhile
     // reads short; the records it no longer holds are not listed.
-    if (dir_file.read_record(r, file_raw) < file_raw.size()) break;
+    if (dir_file.read_record(r, file_raw) < file_raw.size()) {
+      if (dir_file.read_error() != 0) return SectionEnd::dir_read_failed;
+      break;
+    }
     show_counter(console, r);
 
     const records::FileRecord file = records::decode_file_record(file_raw);
@@ -67,9 +57,12 @@ void write_area_section(ListingStream& listing, std::string_view area_name, reco
 
     // An index that names no complete record of EXTENDED.DAT gives no extended lines:
     // a half record at its end, or bytes left from another file, are not this file's.
-    if (file.has_extended_description() &&
-        extended_file.read_record(file.extended_index, extended_raw) == extended_raw.size()) {
-      append_extended_lines(out, extended_raw);
+    if (file.has_extended_description()) {
+      if (extended_file.read_record(file.extended_index, extended_raw) == extended_raw.size()) {
+        append_extended_lines(out, extended_raw);
+      } else if (extended_file.read_error() != 0) {
+        return SectionEnd::extended_read_failed;
+      }
     }
     listing.wrote();
   }
@@ -77,6 +70,7 @@ void write_area_section(ListingStream& listing, std::string_view area_name, reco
   append_rule_line(out);
   append_totals_line(out, byte_total, file_count);
   listing.wrote();
+  return SectionEnd::complete;
 }
 
 }  // namespace lister

@@ -27,7 +27,7 @@ Written write_section(const std::string& dir_bytes, const std::string& extended_
   testkit::write_file(dir / "EXTENDED.DAT", extended_bytes);
   auto dir_file = records::RecordFile::open(dir / "AREA.DIR", 146, records::OpenMode::read_only_deny_none);
   auto extended = records::RecordFile::open(dir / "EXTENDED.DAT", 204, records::OpenMode::read_only_deny_none);
-  auto out = host::File::create(dir / "LIST.TXT");
+  auto out = host::Writer::replacing(dir / "LIST.TXT");
   EXPECT_TRUE(dir_file.ok() && extended.ok() && out.ok());
 
   Written written;
@@ -35,9 +35,8 @@ Written write_section(const std::string& dir_bytes, const std::string& extended_
   written.console.print("\r\n\r\nProcessing Area: AREA.DIR");
   written.console.move_cursor(35, 3);
   written.console.print("Files:");
-  ListingStream listing(std::move(out).value());
-  write_area_section(listing, "Area", dir_file.value(), extended.value(), written.console);
-  EXPECT_EQ(listing.close(), 0);
+  write_area_section(out.value(), "Area", dir_file.value(), extended.value(), written.console);
+  EXPECT_EQ(out->finish(), 0);
   written.listing = testkit::read_file(dir / "LIST.TXT").value_or("(unreadable)");
   return written;
 }

@@ -14,6 +14,7 @@ int ConfigStream::next_byte() {
       at_ = 0;
       size_ = got.bytes;
       if (got.bytes == 0) ended_ = true;
+      if (got.error != 0) read_error_ = got.error;
       continue;
     }
     const auto byte = std::to_integer<unsigned char>(buffer_[at_++]);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,9 +19,15 @@ class ConfigStream {
  public:
   explicit ConfigStream(host::File file) : file_(std::move(file)) {}
 
-  /// The next byte of the text, or -1 at the end of the data. A failed read counts as the
-  /// end: the run then ends as a configuration without further lines would.
+  /// The next byte of the text, or -1 at the end of the data. A failed read ends the data
+  /// too, and is kept for the run to report.
   int next_byte();
+
+  /// The DOS error number of a read that the host failed, which ended the data; else 0.
+  int read_error() const { return read_error_; }
+
+  /// The configuration file, for telling an output from the inputs.
+  std::optional<host::FileId> id() const { return file_.id(); }
 
  private:
   host::File file_;
@@ -28,6 +35,7 @@ class ConfigStream {
   std::size_t size_ = 0;
   std::size_t at_ = 0;
   bool ended_ = false;
+  int read_error_ = 0;
 };
 
 /// The next line without its LF, whatever its length; a last line without a line end comes

@@ -1,9 +1,8 @@
 // VELDRIN: the file lister of a Renegade BBS.
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
+#include "host/writer.h"
 #include "lister/run.h"
 #include "console/stdio_console.h"
 
@@ -11,13 +10,11 @@ namespace {
 
 // Messages go out after the console has given the terminal back, so they stand below the
 // last screen as plain text.
+// A message that cannot be written changes nothing: the exit code tells the same.
 void write_message(const std::string& message) {
-  std::size_t done = 0;
-  while (done < message.size()) {
-    const ssize_t n = ::write(STDOUT_FILENO, message.data() + done, message.size() - done);
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
+  host::Writer out = host::Writer::standard_output();
+  out.write(message);
+  out.finish();
 }
 
 }  // namespace

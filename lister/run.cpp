@@ -2,8 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 
 #include "host/file.h"
+#include "host/file_identity.h"
+#include "host/writer.h"
 #include "lister/area_section.h"
 #include "lister/config_reader.h"
 #include "lister/wizard.h"
@@ -17,6 +21,17 @@ namespace {
 constexpr int kFilesColumn = 35;
 
 Outcome failed(std::string message) { return {1, std::move(message)}; }
+
+// A failure naming a file from the BBS's data: its control bytes are shown as '?', so a
+// damaged name cannot drive the sysop's terminal.
+Outcome failed_on(std::string_view what, std::string_view name) {
+  std::string message(what);
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    message.push_back(byte < 0x20 || byte == 0x7F ? '?' : c);
+  }
+  return failed(std::move(message));
+}
 
 Outcome usage() {
   std::string text(kBanner);
@@ -45,7 +60,32 @@ void show_area_line(console::Console& console, std::string_view dir_file_name) {
   console.print("Files:");
 }
 
-// Steps 3 to 10 of a run on the configuration file `config_path`.
+// The folder part of a data path, up to its last separator: where the BBS keeps its .DIR
+// files, and the lister's names are joined on directly.
+std::string_view data_folder(std::string_view data_path) {
+  const auto cut = data_path.find_last_of("\\/");
+  return cut == std::string_view::npos ? std::string_view() : data_path.substr(0, cut + 1);
+}
+
+bool is_one_of(const std::optional<host::FileId>& file, std::initializer_list<std::optional<host::FileId>> inputs) {
+  if (!file) return false;
+  for (const auto& input : inputs) {
+    if (input == file) return true;
+  }
+  return false;
+}
+
+bool is_a_dir_file(const std::optional<host::FileId>& file, std::string_view data_path) {
+  if (!file) return false;
+  for (const host::FileId& dir : host::file_ids_in_folder(data_folder(data_path), ".DIR")) {
+    if (dir == *file) return true;
+  }
+  return false;
+}
+
+// Steps 3 to 10 of a run on the configuration file `config_path`. The listing goes to a
+// new file that takes the old one's place only when the run has ended well, so callers
+// download the last whole listing while this one is made, and a run that fails leaves it.
 Outcome run_listing(const std::string& config_path, console::Console& console) {
   host::Result<host::File> config_file = host::File::open_existing(config_path, host::Access::read_only);
   if (!config_file) return failed("Error opening CFG file.");
@@ -53,11 +93,8 @@ Outcome run_listing(const std::string& config_path, console::Console& console) {
   const std::string data_path = read_config_line(config);
   const std::string listing_path = read_config_line(config);
 
-  // The listing is opened before the data files but emptied only once both have opened,
-  // so a run that cannot start leaves the last good listing as it was.
-  host::Result<host::File> listing_file = host::File::open_for_writing(listing_path);
-  if (!listing_file) return failed("Error opening output file.");
-  ListingStream listing(std::move(listing_file).value());
+  host::Result<host::Writer> listing = host::Writer::replacing(listing_path);
+  if (!listing) return failed("Error opening output file.");
 
   host::Result<records::RecordFile> extended =
       records::RecordFile::open(data_path + "extended.dat", records::kExtendedRecordSize,
@@ -66,7 +103,12 @@ Outcome run_listing(const std::string& config_path, console::Console& console) {
   host::Result<records::RecordFile> areas = records::RecordFile::open(
       data_path + "fbases.dat", records::kAreaRecordSize, records::OpenMode::read_only_deny_none);
   if (!areas) return failed("Error opening FBASES.DAT");
-  if (listing.file().truncate() != 0) return failed("Error opening output file.");
+  // A listing path that names one of the files the run reads, by any spelling or link,
+  // would destroy it.
+  const std::optional<host::FileId> target = listing->target();
+  if (is_one_of(target, {config.id(), extended->id(), areas->id()}) || is_a_dir_file(target, data_path)) {
+    return failed("Error opening output file.");
+  }
 
   show_banner(console);
 
@@ -77,6 +119,7 @@ Outcome run_listing(const std::string& config_path, console::Console& console) {
     // than listed under whatever record was read before it.
     if (area_number < 0 ||
         areas->read_record(static_cast<std::uint32_t>(area_number), area_raw) < area_raw.size()) {
+      if (areas->read_error() != 0) return failed("Error reading FBASES.DAT");
       continue;
     }
     const records::AreaRecord area = records::decode_area_record(area_raw);
@@ -84,19 +127,25 @@ Outcome run_listing(const std::string& config_path, console::Console& console) {
     const std::string dir_file_name = std::string(shown_text(area.dir_name)) + ".DIR";
     show_area_line(console, dir_file_name);
 
-    // The first area whose .DIR file does not open ends the run quietly: its line on the
-    // screen shows the sysop where it stopped.
+    // The first area whose .DIR file does not open ends the run; its line on the screen
+    // and the message show the sysop where it stopped.
     host::Result<records::RecordFile> dir_file = records::RecordFile::open(
         data_path + dir_file_name, records::kFileRecordSize, records::OpenMode::read_only_deny_none);
-    if (!dir_file) break;
-    write_area_section(listing, area_name, dir_file.value(), extended.value(), console);
+    if (!dir_file) return failed_on("Error opening ", dir_file_name);
+    if (is_one_of(target, {dir_file->id()})) return failed("Error opening output file.");
+    switch (write_area_section(listing.value(), area_name, dir_file.value(), extended.value(), console)) {
+      case SectionEnd::complete: break;
+      case SectionEnd::dir_read_failed: return failed_on("Error reading ", dir_file_name);
+      case SectionEnd::extended_read_failed: return failed("Error reading EXTENDED.DAT");
+    }
     dir_file->close();
-    if (listing.error() != 0) return failed("Error writing output file.");
+    if (listing->error() != 0) return failed("Error writing output file.");
   }
+  if (config.read_error() != 0) return failed("Error reading CFG file.");
 
   extended->close();
   areas->close();
-  if (listing.close() != 0) return failed("Error writing output file.");
+  if (listing->finish() != 0) return failed("Error writing output file.");
   console.flush();
   return {0, {}};
 }

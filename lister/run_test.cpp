@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/file.h"
 #include "testkit/testkit.h"
 
 namespace lister {
@@ -75,7 +76,10 @@ TEST(RunScreen, MissingDirFileLeavesItsAreaLineLast) {
   ASSERT_EQ(::unlink((dir / "UTILS.DIR").c_str()), 0);
   console::Console console;
   const std::vector<std::string> args = {dir / "RUN.CFG"};
-  EXPECT_EQ(run(args, console).exit_code, 0);
+  const Outcome outcome = run(args, console);
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(outcome.message, "Error opening UTILS.DIR");
+  EXPECT_FALSE(testkit::exists(dir / "LIST.TXT"));
   EXPECT_EQ(console.row_text(4), "Processing Area: UTILS.DIR        Files:" + std::string(40, ' '));
   EXPECT_EQ(console.cursor_column(), 41);
 }
@@ -112,6 +116,52 @@ TEST(RunDispatch, FirstArgumentSlashCInEitherCaseStartsTheDialogue) {
   console::Console console;
   const std::vector<std::string> args = {"/CX"};
   EXPECT_EQ(run(args, console).message, "Error opening CFG file.");  // a file name, not the switch
+}
+
+}  // namespace
+}  // namespace lister
+
+namespace lister {
+namespace {
+
+// The host fails reads of one file: an EIO from the disk under a .DIR file, FBASES.DAT or
+// EXTENDED.DAT, made up where the code asks the host for bytes.
+std::string g_failing_name;
+std::uint64_t g_failing_from = 0;
+int fail_one_file(std::string_view host_path, std::uint64_t offset) {
+  const bool hit = host_path.size() >= g_failing_name.size() &&
+                   host_path.substr(host_path.size() - g_failing_name.size()) == g_failing_name;
+  return hit && offset >= g_failing_from ? 162 : 0;
+}
+
+TEST(RunReadErrors, EndTheRunWithTheFileNameAndKeepTheLastListing) {
+  struct Case {
+    const char* file;
+    std::uint64_t from;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"GAMES.DIR", 2 * 146, "Error reading GAMES.DIR"},  // part-way through the area
+      {"FBASES.DAT", 237, "Error reading FBASES.DAT"},     // the second area's record
+      {"EXTENDED.DAT", 0, "Error reading EXTENDED.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    testkit::TempDir dir;
+    testkit::write_bbs(dir.path(), "area GAMES Games\nfile A.ZIP 1 A\nfile B.ZIP 2 B\next more\narea UTILS Utils\n");
+    testkit::write_file(dir / "LIST.TXT", "last listing");
+    testkit::write_file(dir / "RUN.CFG", dir.path() + "/\r\n" + (dir / "LIST.TXT") + "\r\n0\r\n1\r\n");
+    g_failing_name = c.file;
+    g_failing_from = c.from;
+    host::set_read_fault(fail_one_file);
+    console::Console console;
+    const std::vector<std::string> args = {dir / "RUN.CFG"};
+    const Outcome outcome = run(args, console);
+    host::set_read_fault(nullptr);
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.message, c.message);
+    EXPECT_EQ(testkit::read_file(dir / "LIST.TXT"), "last listing");
+  }
 }
 
 }  // namespace

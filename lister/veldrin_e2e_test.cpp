@@ -112,22 +112,21 @@ TEST(Veldrin, FailuresToStartAndWhatTheyLeave) {
     const char* what;
     std::string config;  // the configuration file's bytes; "-" for none
     const char* message;
-    bool listing_created;
   };
   Bbs bbs;
   const std::string data = bbs.data();
   const std::string listing = bbs.listing();
   const Case cases[] = {
-      {"no configuration file", "-", "Error opening CFG file.", false},
-      {"configuration names a folder", "folder", "Error opening CFG file.", false},
-      {"empty configuration file", "", "Error opening output file.", false},
-      {"data path line only", data + "\r\n", "Error opening output file.", false},
-      {"listing path is a folder", data + "\r\n" + bbs.dir.path() + "\r\n0\r\n", "Error opening output file.", false},
-      {"listing in a missing folder", data + "\r\n" + (bbs.dir / "NO/LIST.TXT") + "\r\n", "Error opening output file.", false},
+      {"no configuration file", "-", "Error opening CFG file."},
+      {"configuration names a folder", "folder", "Error opening CFG file."},
+      {"empty configuration file", "", "Error opening output file."},
+      {"data path line only", data + "\r\n", "Error opening output file."},
+      {"listing path is a folder", data + "\r\n" + bbs.dir.path() + "\r\n0\r\n", "Error opening output file."},
+      {"listing in a missing folder", data + "\r\n" + (bbs.dir / "NO/LIST.TXT") + "\r\n", "Error opening output file."},
       {"data path without its final separator", bbs.dir / "DATA" + "\r\n" + listing + "\r\n0\r\n",
-       "Error opening EXTENDED.DAT", true},
-      {"folder with neither data file", bbs.dir.path() + "/\r\n" + listing + "\r\n0\r\n", "Error opening EXTENDED.DAT", true},
-      {"no FBASES.DAT", bbs.dir / "NOFB/" + "\r\n" + listing + "\r\n0\r\n", "Error opening FBASES.DAT", true},
+       "Error opening EXTENDED.DAT"},
+      {"folder with neither data file", bbs.dir.path() + "/\r\n" + listing + "\r\n0\r\n", "Error opening EXTENDED.DAT"},
+      {"no FBASES.DAT", bbs.dir / "NOFB/" + "\r\n" + listing + "\r\n0\r\n", "Error opening FBASES.DAT"},
   };
   testkit::write_file(bbs.dir / "NOFB/EXTENDED.DAT", "");
   for (const Case& c : cases) {
@@ -142,7 +141,9 @@ TEST(Veldrin, FailuresToStartAndWhatTheyLeave) {
     const testkit::RunResult r = veldrin({bbs.dir / "RUN.CFG"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, c.message);
-    EXPECT_EQ(testkit::read_file(listing), c.listing_created ? std::optional<std::string>("") : std::nullopt);
+    // A run that cannot start makes no listing, and leaves no new file behind.
+    EXPECT_EQ(testkit::read_file(listing), std::nullopt);
+    EXPECT_FALSE(testkit::exists(bbs.dir / ".LIST.TXT.partial"));
   }
 }
 
@@ -248,13 +249,14 @@ TEST(Veldrin, AreaNumbersWithoutAnAreaRecordArePassedOver) {
   EXPECT_EQ(testkit::read_file(bbs.listing()), kUtils + kGames);
 }
 
-TEST(Veldrin, MissingDirFileEndsTheRunQuietly) {
+TEST(Veldrin, MissingDirFileEndsTheRunWithItsNameAndKeepsTheLastListing) {
   Bbs bbs;
+  ASSERT_EQ(veldrin({bbs.config("0\r\n")}).exit_code, 0);
   ASSERT_EQ(::unlink((bbs.dir / "DATA/UTILS.DIR").c_str()), 0);
   const testkit::RunResult r = veldrin({bbs.config("0\r\n2\r\n1\r\n0\r\n2\r\n")});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(testkit::read_file(bbs.listing()), kGames + kNewUploads);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "Error opening UTILS.DIR");
+  EXPECT_EQ(testkit::read_file(bbs.listing()), kGames);
 }
 
 TEST(Veldrin, EmptyDataPathNamesTheCurrentFolder) {

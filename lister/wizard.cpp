@@ -3,9 +3,11 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
 
-#include "host/file.h"
+#include "host/file_identity.h"
+#include "host/writer.h"
 #include "lister/listing_format.h"
 #include "records/layouts.h"
 #include "records/record_file.h"
@@ -13,6 +15,7 @@
 namespace lister {
 namespace {
 
+constexpr std::string_view kOpenFailed = "Error opening configuration file!";
 constexpr std::string_view kWriteFailed = "Error writing configuration file!";
 
 // Both "\" and "/" separate folders in the paths the lister opens, so a data path typed
@@ -21,9 +24,24 @@ bool ends_with_separator(std::string_view path) {
   return !path.empty() && (path.back() == '\\' || path.back() == '/');
 }
 
-int write_line(host::File& file, std::string line) {
+int write_line(host::Writer& file, std::string line) {
   line += "\r\n";
   return file.write(line);
+}
+
+// True when the configuration file being made is one of the BBS's data files under
+// `data_path`, by any name: writing it would destroy the data.
+bool names_bbs_data(const std::optional<host::FileId>& target, const std::string& data_path) {
+  if (!target) return false;
+  if (host::file_id(data_path + "fbases.dat") == target || host::file_id(data_path + "extended.dat") == target) {
+    return true;
+  }
+  const auto cut = data_path.find_last_of("\\/");
+  const std::string folder = cut == std::string::npos ? std::string() : data_path.substr(0, cut + 1);
+  for (const host::FileId& dir : host::file_ids_in_folder(folder, ".DIR")) {
+    if (dir == *target) return true;
+  }
+  return false;
 }
 
 int upper_case(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
@@ -35,14 +53,15 @@ Outcome run_wizard(console::Console& console) {
   console.set_attribute(console::kLightGreen);  // every prompt and answer of the dialogue
 
   console.print("Enter the name of the configuration file you wish to create:\r\n");
-  host::Result<host::File> config = host::File::create(console.read_line());
-  if (!config) return {1, "Error opening configuration file!"};
+  // The file is written new beside the old one, which it replaces only when the dialogue
+  // is complete: a dialogue broken off or failed leaves the previous configuration.
+  host::Result<host::Writer> config = host::Writer::replacing(console.read_line());
+  if (!config) return {1, std::string(kOpenFailed)};
 
   console.print("\r\nEnter the path to your Renegade data files:\r\n");
   std::string data_path = console.read_line();
   if (!ends_with_separator(data_path)) data_path += '\\';
-  // Each line is written as soon as its answer is known, so a dialogue broken off
-  // half-way leaves the lines answered so far.
+  if (names_bbs_data(config->target(), data_path)) return {1, std::string(kOpenFailed)};
   if (write_line(config.value(), data_path) != 0) return {1, std::string(kWriteFailed)};
 
   host::Result<records::RecordFile> areas = records::RecordFile::open(
@@ -57,7 +76,10 @@ Outcome run_wizard(console::Console& console) {
   for (std::uint32_t i = 0; i < area_count; ++i) {
     // Only a file that the BBS shortened since its count reads short; its missing areas
     // are not asked about.
-    if (areas->read_record(i, raw) < raw.size()) break;
+    if (areas->read_record(i, raw) < raw.size()) {
+      if (areas->read_error() != 0) return {1, "Error reading FBASES.DAT"};
+      break;
+    }
     console.clear_screen();
     std::string question = "Include ";
     question += shown_text(records::decode_area_record(raw).area_name);
@@ -75,8 +97,8 @@ Outcome run_wizard(console::Console& console) {
     }
   }
 
-  if (config->close() != 0) return {1, std::string(kWriteFailed)};
   areas->close();
+  if (config->finish() != 0) return {1, std::string(kWriteFailed)};
   console.flush();
   return {0, {}};
 }

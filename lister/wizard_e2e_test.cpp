@@ -78,8 +78,8 @@ TEST(WizardPiped, FailuresAndWhatTheyLeave) {
     std::optional<std::string> config;
   };
   const Case cases[] = {
-      {"no FBASES.DAT under the data path", "NEW.CFG\nNODATA\nLIST.TXT\nY", "Error opening FBASES.DAT", "NODATA\\\r\n"},
-      {"an empty data path", "NEW.CFG\n\nLIST.TXT\nY", "Error opening FBASES.DAT", "\\\r\n"},
+      {"no FBASES.DAT under the data path", "NEW.CFG\nNODATA\nLIST.TXT\nY", "Error opening FBASES.DAT", std::nullopt},
+      {"an empty data path", "NEW.CFG\n\nLIST.TXT\nY", "Error opening FBASES.DAT", std::nullopt},
       {"a configuration in a missing folder", "NO/NEW.CFG\nDATA\nLIST.TXT\nY", "Error opening configuration file!",
        std::nullopt},
       {"no name at all", "", "Error opening configuration file!", std::nullopt},

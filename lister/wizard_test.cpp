@@ -2,6 +2,7 @@
 #include "lister/wizard.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "host/file.h"
 #include "testkit/testkit.h"
 
 namespace lister {
@@ -105,24 +107,36 @@ TEST(Wizard, OnlyYAndNAnswerAQuestion) {
 }
 
 TEST(Wizard, DataPathGetsABackslashUnlessItEndsInASeparator) {
-  // With no FBASES.DAT under it the dialogue stops after line 1, which shows the rule.
   struct Case {
     std::string typed, line_1;
   };
   const Case cases[] = {
       {"C:\\BBS\\DATA", "C:\\BBS\\DATA\\"},
       {"C:\\BBS\\DATA\\", "C:\\BBS\\DATA\\"},
-      {"", "\\"},
-      {"/srv/bbs/data/", "/srv/bbs/data/"},
-      {std::string(300, 'd'), std::string(300, 'd') + "\\"},  // answers of any length
+      {"C:/BBS/DATA/", "C:/BBS/DATA/"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     testkit::TempDir dir;
-    const Dialogue d = answer(dir / "NEW.CFG", {dir / "NEW.CFG", c.typed, "OUT.TXT"}, {'Y'});
+    testkit::write_bbs(dir / "BBS/DATA", "area GAMES Games\n");
+    ::setenv("DOS_DRIVE_C", dir.path().c_str(), 1);
+    const Dialogue d = answer(dir / "NEW.CFG", {dir / "NEW.CFG", c.typed, "OUT.TXT"}, {'N'});
+    ::unsetenv("DOS_DRIVE_C");
+    EXPECT_EQ(d.outcome.exit_code, 0);
+    EXPECT_EQ(d.config, c.line_1 + "\r\nOUT.TXT\r\n");
+  }
+}
+
+TEST(Wizard, DataPathWithoutFbasesEndsTheDialogueAndLeavesNoFile) {
+  // An empty answer becomes "\": FBASES.DAT is then looked for at the root.
+  for (const std::string& typed : {std::string(), std::string(300, 'd')}) {
+    SCOPED_TRACE(typed);
+    testkit::TempDir dir;
+    const Dialogue d = answer(dir / "NEW.CFG", {dir / "NEW.CFG", typed, "OUT.TXT"}, {'Y'});
     EXPECT_EQ(d.outcome.exit_code, 1);
     EXPECT_EQ(d.outcome.message, "Error opening FBASES.DAT");
-    EXPECT_EQ(d.config, c.line_1 + "\r\n");
+    EXPECT_EQ(d.config, std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   }
 }
 
@@ -171,6 +185,27 @@ TEST(Wizard, FailedWriteOfTheConfigurationIsReported) {
   const Dialogue d = answer(dir / "FULL.CFG", {dir / "FULL.CFG", dir.path() + "/", "OUT.TXT"}, {'Y'});
   EXPECT_EQ(d.outcome.exit_code, 1);
   EXPECT_EQ(d.outcome.message, "Error writing configuration file!");
+}
+
+}  // namespace
+}  // namespace lister
+
+namespace lister {
+namespace {
+
+int fail_second_area_record(std::string_view host_path, std::uint64_t offset) {
+  return host_path.ends_with("FBASES.DAT") && offset >= 237 ? 162 : 0;
+}
+
+TEST(Wizard, AFailedReadOfFbasesEndsTheDialogueAndLeavesNoFile) {
+  testkit::TempDir dir;
+  testkit::write_bbs(dir.path(), "area GAMES Games\narea UTILS Utils\n");
+  host::set_read_fault(fail_second_area_record);
+  const Dialogue d = answer(dir / "NEW.CFG", {dir / "NEW.CFG", dir.path() + "/", "OUT.TXT"}, {'Y', 'Y'});
+  host::set_read_fault(nullptr);
+  EXPECT_EQ(d.outcome.exit_code, 1);
+  EXPECT_EQ(d.outcome.message, "Error reading FBASES.DAT");
+  EXPECT_EQ(d.config, std::nullopt);
 }
 
 }  // namespace

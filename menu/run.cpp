@@ -11,6 +11,7 @@
 #include "host/dos_error.h"
 #include "host/ending.h"
 #include "host/file.h"
+#include "host/writer.h"
 #include "menu/template_expansion.h"
 
 namespace menu {
@@ -18,20 +19,21 @@ namespace {
 
 constexpr int kInterruptExitCode = 255;
 
+constexpr int kComplaintExitCode = 0;      // the usage text
+constexpr int kMissingFileExitCode = 1;    // a "Cant Find": a nightly job must notice it
+
 // 0, or the DOS error number of a failed write to standard output.
 int write_standard_output(std::string_view text) {
-  errno = 0;
-  const std::size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
-  if (written == text.size() && std::fflush(stdout) == 0) return 0;
-  const int err = errno != 0 ? errno : EIO;
-  return host::dos_error_from_errno(err, true);
+  host::Writer out = host::Writer::standard_output();
+  out.write(text);
+  return out.finish();
 }
 
-int complain(const std::string& complaint) {
+int complain(const std::string& complaint, int exit_code) {
   if (const int err = write_standard_output(complaint); err != 0) {
     end_with_runtime_error(err, "write standard output");
   }
-  return 0;
+  return exit_code;
 }
 
 }  // namespace
@@ -43,10 +45,10 @@ int run(const std::vector<std::string>& args) {
   // A closed standard output is a failed write to report, not a reason to die silently.
   ::signal(SIGPIPE, SIG_IGN);
 
-  if (args.empty()) return complain(usage_complaint());
+  if (args.empty()) return complain(usage_complaint(), kComplaintExitCode);
   const std::string& data_path = args[0];
-  if (!file_exists(data_path + "\\FBASES.DAT")) return complain(fbases_complaint(data_path));
-  if (!file_exists("MIDDLE.ANS")) return complain(middle_complaint());
+  if (!file_exists(data_path + "\\FBASES.DAT")) return complain(fbases_complaint(data_path), kMissingFileExitCode);
+  if (!file_exists("MIDDLE.ANS")) return complain(middle_complaint(), kMissingFileExitCode);
   if (std::optional<Failure> failure = build_menu(data_path)) {
     end_with_runtime_error(failure->error, failure->location);
   }
@@ -112,10 +114,7 @@ void end_with_runtime_error(int error, std::string_view location) {
   // The exit code is the number, so it must be one that an exit code can carry and that
   // no caller could take for success.
   if (error < 1 || error > 255) error = host::kGeneralFailure;
-  std::fflush(stdout);
-  const std::string report = runtime_error_report(error, location);
-  std::fwrite(report.data(), 1, report.size(), stdout);
-  std::fflush(stdout);
+  write_standard_output(runtime_error_report(error, location));
   std::_Exit(error);
 }
 

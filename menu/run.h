@@ -9,8 +9,8 @@
 namespace menu {
 
 /// Runs the menu builder on `args`, the command-line arguments after the program name: the
-/// first is the BBS data folder, the rest are ignored. Returns the exit code, 0 after a
-/// build or a complaint; a failed build does not return but ends the program through
+/// first is the BBS data folder, the rest are ignored. Returns the exit code: 0 after a
+/// build or the usage complaint, 1 after a "Cant Find" complaint; a failed build does not return but ends the program through
 /// `end_with_runtime_error`, and an interrupt ends it with 255.
 int run(const std::vector<std::string>& args);
 

@@ -51,7 +51,7 @@ struct ComplaintCase {
   std::function<std::string(const MenuFolder&)> want;
 };
 
-TEST(Complaints, AreWrittenExactlyAndEndWithExitCodeZero) {
+TEST(Complaints, AreWrittenExactlyAndEndWithTheirExitCodes) {
   const auto data_arg = [](const MenuFolder& f) { return std::vector<std::string>{f.data_path()}; };
   const ComplaintCase cases[] = {
       {"no argument", write_good_bbs, [](const MenuFolder&) { return std::vector<std::string>{}; },
@@ -80,7 +80,8 @@ TEST(Complaints, AreWrittenExactlyAndEndWithExitCodeZero) {
     MenuFolder f;
     c.setup(f);
     const testkit::RunResult r = f.run(c.args(f));
-    EXPECT_EQ(r.exit_code, 0);
+    // The usage text is the only complaint a nightly job may take for success.
+    EXPECT_EQ(r.exit_code, std::string_view(c.what) == "no argument" ? 0 : 1);
     EXPECT_EQ(r.out, c.want(f));
     EXPECT_FALSE(testkit::exists(f / "FBLIST.ANS"));  // no complaint touches the menu
   }
@@ -110,7 +111,7 @@ struct ErrorCase {
   std::optional<std::string> menu;  // what FBLIST.ANS holds afterwards
 };
 
-TEST(RuntimeErrors, ReportTheNumberAndWhereAndKeepWhatCameBefore) {
+TEST(RuntimeErrors, ReportTheNumberAndWhereAndKeepTheLastMenu) {
   const auto dir_location = [](std::string name) {
     return [name](const MenuFolder& f) { return "open " + f.data_path() + "\\" + name + ".DIR"; };
   };
@@ -119,36 +120,40 @@ TEST(RuntimeErrors, ReportTheNumberAndWhereAndKeepWhatCameBefore) {
       return "read area record " + std::to_string(record) + " of " + f.data_path() + "\\FBASES.DAT";
     };
   };
-  const std::string two_passes = "head\r\nGames 2\r\nUtils 1\r\n";
+  const std::string old = "old menu";
   const ErrorCase cases[] = {
       {"missing .DIR after two good areas, with no %2 to need it",
        [](const MenuFolder& f) {
          f.put("MIDDLE.ANS", "%1\r\n");
          f.put_data("FBASES.DAT", *testkit::read_file(f.data("FBASES.DAT")) + testkit::area_record("New", "GONE"));
        },
-       2, dir_location("GONE"), "head\r\nGames\r\nUtils\r\n"},
+       2, dir_location("GONE"), old},
       {"a .DIR in a missing folder",
        [](const MenuFolder& f) { f.put_data("FBASES.DAT", testkit::area_record("Games", "NOSUCH\\GAMES")); }, 3,
-       dir_location("NOSUCH\\GAMES"), "head\r\n"},
+       dir_location("NOSUCH\\GAMES"), old},
       {"a folder named like the .DIR", [](const MenuFolder& f) {
          std::filesystem::remove(f.data("UTILS.DIR"));
          std::filesystem::create_directory(f.data("UTILS.DIR"));
-       }, 5, dir_location("UTILS"), "head\r\nGames 2\r\n"},
+       }, 5, dir_location("UTILS"), old},
       {"an empty FBASES.DAT", [](const MenuFolder& f) { f.put_data("FBASES.DAT", ""); }, 100, read_location(0),
-       "head\r\n"},
+       old},
       {"FBASES.DAT ending in a partial record", [](const MenuFolder& f) {
          f.put_data("FBASES.DAT", *testkit::read_file(f.data("FBASES.DAT")) + "0123456789");
-       }, 100, read_location(2), two_passes},
-      {"a folder named FBLIST.ANS", [](const MenuFolder& f) { std::filesystem::create_directory(f / "FBLIST.ANS"); },
+       }, 100, read_location(2), old},
+      {"a folder named FBLIST.ANS", [](const MenuFolder& f) {
+         std::filesystem::remove(f / "FBLIST.ANS");
+         std::filesystem::create_directory(f / "FBLIST.ANS");
+       },
        5, [](const MenuFolder&) { return std::string("create FBLIST.ANS"); }, std::nullopt},
       {"a damaged dir_name cannot reach the terminal",
        [](const MenuFolder& f) { f.put_data("FBASES.DAT", testkit::area_record("Games", "\x1B[2J\x07\x7F")); }, 2,
-       [](const MenuFolder& f) { return "open " + f.data_path() + "\\?[2J??.DIR"; }, "head\r\n"},
+       [](const MenuFolder& f) { return "open " + f.data_path() + "\\?[2J??.DIR"; }, old},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.what);
     MenuFolder f;
     write_good_bbs(f);
+    f.put("FBLIST.ANS", old);
     c.damage(f);
     const testkit::RunResult r = f.run();
     EXPECT_EQ(r.exit_code, c.exit_code);
@@ -156,8 +161,9 @@ TEST(RuntimeErrors, ReportTheNumberAndWhereAndKeepWhatCameBefore) {
     std::snprintf(number, sizeof number, "%03d", c.exit_code);
     EXPECT_EQ(r.out, "Runtime error " + std::string(number) + " at " + c.location(f) + ".\r\n");
     if (c.menu) {
-      EXPECT_EQ(f.menu(), *c.menu);  // no footer after a failure
+      EXPECT_EQ(f.menu(), *c.menu);  // the menu of the last good run
     }
+    EXPECT_FALSE(testkit::exists(f / ".FBLIST.ANS.partial"));
   }
 }
 
@@ -196,13 +202,13 @@ struct PermissionCase {
 TEST(RuntimeErrors, ReadOnlyFilesAsTheSysopMeetsThem) {
   const auto unchanged = [](const MenuFolder&) { return std::optional<std::string>("old menu"); };
   const PermissionCase cases[] = {
-      {"read-only FBASES.DAT counts as missing", "BBS/FBASES.DAT", 0,
+      {"read-only FBASES.DAT counts as missing", "BBS/FBASES.DAT", 1,
        [](const MenuFolder& f) { return fbases_missing(f.data_path() + "\\FBASES.DAT"); }, unchanged},
-      {"read-only MIDDLE.ANS counts as missing", "MIDDLE.ANS", 0,
+      {"read-only MIDDLE.ANS counts as missing", "MIDDLE.ANS", 1,
        [](const MenuFolder&) { return kMiddleMissing; }, unchanged},
       {"a read-only .DIR cannot be opened", "BBS/UTILS.DIR", 5,
        [](const MenuFolder& f) { return "Runtime error 005 at open " + f.data_path() + "\\UTILS.DIR.\r\n"; },
-       [](const MenuFolder&) { return std::optional<std::string>("head\r\nGames 2\r\n"); }},
+       unchanged},
       {"a read-only FBLIST.ANS is left as it was", "FBLIST.ANS", 5,
        [](const MenuFolder&) { return std::string("Runtime error 005 at create FBLIST.ANS.\r\n"); }, unchanged},
       {"a read-only HEADER.ANS is skipped without a word", "HEADER.ANS", 0,

@@ -6,6 +6,7 @@
 
 #include "host/dos_error.h"
 #include "host/file.h"
+#include "host/file_identity.h"
 #include "menu/run.h"
 #include "menu/template_text.h"
 
@@ -24,6 +25,22 @@ std::string located(std::string_view operation, std::string_view name) {
 }
 
 Failure write_failure(int error) { return {error, located("write", kMenuName)}; }
+
+// FBLIST.ANS made from one of the files the build reads would destroy it: it is refused as
+// a create that the system denied.
+Failure create_refused() { return {host::kAccessDenied, located("create", kMenuName)}; }
+
+bool is_an_input(const std::optional<host::FileId>& menu, const records::RecordFile& fbases, std::string_view data_path) {
+  if (!menu) return false;
+  if (fbases.id() == menu) return true;
+  for (const char* name : {"HEADER.ANS", "MIDDLE.ANS", "FOOTER.ANS"}) {
+    if (host::file_id(name) == menu) return true;
+  }
+  for (const host::FileId& dir : host::file_ids_in_folder(std::string(data_path) + "\\", ".DIR")) {
+    if (dir == *menu) return true;
+  }
+  return false;
+}
 
 // Reads a template piece by piece into `take`, until the file ends, `take` fails, or it
 // wants no more (its text has ended at a 0x1A byte).
@@ -63,7 +80,7 @@ std::string read_location(std::uint32_t record, std::string_view fbases_path) {
 
 // The menu's content, header, areas and footer, with FBASES.DAT and FBLIST.ANS open.
 std::optional<Failure> write_menu(std::string_view data_path, std::string_view fbases_path,
-                                  records::RecordFile& fbases, MenuFile& menu) {
+                                  records::RecordFile& fbases, host::Writer& menu) {
   if (file_exists("HEADER.ANS")) {
     if (std::optional<Failure> failure = copy_text_lines("HEADER.ANS", menu)) return failure;
   }
@@ -83,6 +100,7 @@ std::optional<Failure> write_menu(std::string_view data_path, std::string_view f
     const std::string dir_path = std::string(data_path) + "\\" + area.dir_name + ".DIR";
     host::Result<records::RecordFile> dir = records::RecordFile::open(dir_path, records::kFileRecordSize, kDataFileMode);
     if (!dir) return Failure{dir.error(), located("open", dir_path)};
+    if (menu.target() && dir->id() == menu.target()) return create_refused();
     if (std::optional<Failure> failure = expand_middle(area, dir.value(), middle, menu)) return failure;
     dir->close();
     if (fbases.at_end()) break;
@@ -103,22 +121,22 @@ std::optional<Failure> build_menu(std::string_view data_path) {
       records::RecordFile::open(fbases_path, records::kAreaRecordSize, kDataFileMode);
   if (!fbases) return Failure{fbases.error(), located("open", fbases_path)};
 
-  host::Result<MenuFile> menu = MenuFile::create(kMenuName);
+  // The menu is written new beside the old one, which it replaces only once it is whole:
+  // callers are shown the last good menu while this one is made, and after a failure.
+  host::Result<host::Writer> menu = host::Writer::replacing(kMenuName);
   if (!menu) return Failure{menu.error(), located("create", kMenuName)};
+  if (is_an_input(menu->target(), fbases.value(), data_path)) return create_refused();
 
   if (std::optional<Failure> failure = write_menu(data_path, fbases_path, fbases.value(), menu.value())) {
-    // What was produced before the failure is sound output; it goes to the file, and
-    // nothing after it. When FBLIST.ANS itself failed this writes nothing.
-    menu->flush();
     return failure;
   }
-  if (const int err = menu->close(); err != 0) return Failure{err, located("close", kMenuName)};
+  if (const int err = menu->finish(); err != 0) return Failure{err, located("close", kMenuName)};
   return std::nullopt;
 }
 
-std::optional<Failure> copy_text_lines(std::string_view template_name, MenuFile& menu) {
+std::optional<Failure> copy_text_lines(std::string_view template_name, host::Writer& menu) {
   struct Take {
-    MenuFile& menu;
+    host::Writer& menu;
     LineCopier copier;
     std::optional<Failure> operator()(std::string_view piece) {
       if (const int err = menu.write(copier.feed(piece)); err != 0) return write_failure(err);
@@ -133,7 +151,7 @@ std::optional<Failure> copy_text_lines(std::string_view template_name, MenuFile&
 }
 
 std::optional<Failure> expand_middle(const records::AreaRecord& area, const records::RecordFile& dir,
-                                     MiddleTemplate& middle, MenuFile& menu) {
+                                     MiddleTemplate& middle, host::Writer& menu) {
   if (!middle.text) {
     std::string text;
     if (std::optional<Failure> failure = read_middle_text(text)) return failure;

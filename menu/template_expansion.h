@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "menu/failure.h"
-#include "menu/menu_file.h"
+#include "host/writer.h"
 #include "records/layouts.h"
 #include "records/record_file.h"
 
@@ -21,17 +21,18 @@ struct MiddleTemplate {
 
 /// Writes FBLIST.ANS in the current folder for the BBS whose data folder is `data_path`
 /// (no final "\": the names are joined with one). Returns nothing once FBLIST.ANS is
-/// complete and closed, else the first failed file operation; FBLIST.ANS then holds the
-/// output produced before it, or less, and is left in place.
+/// complete and in place, else the first failed file operation; FBLIST.ANS is then left as
+/// it was before the run (or missing, if there was none). FBLIST.ANS is never made from
+/// one of the files the build reads: that is the failure 5 of its create.
 std::optional<Failure> build_menu(std::string_view data_path);
 
 /// Copies the lines of the template `template_name` (found in the current folder) into
 /// `menu`, each as at most 255 bytes and CR LF.
-std::optional<Failure> copy_text_lines(std::string_view template_name, MenuFile& menu);
+std::optional<Failure> copy_text_lines(std::string_view template_name, host::Writer& menu);
 
 /// One pass of MIDDLE.ANS into `menu` for `area`, whose .DIR file `dir` gives the count of
 /// its records, record 0 included.
 std::optional<Failure> expand_middle(const records::AreaRecord& area, const records::RecordFile& dir,
-                                     MiddleTemplate& middle, MenuFile& menu);
+                                     MiddleTemplate& middle, host::Writer& menu);
 
 }  // namespace menu

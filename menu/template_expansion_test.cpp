@@ -110,12 +110,9 @@ TEST(BuildMenu, SampleBbsGivesItsMenuAndStaysUnchanged) {
   ASSERT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(r.out, "");
 
-  const std::string middle = *testkit::read_file(f / "MIDDLE.ANS");
-  // GAMES.DIR holds record 0 and four files, UTILS.DIR record 0 and three, NEWUP.DIR nothing.
-  const std::string want = copied_lines(*testkit::read_file(f / "HEADER.ANS")) +
-                           middle_pass(middle, "Games and Diversions", 5) + middle_pass(middle, "Utilities", 4) +
-                           middle_pass(middle, "New Uploads", 0) + copied_lines(*testkit::read_file(f / "FOOTER.ANS"));
-  EXPECT_EQ(f.menu(), want);
+  // examples/FBLIST.ANS, made by hand from the templates: GAMES.DIR holds record 0 and four
+  // files, UTILS.DIR record 0 and three, NEWUP.DIR nothing.
+  EXPECT_EQ(f.menu(), testkit::read_file(sample + "/FBLIST.ANS"));
   for (std::size_t i = 0; i < before.size(); ++i) {
     EXPECT_EQ(testkit::read_file(sample + "/BBS/DATA/" + data_files[i]), before[i]) << data_files[i];
   }

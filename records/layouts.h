@@ -67,8 +67,10 @@ struct FileRecord {
 
 class ExtendedRecord {
  public:
-  /// The lines of the extended description: those before the first empty one.
-  std::span<const std::string_view> lines() const { return std::span(lines_).first(count_); }
+  /// The lines of the extended description: those before the first empty one. The span
+  /// lives in the record, so a temporary record has none to give.
+  std::span<const std::string_view> lines() const& { return std::span(lines_).first(count_); }
+  std::span<const std::string_view> lines() const&& = delete;
   void add_line(std::string_view line) { lines_[count_++] = line; }
 
  private:

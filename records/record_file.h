@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -43,6 +44,9 @@ class RecordFile {
   bool at_end() const;
 
   std::size_t record_size() const { return record_size_; }
+
+  /// The file this is, for telling an output from the inputs.
+  std::optional<host::FileId> id() const { return file_.id(); }
 
   void close() { file_.close(); }
 

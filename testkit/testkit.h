@@ -77,3 +77,18 @@ bool running_as_root();
 int run_unprivileged(int (*body)(void*), void* context);
 
 }  // namespace testkit
+
+namespace testkit {
+
+/// A program started in the background, for tests that act on it while it runs: its
+/// standard input stays open for `feed` until `close_input`, its output goes to /dev/null.
+struct Started {
+  int pid = -1;
+  int input = -1;
+};
+Started start_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
+void feed(const Started& started, std::string_view bytes);
+/// Waits for the program's end: its exit code, or 128 + the signal that ended it.
+int wait_program(Started& started);
+
+}  // namespace testkit

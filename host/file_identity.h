@@ -1,0 +1,27 @@
+// Which file a path names, whatever its spelling: the test that keeps an output from ever
+// replacing or emptying one of the files a program reads.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+/// One file of the host, the same for every name it has (links, case, "..", "\" or "/").
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+/// The file that a BBS path names now, symbolic links followed; nothing when no file is
+/// there.
+std::optional<FileId> file_id(std::string_view dos_path);
+
+/// The files in the folder `dos_folder` (a BBS path, "" for the current folder) whose names
+/// end in `suffix`, compared case-blind as DOS does: the data folder's ".DIR" files.
+std::vector<FileId> file_ids_in_folder(std::string_view dos_folder, std::string_view suffix);
+
+}  // namespace host

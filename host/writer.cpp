@@ -1,0 +1,47 @@
+#include "host/writer.h"
+
+#include <span>
+
+#include "host/dos_error.h"
+
+namespace host {
+
+Result<Writer> Writer::replacing(std::string_view dos_path) {
+  Result<OutputFile> out = OutputFile::begin(dos_path);
+  if (!out) return Result<Writer>::failure(out.error());
+  Writer writer(std::move(out).value());
+  writer.buffer_.reserve(kBufferSize + 1024);
+  return writer;
+}
+
+Writer Writer::standard_output() { return Writer(OutputFile::standard_output()); }
+
+int Writer::write(std::string_view text) {
+  if (error_ != 0) return error_;
+  buffer_.append(text);
+  wrote();
+  return error_;
+}
+
+int Writer::flush() {
+  if (!buffer_.empty() && error_ == 0) {
+    // After `finish` the output is closed: nothing more may reach it.
+    error_ = finished_ ? kAccessDenied : out_.write(std::as_bytes(std::span(buffer_.data(), buffer_.size())));
+  }
+  buffer_.clear();
+  return error_;
+}
+
+int Writer::finish() {
+  if (finished_) return error_;
+  flush();
+  finished_ = true;
+  if (error_ != 0) {
+    out_.discard();
+    return error_;
+  }
+  error_ = out_.commit();
+  return error_;
+}
+
+}  // namespace host

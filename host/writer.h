@@ -1,0 +1,61 @@
+// The one way both programs write text: the listing, FBLIST.ANS, the configuration file and
+// standard output.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/output_file.h"
+#include "host/result.h"
+
+namespace host {
+
+/// Text gathers in a buffer and goes to its output in large writes. The first failure is
+/// kept and everything after it is dropped, so the caller may write on and ask once, at
+/// `finish`, whether all of it arrived. A file output takes its target's place only at a
+/// `finish` that succeeds (see OutputFile); a writer dropped unfinished leaves the target
+/// as it was.
+class Writer {
+ public:
+  /// Bytes held before they go out in one write.
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  /// A writer whose output replaces the file at the BBS path `dos_path` when finished.
+  static Result<Writer> replacing(std::string_view dos_path);
+
+  /// A writer on the program's standard output.
+  static Writer standard_output();
+
+  /// Where callers append whole pieces of text; `wrote` then sends a full buffer out.
+  std::string& buffer() { return buffer_; }
+  void wrote() {
+    if (buffer_.size() >= kBufferSize) flush();
+  }
+
+  /// Adds `text`; 0, or the DOS error number of the first failure so far.
+  int write(std::string_view text);
+
+  /// Sends what the buffer holds; 0 or the first failure so far.
+  int flush();
+
+  /// Flushes and puts the output in place; 0 or the first failure, after which a file
+  /// target is as it was (unless written in place). Nothing more is written afterwards.
+  int finish();
+
+  /// The first failure so far, else 0.
+  int error() const { return error_; }
+
+  /// The file that finishing replaces or that writing empties, when one exists.
+  std::optional<FileId> target() const { return out_.target(); }
+
+ private:
+  explicit Writer(OutputFile out) : out_(std::move(out)) {}
+  OutputFile out_;
+  std::string buffer_;
+  int error_ = 0;
+  bool finished_ = false;
+};
+
+}  // namespace host
