@@ -133,7 +133,8 @@ TEST(VeldrinOnATerminal, SmallWindowsShowTheRowBeingWritten) {
 TEST(VeldrinOnATerminal, SmallWindowsKeepTheLastAreaLinesAtTheEnd) {
   for (const bool missing_dir : {false, true}) {
     Bbs bbs(40, 3);
-    // The run stops quietly at the first area whose .DIR file is missing, its line last.
+    // A run stops at the first area whose .DIR file is missing, its line last, and says so
+    // below the screen.
     const int last = missing_dir ? 35 : 39;
     if (missing_dir) std::filesystem::remove(bbs.dir / "DATA/AREA35.DIR");
     for (const WindowSize size : kSmallWindows) {
@@ -142,16 +143,21 @@ TEST(VeldrinOnATerminal, SmallWindowsKeepTheLastAreaLinesAtTheEnd) {
       options.columns = size.columns;
       options.rows = size.rows;
       PtyProgram veldrin(VELDRIN_PATH, {bbs.config()}, options);
-      ASSERT_EQ(veldrin.wait_exit().exit_code, 0) << veldrin.output();
+      ASSERT_EQ(veldrin.wait_exit().exit_code, missing_dir ? 1 : 0) << veldrin.output();
       const VirtualTerminal& screen = veldrin.screen();
-      // The rows shown last, moved up one row for the shell's prompt below them.
+      // The rows shown last, moved up one row for what follows them.
       for (int row = 1; row < size.rows; ++row) {
         const int area = last - (size.rows - 1) + row;
         const std::string want = area_line(area, missing_dir && area == 35 ? -1 : 3);
         EXPECT_EQ(screen.row_text(row), want.substr(0, static_cast<std::size_t>(size.columns))) << row;
       }
       EXPECT_EQ(screen.cell(42, size.rows - 2).foreground, kLightRed);
-      expect_handed_back(veldrin, size.rows);
+      if (missing_dir) {
+        EXPECT_EQ(screen.row_text(size.rows).substr(0, 24), "Error opening AREA35.DIR");
+        EXPECT_TRUE(veldrin.in_line_mode());
+      } else {
+        expect_handed_back(veldrin, size.rows);
+      }
     }
   }
 }

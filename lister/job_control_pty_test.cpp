@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "lister/pty_fixture.h"
@@ -109,8 +110,13 @@ TEST(VeldrinEndedBySignals, OutputInAFileGetsNoControlBytes) {
     } else if (!c.errors_in_a_file) {
       ASSERT_TRUE(veldrin.wait_for_text("Files: 1"));
     } else {
-      // Nothing to see: wait for the listing to grow.
-      ASSERT_TRUE(veldrin.wait_until([&] { return testkit::read_file(bbs.dir / "ALL.TXT").value_or("").size() > 100000; }));
+      // Nothing to see: wait for the listing being written (under whatever name) to grow.
+      ASSERT_TRUE(veldrin.wait_until([&] {
+        for (const auto& entry : std::filesystem::directory_iterator(bbs.dir.path())) {
+          if (entry.is_regular_file() && entry.file_size() > 100000) return true;
+        }
+        return false;
+      }));
     }
     veldrin.send_signal(c.signal);
     EXPECT_EQ(veldrin.wait_exit().signal, c.signal);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "lister/pty_fixture.h"
@@ -23,6 +25,12 @@ using testkit::VirtualTerminal;
 constexpr const char* kNoEscapes[] = {"TERM=dumb", "TERM", "TERM="};
 
 std::string question(int area) { return "Include Area number " + std::to_string(area) + " in the file listings (Y/N)?"; }
+
+std::set<std::string> folder_entries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
 
 std::string trimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
@@ -128,10 +136,16 @@ TEST(VeldrinDialogue, CtrlCAtATypedAnswerEndsItWith255) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     Bbs bbs(2, 1);
+    testkit::write_file(bbs.dir / "NEW.CFG", "the last configuration\r\n");
+    const auto before = folder_entries(bbs.dir.path());
     auto wizard = dialogue_at_prompt(bbs, c);
     EXPECT_EQ(wizard->wait_exit().exit_code, 255);
     EXPECT_TRUE(wizard->modes_as_at_start());
     EXPECT_TRUE(wizard->screen().cursor_visible());
+    // The way out runs the program's ending actions: the file being written goes, the
+    // last one stays.
+    EXPECT_EQ(testkit::read_file(bbs.dir / "NEW.CFG"), "the last configuration\r\n");
+    EXPECT_EQ(folder_entries(bbs.dir.path()), before);
   }
 }
 
