@@ -65,14 +65,20 @@ TEST(VeldrinOnAPlainTerminal, TheDialogueShowsQuestionsAndTypedAnswers) {
     options.env = {term};
     options.cwd = bbs.dir.path();
     PtyProgram wizard(VELDRIN_PATH, {"/C"}, options);
+    // Keys typed ahead of a question on a plain terminal are the terminal's to echo: each
+    // is typed once the program reads.
     ASSERT_TRUE(wizard.wait_for_text("Enter the name of the configuration file you wish to create:"));
+    ASSERT_TRUE(wizard.wait_for_reading());
     wizard.type("NEW.CFG\r");
     ASSERT_TRUE(wizard.wait_for_text("Enter the path to your Renegade data files:"));
+    ASSERT_TRUE(wizard.wait_for_reading());
     wizard.type("DATX\x7f" "A\r");  // the terminal's own editing takes the X back
     ASSERT_TRUE(wizard.wait_for_text("Enter the path and filename of the file listing you wish to create:"));
+    ASSERT_TRUE(wizard.wait_for_reading());
     wizard.type("ALL.TXT\r");
     for (int area = 0; area < 4; ++area) {
       ASSERT_TRUE(wizard.wait_for_text(question(area)));
+      ASSERT_TRUE(wizard.wait_for_reading());
       wizard.type(area == 0 ? "y" : area == 1 ? "n" : area == 2 ? "\x1b" : "Y");
     }
     ASSERT_EQ(wizard.wait_exit().exit_code, 0);
@@ -116,8 +122,11 @@ std::unique_ptr<PtyProgram> dialogue_at_prompt(const Bbs& bbs, const AtAPrompt& 
                            "Enter the path to your Renegade data files:",
                            "Enter the path and filename of the file listing you wish to create:"};
   const char* answers[] = {"NEW.CFG\r", "DATA\r"};
+  // Each key once the program reads it: a Ctrl-C typed ahead of the prompt, while the
+  // program is still busy, is the terminal's interrupt.
   for (int p = 0; p < c.prompt; ++p) {
     EXPECT_TRUE(wizard->wait_for_text(prompts[p]));
+    EXPECT_TRUE(wizard->wait_for_reading());
     if (p + 1 < c.prompt) wizard->type(answers[p]);
   }
   wizard->type(c.keys);
@@ -172,6 +181,7 @@ TEST(VeldrinDialogue, CtrlCAtAQuestionIsAKey) {
   Bbs bbs(2, 1);
   auto wizard = dialogue_at_prompt(bbs, {"Ctrl-C at a Y/N question", {}, 3, "ALL.TXT\r"});
   ASSERT_TRUE(wizard->wait_for_text(question(0)));
+  ASSERT_TRUE(wizard->wait_for_reading());
   wizard->type("\x03");
   ASSERT_TRUE(wizard->wait_for_text(question(1)));
   wizard->type("y");

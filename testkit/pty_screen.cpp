@@ -16,6 +16,7 @@
 #include <iterator>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 namespace testkit {
@@ -291,6 +292,18 @@ bool PtyProgram::wait_until(const std::function<bool()>& done, int timeout_milli
 
 bool PtyProgram::wait_for_text(std::string_view text, int timeout_milliseconds) {
   return wait_until([&] { return screen_.shows(text); }, timeout_milliseconds);
+}
+
+bool PtyProgram::wait_for_reading(int timeout_milliseconds) {
+  const std::string stat_path = "/proc/" + std::to_string(job_ > 0 ? job_ : pid_) + "/stat";
+  return wait_until([&] {
+    std::ifstream stat(stat_path);
+    std::string line;
+    std::getline(stat, line);
+    // pid (name) state ...: the state follows the name's closing parenthesis.
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+  }, timeout_milliseconds);
 }
 
 void PtyProgram::pump(int milliseconds) {

@@ -96,6 +96,9 @@ class PtyProgram {
   /// within the time, or the program's output ended first.
   bool wait_until(const std::function<bool()>& done, int timeout_milliseconds = 10000);
   bool wait_for_text(std::string_view text, int timeout_milliseconds = 10000);
+  /// Waits until the program sleeps in the kernel, as it does while it waits for keys:
+  /// what it showed before asking is then all it does before reading.
+  bool wait_for_reading(int timeout_milliseconds = 10000);
   /// Feeds whatever arrives within `milliseconds`.
   void pump(int milliseconds);
   /// Waits for the program to end, feeding all its output to the screen.
