@@ -1,40 +1,64 @@
-# The two commands of the README: `make demo` and `make test`.
+# The README's two commands, `make demo` and `make test`; `make` alone builds the tools.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 DEMO       := $(BUILD)/demo
-CMAKE_GEN  := -G Ninja
 CTEST      := ctest --output-on-failure -j 2
 
-.PHONY: all deps build demo test test-release test-asan fuzz sample clean
+# Ninja when it is there, else make. Looked at when a recipe runs, after `deps` may have
+# installed ninja; a build folder keeps the generator it was first made with.
+CMAKE_GEN   = $(if $(shell command -v ninja 2>/dev/null),-G Ninja,-G "Unix Makefiles")
+# $(call configure,<folder>,<cmake options>)
+configure   = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,$(CMAKE_GEN)) $(2)
+
+.PHONY: all deps build demo install package test test-release test-asan fuzz sample clean
 
 all: build
 
 deps:
-	@tools/deps.sh
+	@tools/deps.sh build
 
+# The two programs alone: a new build folder is made without the tests, which need
+# GoogleTest and libvterm; once `make test` has made it with them, it keeps them.
 build: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTS=OFF)) >/dev/null
 	@cmake --build $(BUILD)
+	@echo "Built $(BUILD)/lister/veldrin and $(BUILD)/menu/marbeck"
 
-# Builds both tools and runs them on a copy of the sample BBS, where C: is $(DEMO).
+# Builds both tools and runs them on a copy of the sample BBS, where C: is $(DEMO); fails
+# when either tool does.
 demo: build
 	@rm -rf $(DEMO) && mkdir -p $(DEMO)/BBS/DATA $(DEMO)/MENU
 	@cp examples/BBS/DATA/* $(DEMO)/BBS/DATA/ && cp examples/MENU/*.ANS $(DEMO)/MENU/
 	@cp examples/LISTER.CFG $(DEMO)/
 	@cd $(DEMO) && DOS_DRIVE_C=$(CURDIR)/$(DEMO) $(CURDIR)/$(BUILD)/lister/veldrin LISTER.CFG; \
-	  rc=$$?; echo; echo "veldrin exit code $$rc; listing: $(DEMO)/BBS/ALLFILES.TXT"
+	  rc=$$?; echo; echo "veldrin exit code $$rc; listing: $(DEMO)/BBS/ALLFILES.TXT"; exit $$rc
 	@cd $(DEMO)/MENU && DOS_DRIVE_C=$(CURDIR)/$(DEMO) $(CURDIR)/$(BUILD)/menu/marbeck 'C:\BBS\DATA'; \
-	  rc=$$?; echo "marbeck exit code $$rc; menu: $(DEMO)/MENU/FBLIST.ANS"
+	  rc=$$?; echo "marbeck exit code $$rc; menu: $(DEMO)/MENU/FBLIST.ANS"; exit $$rc
+
+# Installs the programs, their man pages, the README and the examples under PREFIX
+# (default /usr/local), inside DESTDIR when that is set.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package of what `make install` installs, under /usr.
+package: build
+	@tools/deps.sh package
+	@cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/*.deb
 
 test: test-release test-asan
 
-test-release: deps
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
+test-release:
+	@tools/deps.sh build test
+	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=ON)
 	cmake --build $(BUILD)
 	cd $(BUILD) && $(CTEST)
 
-test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON
+test-asan:
+	@tools/deps.sh build test
+	$(call configure,$(ASAN_BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBUILD_TESTS=ON)
 	cmake --build $(ASAN_BUILD)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(CTEST)
 

@@ -11,7 +11,7 @@
 namespace lister {
 
 /// The program's title, as the usage text and the run's first screen line show it.
-inline constexpr std::string_view kBanner = "Veldrin v1.1";
+inline constexpr std::string_view kBanner = "Veldrin v" VELDRIN_VERSION;
 
 /// Runs the lister for the arguments after the program name. No argument gives the usage
 /// text; "/C" in either case the configuration dialogue; anything else names the

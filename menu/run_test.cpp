@@ -280,9 +280,9 @@ TEST(Interrupt, EndsTheRunAtOnceWithExitCode255) {
 
   const pid_t pid = start_marbeck(f);
   ASSERT_GT(pid, 0);
-  // FBLIST.ANS appears once the build has begun, so the handler is in place by then.
+  // The new menu file appears once the build has begun, so the handler is in place by then.
   int status = 0;
-  while (!testkit::exists(f / "FBLIST.ANS")) {
+  while (!testkit::exists(f / ".FBLIST.ANS.partial")) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
     ASSERT_EQ(done, 0) << "marbeck ended before the interrupt; the fixture needs more areas";
     const timespec pause{0, 1'000'000};
@@ -292,6 +292,9 @@ TEST(Interrupt, EndsTheRunAtOnceWithExitCode255) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 255);
+  // The interrupted build leaves no menu and no half-written file behind.
+  EXPECT_FALSE(testkit::exists(f / "FBLIST.ANS"));
+  EXPECT_FALSE(testkit::exists(f / ".FBLIST.ANS.partial"));
 }
 
 }  // namespace

@@ -1,21 +1,88 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages the build and the tests need are installed. As root it
-# installs what is missing with apt-get; otherwise it prints the command and fails.
+# Makes sure that what a make target needs is installed.
+#   tools/deps.sh [build] [test] [package] [more Debian packages...]
+# build (the default): cmake, a C++20 compiler, ninja or make.
+# test: also GoogleTest, libvterm, and the tools of the man page, install and package tests.
+# package: also dpkg-deb, dpkg-shlibdeps and file, with which CPack makes the .deb.
+# On Debian it installs what is missing with apt-get when run as root, and otherwise
+# prints the apt-get command and fails. Without dpkg and apt-get it looks for the commands
+# alone and names those that are missing.
 set -euo pipefail
-packages=(cmake g++ make ninja-build libgtest-dev libvterm-dev "$@")
-missing=()
-for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+
+want_test= want_package=
+extra=()
+for arg in "$@"; do
+  case $arg in
+    build) ;;
+    test) want_test=1 ;;
+    package) want_package=1 ;;
+    *) extra+=("$arg") ;;
+  esac
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
-if [[ $(id -u) -eq 0 ]]; then
-  echo "Installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q </dev/null >/dev/null
-  apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
-else
-  echo "These Debian packages are missing; install them with:" >&2
-  echo "  sudo apt-get install ${missing[*]}" >&2
+
+have() { command -v "$1" >/dev/null 2>&1; }
+
+# The build's commands, looked for by name on every host. Each missing one is named with
+# the Debian package that brings it.
+missing_commands=() missing_packages=()
+have cmake || { missing_commands+=(cmake); missing_packages+=(cmake); }
+if ! { [[ -n ${CXX:-} ]] && have "${CXX%% *}"; } && ! have c++ && ! have g++ && ! have clang++; then
+  missing_commands+=("a C++20 compiler (c++, g++ or clang++)"); missing_packages+=(g++)
+fi
+have ninja || have make || { missing_commands+=("ninja or make"); missing_packages+=(ninja-build); }
+
+test_packages=(libgtest-dev libvterm-dev mandoc lintian dpkg-dev file)
+package_packages=(dpkg-dev file)
+
+if have dpkg-query && have apt-get; then
+  wanted=()
+  [[ -n $want_test ]] && wanted+=("${test_packages[@]}")
+  [[ -n $want_package ]] && wanted+=("${package_packages[@]}")
+  wanted+=("${extra[@]}")
+  for p in "${wanted[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing_packages+=("$p")
+  done
+  [[ ${#missing_packages[@]} -eq 0 ]] && exit 0
+  # The same package may be wanted by two groups; it is named once.
+  declare -A seen=()
+  unique=()
+  for p in "${missing_packages[@]}"; do
+    [[ -n ${seen[$p]:-} ]] || unique+=("$p")
+    seen[$p]=1
+  done
+  missing_packages=("${unique[@]}")
+  if [[ $EUID -eq 0 ]]; then
+    echo "Installing ${missing_packages[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q </dev/null >/dev/null
+    apt-get install -y -q --no-install-recommends "${missing_packages[@]}" </dev/null
+  else
+    echo "These Debian packages are missing; install them with:" >&2
+    echo "  sudo apt-get install ${missing_packages[*]}" >&2
+    exit 1
+  fi
+  exit 0
+fi
+
+# No Debian package manager: only commands can be looked for.
+if [[ -n $want_package ]]; then
+  for c in dpkg-deb dpkg-shlibdeps file; do have "$c" || missing_commands+=("$c"); done
+fi
+if [[ -n $want_test ]]; then
+  absent=()
+  for c in mandoc lintian dpkg-deb dpkg-shlibdeps file; do have "$c" || absent+=("$c"); done
+  if [[ ${#absent[@]} -gt 0 ]]; then
+    echo "Not found: ${absent[*]}; the tests that need them are skipped." >&2
+  fi
+  echo "GoogleTest and libvterm are looked for by CMake, which names them if they are missing." >&2
+fi
+if [[ ${#extra[@]} -gt 0 ]]; then
+  echo "No dpkg-query here to check for ${extra[*]}; make sure they are installed." >&2
+fi
+if [[ ${#missing_commands[@]} -gt 0 ]]; then
+  echo "Missing, and needed to build:" >&2
+  printf '  %s\n' "${missing_commands[@]}" >&2
   exit 1
 fi
+exit 0

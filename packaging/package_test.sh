@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the Debian package as `make package` does and inspects it: its fields, its files
+# (those of `make install`, under /usr), stripped programs, what lintian says (no error),
+# and the packaged programs on the packaged sample BBS.
+#   package_test.sh <build folder> <source folder> <veldrin> <marbeck> <version>
+set -euo pipefail
+build=$1 src=$2 veldrin=$3 marbeck=$4 version=$5
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/testlib.sh"
+
+absent=()
+for tool in cpack dpkg-deb dpkg-shlibdeps file lintian; do
+  command -v "$tool" >/dev/null 2>&1 || absent+=("$tool")
+done
+[[ ${#absent[@]} -eq 0 ]] || skip "not installed: ${absent[*]} (tools/deps.sh test installs them)"
+
+scratch_folder "$build"
+cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack failed"; }
+arch=$(dpkg --print-architecture)
+deb=$work/out/veldrin-marbeck_${version}_$arch.deb
+[[ -f $deb ]] || { ls "$work/out"; fail "no package named $(basename "$deb")"; }
+
+field() { dpkg-deb --field "$deb" "$1"; }
+[[ $(field Package) == veldrin-marbeck ]] || fail "Package: $(field Package)"
+[[ $(field Version) == "$version" ]] || fail "Version: $(field Version)"
+[[ $(field Architecture) == "$arch" ]] || fail "Architecture: $(field Architecture)"
+[[ $(field Section) == utils ]] || fail "Section: $(field Section)"
+# Computed from the programs by dpkg-shlibdeps: the C and C++ run-time libraries.
+depends=$(field Depends)
+for lib in libc6 libstdc++6; do
+  tr ',' '\n' <<<"$depends" | awk '{print $1}' | grep -qxF "$lib" || fail "Depends lacks $lib: $depends"
+done
+[[ $(field Description) == *$'\n'*'Renegade'* ]] || fail "no long description: $(field Description)"
+
+# The files of `make install`, under /usr, owned by root, with Debian's modes.
+dpkg-deb --contents "$deb" >"$work/contents"
+awk '$1 !~ /^d/ {print substr($6, 3)}' "$work/contents" | LC_ALL=C sort >"$work/files"
+sed 's|^|usr/|' "$here/installed_files.txt" >"$work/expected"
+same_files "$work/files" "$work/expected"
+awk '$2 != "root/root" {print; bad=1} END {exit bad}' "$work/contents" >&2 || fail "files not owned by root"
+awk '($1 ~ /^d/ || $6 ~ /^\.\/usr\/bin\//) && $1 != "drwxr-xr-x" && $1 != "-rwxr-xr-x" {print; bad=1}
+     $1 ~ /^-/ && $6 !~ /^\.\/usr\/bin\// && $1 != "-rw-r--r--" {print; bad=1} END {exit bad}' \
+  "$work/contents" >&2 || fail "modes other than 0755 for folders and programs and 0644 for files"
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+for p in veldrin marbeck; do
+  info=$(file -b "$root/usr/bin/$p")
+  [[ $info == *ELF* && $info != *"not stripped"* ]] || fail "$p is not a stripped program: $info"
+  gzip -t "$root/usr/share/man/man1/$p.1.gz" || fail "$p.1.gz is not gzipped"
+done
+gzip -dc "$root/usr/share/doc/veldrin-marbeck/changelog.gz" | head -1 |
+  grep -qF "veldrin-marbeck ($version)" || fail "the changelog's last entry is not version $version"
+
+# lintian may warn; it may not find an error. Everything it says is shown.
+lintian "$deb" >"$work/lintian" 2>&1 && rc=0 || rc=$?
+cat "$work/lintian"
+[[ $rc -le 1 ]] || fail "lintian could not check the package (exit code $rc)"
+! grep -q '^E: ' "$work/lintian" || fail "lintian reports errors"
+
+# The packaged programs on the packaged sample, as after apt-get install.
+examples=$root/usr/share/doc/veldrin-marbeck/examples
+run_sample "$root/usr/bin/veldrin" "$root/usr/bin/marbeck" "$examples"
+reference_run "$veldrin" "$marbeck" "$src" "$work/reference"
+same_output "$examples" "$work/reference"
+echo "$(basename "$deb"): fields, files, stripped programs, lintian and the sample run as expected"

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# tools/deps.sh on hosts made of stub commands: without dpkg it names exactly the commands
+# that are missing, and fails only when the build cannot go on; with dpkg and apt-get it
+# installs (as root) or names (otherwise) exactly the missing packages.
+#   deps_test.sh <tools/deps.sh>
+set -uo pipefail
+deps=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# host <name> <command>...: a folder of stub commands that do nothing and succeed.
+host() {
+  local dir=$work/$1
+  shift
+  mkdir -p "$dir"
+  for c in "$@"; do printf '#!/bin/sh\nexit 0\n' >"$dir/$c"; chmod +x "$dir/$c"; done
+  echo "$dir"
+}
+
+# expect <case> <exit code> <expected output> <host folder> <deps.sh arguments>...
+expect() {
+  local name=$1 want_rc=$2 want_out=$3 path=$4 out rc
+  shift 4
+  local vars=(PATH="$path")
+  [[ -n ${CXX_FOR_CASE:-} ]] && vars+=(CXX="$CXX_FOR_CASE")
+  out=$(env -i "${vars[@]}" /bin/bash "$deps" "$@" 2>&1) && rc=0 || rc=$?
+  if [[ $rc -ne $want_rc || $out != "$want_out" ]]; then
+    echo "FAIL: $name: exit code $rc (want $want_rc), output:"
+    printf '%s\n' "$out"
+    echo "--- wanted:"
+    printf '%s\n' "$want_out"
+    failures=$((failures + 1))
+  fi
+}
+
+libs="GoogleTest and libvterm are looked for by CMake, which names them if they are missing."
+expect "every build command there" 0 "" "$(host full cmake c++ ninja)" build
+expect "clang++ and make will do" 0 "" "$(host clang cmake clang++ make)"
+expect "nothing there" 1 "Missing, and needed to build:
+  cmake
+  a C++20 compiler (c++, g++ or clang++)
+  ninja or make" "$(host empty)" build
+expect "only the compiler missing" 1 "Missing, and needed to build:
+  a C++20 compiler (c++, g++ or clang++)" "$(host nocxx cmake make)" build
+CXX_FOR_CASE="mycxx -std=c++20" expect "the compiler that CXX names" 0 "" "$(host cxx cmake mycxx ninja)"
+expect "test tools absent: their tests skip" 0 "Not found: mandoc lintian dpkg-deb dpkg-shlibdeps file; the tests that need them are skipped.
+$libs" "$(host test cmake c++ ninja)" build test
+expect "test tools there" 0 "$libs" "$(host testfull cmake c++ ninja mandoc lintian dpkg-deb dpkg-shlibdeps file)" test
+expect "package tools absent" 1 "Missing, and needed to build:
+  dpkg-deb
+  dpkg-shlibdeps
+  file" "$(host package cmake c++ ninja)" package
+expect "Debian packages cannot be checked without dpkg" 0 \
+  "No dpkg-query here to check for clang; make sure they are installed." "$(host extra cmake c++ ninja)" clang
+
+# A Debian host where libvterm-dev and mandoc are not installed and ninja is missing.
+debian=$(host debian cmake g++ make)
+cat >"$debian/dpkg-query" <<'STUB'
+#!/bin/sh
+case "$3" in libvterm-dev|mandoc) exit 1 ;; esac
+printf 'install ok installed'
+STUB
+printf '#!/bin/sh\necho "apt-get $*" >>"%s/apt.log"\n' "$work" >"$debian/apt-get"
+chmod +x "$debian/dpkg-query" "$debian/apt-get"
+expect "Debian: the build's packages are there" 0 "" "$debian" build
+if [[ $EUID -eq 0 ]]; then
+  expect "Debian, as root: installs what is missing, once" 0 "Installing libvterm-dev mandoc" "$debian" build test package
+  log=$(cat "$work/apt.log")
+  want="apt-get update -q
+apt-get install -y -q --no-install-recommends libvterm-dev mandoc"
+  [[ $log == "$want" ]] || { echo "FAIL: apt-get was run as: $log"; failures=$((failures + 1)); }
+else
+  expect "Debian, not root: names the command" 1 "These Debian packages are missing; install them with:
+  sudo apt-get install libvterm-dev mandoc" "$debian" build test package
+fi
+
+[[ $failures -eq 0 ]] || exit 1
+echo "tools/deps.sh: every case as expected"
