@@ -10,6 +10,7 @@ constexpr int kEndOfInputKey = 0x1A;
 }  // namespace
 
 void Console::clear_screen() {
+  leaving_row(false);
   cells_.fill(Cell{' ', attribute_});
   column_ = 1;
   row_ = 1;
@@ -19,6 +20,12 @@ void Console::clear_screen() {
 void Console::print(std::string_view text) {
   for (char c : text) put_byte(static_cast<unsigned char>(c));
   changed();
+}
+
+void Console::print_echoed(std::string_view text) {
+  if (display_ != nullptr) display_->terminal_echoes(*this, true);
+  print(text);
+  if (display_ != nullptr) display_->terminal_echoes(*this, false);
 }
 
 void Console::put_byte(unsigned char byte) {
@@ -34,6 +41,7 @@ void Console::put_byte(unsigned char byte) {
       column_ = 1;
       return;
     case 10:
+      leaving_row(true);
       ++row_;
       break;
     default:
@@ -42,6 +50,7 @@ void Console::put_byte(unsigned char byte) {
       break;
   }
   if (column_ > kColumns) {
+    leaving_row(true);
     column_ = 1;
     ++row_;
   }
@@ -58,6 +67,7 @@ void Console::scroll_up() {
 
 void Console::move_cursor(int column, int row) {
   if (column < 1 || column > kColumns || row < 1 || row > kRows) return;
+  if (row != row_) leaving_row(false);
   column_ = column;
   row_ = row;
   changed();
@@ -81,6 +91,10 @@ std::string Console::read_line() {
 
 void Console::flush() {
   if (display_ != nullptr) display_->flush(*this);
+}
+
+void Console::leaving_row(bool line_feed) {
+  if (display_ != nullptr) display_->leaving_row(*this, line_feed);
 }
 
 void Console::changed() {

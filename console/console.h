@@ -12,6 +12,10 @@ namespace console {
 inline constexpr int kColumns = 80;
 inline constexpr int kRows = 25;
 
+/// The exit code of a dialogue left with Ctrl-C (or Ctrl-Break) at a typed answer: the
+/// program ends at once, as an interrupt from the keyboard ends the menu builder.
+inline constexpr int kInterruptExitCode = 255;
+
 /// PC text attributes the lister uses: bits 0-3 foreground, 4-6 background, 7 blink.
 inline constexpr std::uint8_t kLightGreen = 0x0A;
 inline constexpr std::uint8_t kCyan = 0x03;
@@ -29,13 +33,27 @@ struct Cell {
 class Console;
 
 /// Something that shows the screen model, such as a terminal. It is told of every change
-/// and may draw later; `flush` draws whatever it still owes.
+/// and may draw later; `flush` draws whatever it still owes, and comes before every read
+/// of a key or line.
 class Display {
  public:
   virtual ~Display() = default;
   virtual void screen_changed(const Console& console) = 0;
   virtual void bell() = 0;
   virtual void flush(const Console& console) = 0;
+  /// The cursor is about to leave its row, which still holds what was written on it: a
+  /// line feed or a wrap (`line_feed`), a move to another row or a clear. For a display
+  /// that writes the screen as lines of text.
+  virtual void leaving_row(const Console& console, bool line_feed) {
+    static_cast<void>(console);
+    static_cast<void>(line_feed);
+  }
+  /// While `on`, what is printed is on the terminal already: the terminal's own line
+  /// editing echoed it as it was typed.
+  virtual void terminal_echoes(const Console& console, bool on) {
+    static_cast<void>(console);
+    static_cast<void>(on);
+  }
 };
 
 /// Where keys come from.
@@ -43,10 +61,13 @@ class Keyboard {
  public:
   virtual ~Keyboard() = default;
   /// One key code 0-255 without echo; a key without a character code gives 0 and its scan
-  /// code on the next call. At the end of input a code that is neither Y nor N.
+  /// code on the next call. Every key is a code, Ctrl-C (3) too. At the end of input a
+  /// code that is neither Y nor N.
   virtual int read_key() = 0;
   /// One line without its line end; typed input is echoed through `console`. At the end of
-  /// input the line ends; with nothing read it is empty.
+  /// input (Ctrl-D on an empty line) the line ends; with nothing read it is empty. Ctrl-C
+  /// or Ctrl-Break ends the program at once with `kInterruptExitCode`, after the ending
+  /// actions (host/ending.h); Ctrl-\ ends it as SIGQUIT does.
   virtual std::string read_line(Console& console) = 0;
 };
 
@@ -57,6 +78,9 @@ class Console {
   Console() = default;
   Console(Display* display, Keyboard* keyboard) : display_(display), keyboard_(keyboard) {}
 
+  /// Shows the model on `display` from now on; it is told of the next change.
+  void set_display(Display* display) { display_ = display; }
+
   /// Blanks in the current attribute everywhere; cursor to column 1, row 1.
   void clear_screen();
   /// Replaces the whole attribute byte for later output.
@@ -65,6 +89,9 @@ class Console {
   /// column 1), 13 goes to column 1, 10 one row down; every other byte is a glyph. Past
   /// column 80 the cursor wraps to the next row; below row 25 the screen scrolls up.
   void print(std::string_view text);
+  /// Prints typed input that the terminal has echoed itself, so the display shows it only
+  /// if it has to.
+  void print_echoed(std::string_view text);
   /// Moves the cursor; a place outside the screen is ignored.
   void move_cursor(int column, int row);
 
@@ -90,6 +117,7 @@ class Console {
   void put_byte(unsigned char byte);
   void scroll_up();
   void changed();
+  void leaving_row(bool line_feed);
 
   std::array<Cell, kColumns * kRows> cells_{};
   int column_ = 1;

@@ -109,7 +109,7 @@ TEST(LineEditor, EchoesEditsAndEndsAtEnter) {
   Console screen;
   screen.clear_screen();
   screen.print("> ");
-  EXPECT_EQ(edit_line(screen, keys({'A', 'B', 8, 'C', 0, 72, 27, 3, 9, 0x82, 13, 'Z'})), "AC\x82");
+  EXPECT_EQ(edit_line(screen, keys({'A', 'B', 8, 'C', 0, 72, 27, 9, 0x82, 13, 'Z'})).text, "AC\x82");
   EXPECT_EQ(screen.row_text(1).substr(0, 6), "> AC\x82 ");
   EXPECT_EQ(screen.cursor_row(), 2);  // Enter echoed as a new line
   EXPECT_EQ(screen.cursor_column(), 1);
@@ -119,19 +119,36 @@ TEST(LineEditor, BackspaceStopsAtTheStartAndCrossesRows) {
   Console screen;
   screen.clear_screen();
   screen.move_cursor(79, 1);
-  EXPECT_EQ(edit_line(screen, keys({8, 'a', 'b', 'c', 8, 8, 'x', 13})), "ax");
+  EXPECT_EQ(edit_line(screen, keys({8, 'a', 'b', 'c', 8, 8, 'x', 13})).text, "ax");
   EXPECT_EQ(screen.cell(79, 1).glyph, 'a');
   EXPECT_EQ(screen.cell(80, 1).glyph, 'x');
   EXPECT_EQ(screen.cell(1, 2).glyph, ' ');  // the wrapped 'c' was taken back
   EXPECT_EQ(screen.cell(78, 1).glyph, ' ');  // the first Backspace erased nothing
 }
 
-TEST(LineEditor, EndOfInputEndsTheLineAsItStands) {
-  Console screen;
-  screen.clear_screen();
-  EXPECT_EQ(edit_line(screen, keys({'N', 'O'})), "NO");
-  EXPECT_EQ(screen.cursor_row(), 1);
-  EXPECT_EQ(edit_line(screen, keys({})), "");
+TEST(LineEditor, HowALineEnds) {
+  struct Case { const char* name; std::vector<int> keys; std::string text; LineEnd end; int cursor_row; };
+  const Case kCases[] = {
+      {"Enter", {'N', 'O', 13}, "NO", LineEnd::enter, 2},
+      {"the end of the keys", {'N', 'O'}, "NO", LineEnd::end_of_input, 1},
+      {"no keys at all", {}, "", LineEnd::end_of_input, 1},
+      {"Ctrl-D on an empty line", {4, 'X', 13}, "", LineEnd::end_of_input, 1},
+      {"Ctrl-D after text types nothing", {'A', 4, 'B', 13}, "AB", LineEnd::enter, 2},
+      {"Ctrl-D once the text is taken back", {'A', 8, 4}, "", LineEnd::end_of_input, 1},
+      {"Ctrl-C", {'A', 3, 'B', 13}, "A", LineEnd::interrupt, 1},
+      {"Ctrl-C on an empty line", {3}, "", LineEnd::interrupt, 1},
+      {"Ctrl-\\", {'A', 28, 13}, "A", LineEnd::quit, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Console screen;
+    screen.clear_screen();
+    const EditedLine line = edit_line(screen, keys(c.keys));
+    EXPECT_EQ(line.text, c.text);
+    EXPECT_EQ(line.end, c.end);
+    EXPECT_EQ(screen.cursor_row(), c.cursor_row);
+    EXPECT_EQ(screen.row_text(1).substr(0, 3), (c.text + "   ").substr(0, 3));  // no control code echoed
+  }
 }
 
 }  // namespace

@@ -2,16 +2,24 @@
 
 namespace console {
 
-std::string edit_line(Console& console, const std::function<int()>& next_key) {
+namespace {
+constexpr int kCtrlC = 3;
+constexpr int kCtrlD = 4;
+constexpr int kCtrlBackslash = 28;
+}  // namespace
+
+EditedLine edit_line(Console& console, const std::function<int()>& next_key) {
   std::string line;
   for (;;) {
     console.flush();
     const int code = next_key();
-    if (code < 0) return line;
+    if (code < 0 || (code == kCtrlD && line.empty())) return {std::move(line), LineEnd::end_of_input};
+    if (code == kCtrlC) return {std::move(line), LineEnd::interrupt};
+    if (code == kCtrlBackslash) return {std::move(line), LineEnd::quit};
     if (code == 13 || code == 10) {
       console.print("\r\n");
       console.flush();
-      return line;
+      return {std::move(line), LineEnd::enter};
     }
     if (code == 0) {
       next_key();  // the scan code of a key that types nothing

@@ -30,6 +30,16 @@ bool cell_used(const Cell& cell) {
 // cells cost less than a cursor move.
 constexpr int kShortestJump = 4;
 
+// The last row up to `bottom` that shows anything, 0 when none does.
+int last_used_row_up_to(const Frame& frame, int bottom) {
+  for (int row = bottom; row >= 1; --row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      if (cell_used(frame.cell(column, row))) return row;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 Frame Frame::of(const Console& console) {
@@ -64,18 +74,22 @@ std::string sgr_for_attribute(std::uint8_t attribute, bool colour) {
   return out;
 }
 
-int last_used_row(const Frame& frame) {
-  for (int row = kRows; row >= 1; --row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      if (cell_used(frame.cell(column, row))) return row;
-    }
-  }
-  return 0;
+int window_top(int cursor_row, int terminal_rows) {
+  const int rows = std::max(terminal_rows, 1);
+  return cursor_row <= rows ? 1 : cursor_row - rows + 1;
 }
+
+int last_used_row(const Frame& frame) { return last_used_row_up_to(frame, kRows); }
 
 std::string render_frame(const Frame& next, const Frame* shown, const TerminalShape& shape, int bells) {
   const int columns = std::min(shape.columns, kColumns);
   const int rows = std::min(shape.rows, kRows);
+  // The model's row shown on the terminal's first row, now and in the frame shown before.
+  const int top = window_top(next.cursor_row, shape.rows);
+  const int shown_top = shown != nullptr ? window_top(shown->cursor_row, shape.rows) : top;
+  const auto unchanged = [&](int column, int row) {
+    return shown != nullptr && next.cell(column, top + row - 1) == shown->cell(column, shown_top + row - 1);
+  };
   std::string cells;
   std::string current_sgr;
   // Where the terminal's cursor is while drawing; column 0 when it is not known.
@@ -84,24 +98,24 @@ std::string render_frame(const Frame& next, const Frame* shown, const TerminalSh
   for (int row = 1; row <= rows; ++row) {
     int column = 1;
     while (column <= columns) {
-      if (shown != nullptr && next.cell(column, row) == shown->cell(column, row)) {
+      if (unchanged(column, row)) {
         ++column;
         continue;
       }
       // Draw from here up to the last change that no long unchanged stretch cuts off.
       int end = column;
-      int unchanged = 0;
-      for (int c = column + 1; c <= columns && unchanged < kShortestJump; ++c) {
-        if (shown != nullptr && next.cell(c, row) == shown->cell(c, row)) {
-          ++unchanged;
+      int same = 0;
+      for (int c = column + 1; c <= columns && same < kShortestJump; ++c) {
+        if (unchanged(c, row)) {
+          ++same;
         } else {
           end = c;
-          unchanged = 0;
+          same = 0;
         }
       }
       if (at_row != row || at_column != column) append_move(cells, column, row);
       for (int c = column; c <= end; ++c) {
-        const Cell& cell = next.cell(c, row);
+        const Cell& cell = next.cell(c, top + row - 1);
         std::string sgr = sgr_for_attribute(cell.attribute, shape.colour);
         if (sgr != current_sgr) {
           cells += sgr;
@@ -125,15 +139,17 @@ std::string render_frame(const Frame& next, const Frame* shown, const TerminalSh
   out.append(static_cast<std::size_t>(std::max(bells, 0)), '\a');
   out += "\x1b[0m";
   append_move(out, std::min(next.cursor_column, std::max(shape.columns, 1)),
-              std::min(next.cursor_row, std::max(shape.rows, 1)));
+              std::min(next.cursor_row - top + 1, std::max(shape.rows, 1)));
   out += "\x1b[?7h\x1b[?25h";
   return out;
 }
 
 std::string render_exit(const Frame& shown, const TerminalShape& shape) {
   const int rows = std::max(shape.rows, 1);
+  const int top = window_top(shown.cursor_row, rows);
+  const int bottom = std::min(top + rows - 1, kRows);
   std::string out = "\x1b[0m\x1b[?7h\x1b[?25h";
-  const int below = std::min(last_used_row(shown), std::min(rows, kRows)) + 1;
+  const int below = std::max(last_used_row_up_to(shown, bottom) - top + 1, 0) + 1;
   if (below <= rows) {
     append_move(out, 1, below);
   } else {

@@ -26,13 +26,19 @@ struct Frame {
   bool operator==(const Frame&) const = default;
 };
 
-/// The terminal drawn on: its size (the model shows in its top-left corner, cut to fit
-/// when the terminal is smaller) and whether colours may be used (not under NO_COLOR).
+/// The terminal drawn on: its size and whether colours may be used (not under NO_COLOR).
+/// The model shows in its top-left corner. A narrower terminal shows the model's first
+/// columns; one with fewer rows shows a window of consecutive rows that holds the cursor.
 struct TerminalShape {
   int columns = kColumns;
   int rows = kRows;
   bool colour = true;
 };
+
+/// The model's row that a terminal of `terminal_rows` rows shows at its top, with the
+/// model's cursor on `cursor_row`: row 1 while the cursor is within the first rows, else
+/// the rows that end at the cursor's. 1 when the whole screen fits.
+int window_top(int cursor_row, int terminal_rows);
 
 /// A complete SGR sequence (starting from a reset) for a PC attribute: bits 0-2 the
 /// foreground in PC colour order, bit 3 its intensity, bits 4-6 the background, bit 7
@@ -51,8 +57,8 @@ std::string render_frame(const Frame& next, const Frame* shown, const TerminalSh
 int last_used_row(const Frame& frame);
 
 /// Hands a terminal showing `shown` back to the shell: colours reset, autowrap on, cursor
-/// visible at column 1 of the row below the last used row, so that what is written next
-/// appears after the screen and nothing of it is overwritten.
+/// visible at column 1 of the row below the last used row of those shown, so that what is
+/// written next appears after the screen and nothing of it is overwritten.
 std::string render_exit(const Frame& shown, const TerminalShape& shape);
 
 }  // namespace console

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "host/cp437.h"
@@ -175,7 +177,7 @@ TEST(ScreenRenderer, TheLastCellIsDrawnWithoutScrolling) {
   EXPECT_EQ(term.cell(1, 2).text, "y");
 }
 
-TEST(ScreenRenderer, OtherTerminalSizesShowTheTopLeftCorner) {
+TEST(ScreenRenderer, OtherTerminalSizesShowTheTopLeftCornerOrAWindowOnTheCursor) {
   Console model;
   model.set_attribute(kLightGreen);
   model.clear_screen();
@@ -193,15 +195,52 @@ TEST(ScreenRenderer, OtherTerminalSizesShowTheTopLeftCorner) {
     EXPECT_EQ(big.cell(1, 26).text, " ");
   }
   {
+    // 20 rows: the cursor's row 24 is the last one shown, so rows 5 to 24 are.
     VirtualTerminal small(60, 20);
     small.feed(render_frame(Frame::of(model), nullptr, {.columns = 60, .rows = 20}));
     EXPECT_EQ(small.scrolled_rows(), 0);
     for (int row = 1; row <= 20; ++row) {
-      EXPECT_EQ(small.row_text(row), model.row_text(row).substr(0, 60));
+      EXPECT_EQ(small.row_text(row), model.row_text(row + 4).substr(0, 60)) << row;
     }
     EXPECT_EQ(small.cursor_column(), 60);  // as near to the model's cursor as it can
     EXPECT_EQ(small.cursor_row(), 20);
   }
+}
+
+TEST(ScreenRenderer, TheWindowFollowsTheCursor) {
+  struct Case { int cursor_row, terminal_rows, top; };
+  constexpr Case kCases[] = {
+      {1, 24, 1}, {24, 24, 1}, {25, 24, 2}, {10, 10, 1}, {11, 10, 2}, {25, 10, 16}, {25, 25, 1}, {25, 40, 1}, {3, 1, 3},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(window_top(c.cursor_row, c.terminal_rows), c.top) << c.cursor_row << " on " << c.terminal_rows;
+  }
+  // Frames drawn as differences while the cursor walks down and the model scrolls: the
+  // terminal always shows the rows that end at the cursor's, once it is past the first.
+  const TerminalShape shape{.columns = 80, .rows = 10};
+  VirtualTerminal term(80, 10);
+  Console model;
+  model.clear_screen();
+  std::unique_ptr<Frame> shown;
+  for (int line = 1; line <= 40; ++line) {
+    if (line > 1) model.print("\r\n");
+    model.print("line " + std::to_string(line));
+    auto next = std::make_unique<Frame>(Frame::of(model));
+    term.feed(render_frame(*next, shown.get(), shape));
+    shown = std::move(next);
+    const int top = std::max(model.cursor_row() - 9, 1);
+    for (int row = 1; row <= 10; ++row) {
+      ASSERT_EQ(term.row_text(row), model.row_text(top + row - 1)) << "line " << line << " row " << row;
+    }
+    ASSERT_EQ(term.cursor_row(), model.cursor_row() - top + 1);
+  }
+  EXPECT_EQ(term.row_text(10).substr(0, 8), "line 40 ");
+  EXPECT_EQ(term.scrolled_rows(), 0);
+  // On the way out the rows shown stay, and what follows comes below them.
+  term.feed(render_exit(*shown, shape));
+  term.feed("$ ");
+  EXPECT_EQ(term.row_text(9).substr(0, 8), "line 40 ");
+  EXPECT_EQ(term.row_text(10).substr(0, 2), "$ ");
 }
 
 TEST(ScreenRenderer, BellsRingWithTheFrame) {

@@ -1,21 +1,51 @@
 #include "console/stdin_keyboard.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "host/ending.h"
 #include "console/key_decoder.h"
 #include "console/line_editor.h"
 
 namespace console {
 
 namespace {
+
 // What the keyboard gives at the end of input: Ctrl-Z, neither Y nor N.
 constexpr int kEndOfInputKey = 0x1A;
+
+// A typed answer is the one place where Ctrl-C ends the dialogue: with the terminal's own
+// line editing it comes as SIGINT, which then ends the program with the interrupt's code.
+class InterruptEndsTheDialogue {
+ public:
+  InterruptEndsTheDialogue() : before_(host::interrupt_exit_code()) { host::set_interrupt_exit_code(kInterruptExitCode); }
+  ~InterruptEndsTheDialogue() { host::set_interrupt_exit_code(before_); }
+  InterruptEndsTheDialogue(const InterruptEndsTheDialogue&) = delete;
+  InterruptEndsTheDialogue& operator=(const InterruptEndsTheDialogue&) = delete;
+
+ private:
+  int before_;
+};
+
 }  // namespace
 
-StdinKeyboard::StdinKeyboard(int fd, host::TerminalSession* session)
-    : fd_(fd), session_(session != nullptr && host::is_terminal(fd) ? session : nullptr) {}
+StdinKeyboard::StdinKeyboard(int fd, host::TerminalSession* session, bool terminal_lines)
+    : fd_(fd),
+      session_(session != nullptr && host::is_terminal(fd) ? session : nullptr),
+      terminal_lines_(terminal_lines) {}
+
+void StdinKeyboard::wait_in_foreground() {
+  for (;;) {
+    if (!session_->claim()) {
+      if (session_->stop_for_input()) continue;
+      return;  // it cannot be stopped: the read will fail and end the input
+    }
+    if (idle_) idle_();
+    if (host::wait_for_input(fd_, kIdleMilliseconds)) return;
+  }
+}
 
 bool StdinKeyboard::fill() {
   if (at_end_) return false;
@@ -23,16 +53,16 @@ bool StdinKeyboard::fill() {
     input_.clear();
     used_ = 0;
   }
-  if (session_ != nullptr && idle_) {
-    while (!host::wait_for_input(fd_, kIdleMilliseconds)) idle_();
-  }
+  if (session_ != nullptr) wait_in_foreground();
   char buffer[4096];
   ssize_t got;
   do {
     got = ::read(fd_, buffer, sizeof buffer);
   } while (got < 0 && errno == EINTR);
   if (got <= 0) {
-    at_end_ = true;
+    // A terminal's end of input (Ctrl-D at the start of a line) ends one line; a pipe's
+    // ends all input.
+    if (session_ == nullptr) at_end_ = true;
     return false;
   }
   input_.append(buffer, static_cast<std::size_t>(got));
@@ -65,6 +95,7 @@ int StdinKeyboard::next_terminal_code() {
 }
 
 int StdinKeyboard::read_key() {
+  if (before_read_) before_read_();
   if (session_ == nullptr) {
     const int byte = next_byte();
     return byte < 0 ? kEndOfInputKey : byte;
@@ -75,10 +106,24 @@ int StdinKeyboard::read_key() {
 }
 
 std::string StdinKeyboard::read_line(Console& console) {
+  if (before_read_) before_read_();
   if (session_ == nullptr) return read_piped_line(console);
   queued_scan_code_ = -1;  // the rest of a key read before is no part of the line
+  if (terminal_lines_) return read_terminal_line(console);
   enter_raw_input();
-  return edit_line(console, [this] { return next_terminal_code(); });
+  EditedLine line = edit_line(console, [this] { return next_terminal_code(); });
+  switch (line.end) {
+    case LineEnd::enter:
+    case LineEnd::end_of_input:
+      return std::move(line.text);
+    case LineEnd::quit:
+      ::raise(SIGQUIT);
+      // SIGQUIT was ignored when the program started: the way out is still there.
+      [[fallthrough]];
+    case LineEnd::interrupt:
+      break;
+  }
+  host::end_with_exit_code(kInterruptExitCode);
 }
 
 void StdinKeyboard::enter_raw_input() {
@@ -98,6 +143,22 @@ std::string StdinKeyboard::read_piped_line(Console& console) {
   // The answer shows on the screen as the sysop would have typed it, Enter included.
   console.print(line);
   if (ended_by_enter) console.print("\r\n");
+  return line;
+}
+
+std::string StdinKeyboard::read_terminal_line(Console& console) {
+  raw_.reset();  // the terminal's own modes: its line editing, echo and signal keys
+  InterruptEndsTheDialogue interrupt;
+  std::string line;
+  bool ended_by_enter = false;
+  for (int byte = next_byte(); byte >= 0; byte = next_byte()) {
+    if (byte == '\n') {
+      ended_by_enter = true;
+      break;
+    }
+    if (byte != '\r') line.push_back(static_cast<char>(byte));
+  }
+  console.print_echoed(ended_by_enter ? line + "\r\n" : line);
   return line;
 }
 

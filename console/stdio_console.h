@@ -1,5 +1,5 @@
-// The console of a real run: drawn on standard output when that is a terminal that can show
-// it, keys from standard input.
+// The console of a real run: drawn on the terminal of standard output, else of standard
+// error, else (once keys are read) the controlling terminal; keys from standard input.
 #pragma once
 
 #include <memory>
@@ -8,9 +8,11 @@
 
 namespace console {
 
-/// Owns the terminal while it lives: on destruction (and on SIGINT or SIGTERM) the last
-/// screen is drawn, the cursor is left visible below the output, and terminal modes are
-/// restored, so that what is written to standard output next appears after the screen.
+/// Owns the terminal while it lives: on destruction (and on every signal that ends the
+/// program) the last screen is drawn, the cursor is left visible below the output, and
+/// terminal modes are restored, so that what is written to standard output next appears
+/// after the screen. A terminal with TERM=dumb, or without TERM, gets the screen as plain
+/// lines of text instead, and typed answers are edited by the terminal itself.
 class StdioConsole {
  public:
   StdioConsole();

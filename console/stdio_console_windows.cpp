@@ -1,7 +1,11 @@
 // The console of a real run on Windows: drawn into the console window when standard output
-// (or else standard error) is one, keys from standard input. Without a console (a nightly
-// job, redirected output) nothing is drawn; the program's messages go out as they are.
+// (or else standard error) is one, and for a dialogue whose output goes elsewhere, once
+// keys are read from the console, into the console's own screen (CONOUT$). Without a
+// console (a nightly job, redirected output) nothing is drawn; the program's messages go
+// out as they are.
 #include <windows.h>
+
+#include <io.h>
 
 #include <optional>
 
@@ -30,10 +34,34 @@ struct StdioConsole::Impl {
     if (fd >= 0) display.emplace(::GetStdHandle(fd == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE));
     keyboard.emplace(session ? &*session : nullptr);
     console = Console(display ? &*display : nullptr, &*keyboard);
-    if (display) console.set_attribute(display->initial_attribute());
+    if (display) {
+      console.set_attribute(display->initial_attribute());
+    } else if (host::is_terminal(0)) {
+      // The person typing must see the questions.
+      keyboard->set_before_read([this] { show_on_console_screen(); });
+    }
+  }
+
+  void show_on_console_screen() {
+    if (display || screen_fd >= 0) return;
+    screen_fd = host::open_controlling_terminal();
+    if (screen_fd < 0) return;
+    session->set_output(screen_fd, false);
+    display.emplace(reinterpret_cast<HANDLE>(::_get_osfhandle(screen_fd)));
+    console.set_display(&*display);
+    // What the dialogue printed so far is owed to the new display.
+    display->screen_changed(console);
+    display->flush(console);
+  }
+
+  ~Impl() {
+    if (display) display->finish();
+    display.reset();
+    if (screen_fd >= 0) ::_close(screen_fd);
   }
 
   // Destroyed in reverse: the console's modes are handed back last.
+  int screen_fd = -1;
   std::optional<host::TerminalSession> session;
   std::optional<WindowsDisplay> display;
   std::optional<WindowsKeyboard> keyboard;
@@ -42,9 +70,7 @@ struct StdioConsole::Impl {
 
 StdioConsole::StdioConsole() : impl_(std::make_unique<Impl>()) {}
 
-StdioConsole::~StdioConsole() {
-  if (impl_->display) impl_->display->finish();
-}
+StdioConsole::~StdioConsole() = default;
 
 Console& StdioConsole::console() { return impl_->console; }
 

@@ -22,7 +22,11 @@ TerminalDisplay::TerminalDisplay(int fd, bool colour, host::TerminalSession& ses
 void TerminalDisplay::screen_changed(const Console& console) {
   owed_ = &console;
   const auto now = std::chrono::steady_clock::now();
-  if (shown_ == nullptr || now - last_draw_ >= std::chrono::milliseconds(1000) / kFramesPerSecond) draw(console);
+  // The first frame goes out at once, unless the program is in the background, where it
+  // is tried no more often than any other.
+  if ((shown_ == nullptr && !in_background_) || now - last_draw_ >= std::chrono::milliseconds(1000) / kFramesPerSecond) {
+    draw(console);
+  }
 }
 
 void TerminalDisplay::bell() { ++bells_; }
@@ -39,19 +43,25 @@ void TerminalDisplay::finish() {
 void TerminalDisplay::draw(const Console& console) {
   owed_ = nullptr;
   if (broken_) return;
+  last_draw_ = std::chrono::steady_clock::now();
+  in_background_ = !session_.claim();
+  if (in_background_) {
+    // Drawn once the program is back in the foreground.
+    owed_ = &console;
+    return;
+  }
   if (session_.take_redraw_request()) {
     // The window changed or the shell had the terminal: its content is unknown.
     shape_ = shape_of(fd_, shape_.colour);
     shown_.reset();
   }
-  last_draw_ = std::chrono::steady_clock::now();
   auto next = std::make_unique<Frame>(Frame::of(console));
   const std::string bytes = render_frame(*next, shown_.get(), shape_, bells_);
   bells_ = 0;
   if (bytes.empty()) return;
   // Set before the write, so a signal in the middle of it still finds the way out.
   session_.set_exit_output(render_exit(*next, shape_));
-  if (!host::write_all(fd_, bytes)) {
+  if (!session_.write(bytes)) {
     broken_ = true;
     return;
   }

@@ -11,9 +11,11 @@
 
 namespace console {
 
-/// Draws the model on the terminal on `fd`, at most `kFramesPerSecond` times a second and
-/// always at `flush`. Until the first change it draws nothing, so messages written before
-/// the console is used stay as they are. A failed write stops all drawing.
+/// Draws the model on the terminal on `fd` (the session's output), at most
+/// `kFramesPerSecond` times a second and always at `flush`, and only while the program is
+/// in the foreground; back there, it draws the whole screen again. Until the first change
+/// it draws nothing, so messages written before the console is used stay as they are. A
+/// failed write stops all drawing.
 class TerminalDisplay final : public Display {
  public:
   static constexpr int kFramesPerSecond = 30;
@@ -38,6 +40,7 @@ class TerminalDisplay final : public Display {
   const Console* owed_ = nullptr;  // a console whose changes are not drawn yet
   int bells_ = 0;
   std::chrono::steady_clock::time_point last_draw_{};
+  bool in_background_ = false;
   bool broken_ = false;
 };
 

@@ -66,6 +66,9 @@ class WindowsKeyboard final : public Keyboard {
   int read_key() override;
   std::string read_line(Console& console) override;
 
+  /// Called before every read of a key or line, so that the console can be shown first.
+  void set_before_read(std::function<void()> before_read) { before_read_ = std::move(before_read); }
+
  private:
   /// The next key code from the console, or -1 at the end of input.
   int next_console_code();
@@ -75,6 +78,7 @@ class WindowsKeyboard final : public Keyboard {
 
   host::TerminalSession* session_;
   std::optional<host::TerminalSession::RawInput> raw_;
+  std::function<void()> before_read_;
   int queued_[3] = {0, 0, 0};  // codes of a key event not handed out yet
   int queued_count_ = 0;
   int repeats_ = 0;  // further presses of the last key event

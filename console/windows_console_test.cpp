@@ -64,8 +64,9 @@ class ConsoleTest : public ::testing::Test {
     ::CloseHandle(in_);
   }
 
-  // Starts VELDRIN.EXE on this console with C: mapped to the test's folder.
-  void start(const std::wstring& args) {
+  // Starts VELDRIN.EXE on this console with C: mapped to the test's folder; with
+  // `output_to_nul` its standard output and error go to NUL, as when redirected.
+  void start(const std::wstring& args, bool output_to_nul = false) {
     std::wstring exe = wide(VELDRIN_PATH);
     for (wchar_t& c : exe) {
       if (c == L'/') c = L'\\';
@@ -74,8 +75,19 @@ class ConsoleTest : public ::testing::Test {
     ::SetEnvironmentVariableW(L"DOS_DRIVE_C", wide(dir_.path()).c_str());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    ASSERT_TRUE(::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE nul = INVALID_HANDLE_VALUE;
+    if (output_to_nul) {
+      nul = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+      ::SetHandleInformation(in_, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+      startup.dwFlags = STARTF_USESTDHANDLES;
+      startup.hStdInput = in_;
+      startup.hStdOutput = nul;
+      startup.hStdError = nul;
+    }
+    ASSERT_TRUE(::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, output_to_nul, 0, nullptr,
                                  wide(dir_.path()).c_str(), &startup, &process_));
+    if (nul != INVALID_HANDLE_VALUE) ::CloseHandle(nul);
     ::SetEnvironmentVariableW(L"DOS_DRIVE_C", nullptr);
   }
 
@@ -160,6 +172,27 @@ TEST_F(ConsoleTest, DialogueTakesTypedAnswersAndCtrlCIsANoAtAQuestion) {
   // Neither key is Y or N: the areas are left out without a word.
   EXPECT_EQ(screen().row(1), L"Include New Uploads in the file listings (Y/N)?");
   EXPECT_EQ(testkit::read_file(dir_ / "NEW.CFG"), "C:\\BBS\\DATA\\\r\nC:\\BBS\\ALL.TXT\r\n0\r\n");
+}
+
+TEST_F(ConsoleTest, CtrlCAtATypedAnswerEndsTheDialogueWith255) {
+  testkit::write_file(dir_ / "NEW.CFG", "the last configuration");
+  start(L"/C");
+  ASSERT_TRUE(wait_for_row(L"Enter the name of the configuration file"));
+  type(L"NEW.CFG\r");
+  ASSERT_TRUE(wait_for_row(L"Enter the path to your Renegade data files:"));
+  type(3, 0x2E, LEFT_CTRL_PRESSED);
+  EXPECT_EQ(wait_for_exit(), 255);
+  EXPECT_EQ(testkit::read_file(dir_ / "NEW.CFG"), "the last configuration");
+}
+
+TEST_F(ConsoleTest, DialogueWithItsOutputRedirectedStillShowsItsQuestions) {
+  start(L"/C", true);
+  ASSERT_TRUE(wait_for_row(L"Enter the name of the configuration file"));
+  type(L"NEW.CFG\rC:\\BBS\\DATA\rC:\\BBS\\ALL.TXT\r");
+  ASSERT_TRUE(wait_for_row(L"Include Games and Diversions in the file listings (Y/N)?"));
+  type(L"yyy");
+  ASSERT_EQ(wait_for_exit(), 0);
+  EXPECT_EQ(testkit::read_file(dir_ / "NEW.CFG"), "C:\\BBS\\DATA\\\r\nC:\\BBS\\ALL.TXT\r\n0\r\n1\r\n2\r\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "console/line_editor.h"
 #include "console/pc_keys.h"
 #include "console/windows_console.h"
+#include "host/ending.h"
 
 namespace console {
 
@@ -61,16 +62,28 @@ int WindowsKeyboard::next_byte() {
 }
 
 int WindowsKeyboard::read_key() {
+  if (before_read_) before_read_();
   const int code = session_ != nullptr ? next_console_code() : next_byte();
   return code < 0 ? kEndOfInputKey : code;
 }
 
 std::string WindowsKeyboard::read_line(Console& console) {
+  if (before_read_) before_read_();
   if (session_ == nullptr) return read_piped_line(console);
   // The scan code of a key read before is no part of the line.
   queued_count_ = 0;
   repeats_ = 0;
-  return edit_line(console, [this] { return next_console_code(); });
+  EditedLine line = edit_line(console, [this] { return next_console_code(); });
+  switch (line.end) {
+    case LineEnd::enter:
+    case LineEnd::end_of_input:
+      return std::move(line.text);
+    case LineEnd::quit:
+    case LineEnd::interrupt:
+      break;
+  }
+  // Ctrl-C, Ctrl-Break or Ctrl-\ at a typed answer: the way out of the dialogue.
+  host::end_with_exit_code(kInterruptExitCode);
 }
 
 std::string WindowsKeyboard::read_piped_line(Console& console) {

@@ -20,12 +20,18 @@ void add_ending_action(EndingAction action);
 void remove_ending_action(EndingAction action);
 
 /// Makes an interrupt from the keyboard (SIGINT, Ctrl-C) end the program with `code` after
-/// the actions, instead of the signal's default action. Installs the handlers as
-/// `add_ending_action` does.
+/// the actions, instead of the signal's default action; a negative code gives the signal
+/// its own way back. Installs the handlers as `add_ending_action` does.
 void set_interrupt_exit_code(int code);
+
+/// The code set by `set_interrupt_exit_code`, negative when none is.
+int interrupt_exit_code();
 
 /// Ends the program as an interrupt from the keyboard does: the actions, then the
 /// interrupt exit code when one is set, else SIGINT's default action.
 [[noreturn]] void end_by_interrupt();
+
+/// Ends the program at once with `exit_code`, after the actions.
+[[noreturn]] void end_with_exit_code(int exit_code);
 
 }  // namespace host

@@ -86,6 +86,13 @@ void set_interrupt_exit_code(int code) {
   install_handlers();
 }
 
+int interrupt_exit_code() { return g_interrupt_exit_code.load(); }
+
+void end_with_exit_code(int exit_code) {
+  run_actions();
+  ::_exit(exit_code);
+}
+
 void end_by_interrupt() {
   run_actions();
   const int code = g_interrupt_exit_code.load();

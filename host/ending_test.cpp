@@ -48,6 +48,8 @@ TEST(Ending, SignalsRunTheActionsLatestFirstThenEndTheSignalsWay) {
       {"SIGINT", [] { add_ending_action(say_a); ::raise(SIGINT); }, SIGINT, 0, "a"},
       {"SIGINT with an exit code", [] { set_interrupt_exit_code(255); add_ending_action(say_a); ::raise(SIGINT); }, 0, 255, "a"},
       {"end_by_interrupt", [] { set_interrupt_exit_code(255); add_ending_action(say_a); end_by_interrupt(); }, 0, 255, "a"},
+      {"end_with_exit_code", [] { add_ending_action(say_a); end_with_exit_code(255); }, 0, 255, "a"},
+      {"interrupt exit code taken back", [] { set_interrupt_exit_code(255); set_interrupt_exit_code(-1); add_ending_action(say_a); ::raise(SIGINT); }, SIGINT, 0, "a"},
       {"removed action", [] { add_ending_action(say_a); add_ending_action(say_b); remove_ending_action(say_a); ::raise(SIGTERM); }, SIGTERM, 0, "b"},
       {"abort", [] { add_ending_action(say_a); std::abort(); }, SIGABRT, 0, "a"},
       {"segmentation fault", [] { add_ending_action(say_a); ::raise(SIGSEGV); }, SIGSEGV, 0, "a"},

@@ -85,6 +85,14 @@ void set_interrupt_exit_code(int code) {
   install_handlers();
 }
 
+int interrupt_exit_code() { return g_interrupt_exit_code.load(); }
+
+void end_with_exit_code(int exit_code) {
+  run_actions();
+  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(exit_code));
+  for (;;) ::Sleep(INFINITE);
+}
+
 void end_by_interrupt() {
   run_actions();
   const int code = g_interrupt_exit_code.load();

@@ -1,5 +1,5 @@
 // The terminal this process may be attached to: whether a descriptor is one, its size, the
-// input modes the console needs, and putting everything back on every way out.
+// input modes the console needs, job control, and putting everything back on every way out.
 #pragma once
 
 #include <optional>
@@ -24,30 +24,63 @@ bool write_all(int fd, std::string_view bytes);
 /// Waits up to `milliseconds` for input on `fd`; true when some is there (or the end).
 bool wait_for_input(int fd, int milliseconds);
 
-/// The console's hold on the terminal, one per process. While it lives, keys typed on
-/// `input_fd` are not echoed (they would land on the drawn screen), and SIGINT, SIGTERM,
-/// SIGHUP and SIGQUIT first put the terminal back and then take their default action.
-/// On the way out (destruction or signal) the input mode in force before is restored and
-/// the exit output is written to `output_fd`, once. Ctrl-Z puts the terminal back too, and
-/// on return asks for a redraw; so does a change of the window's size.
+/// Opens the process's controlling terminal for writing, for a dialogue whose standard
+/// output and error go elsewhere; -1 when there is none. The caller closes it.
+int open_controlling_terminal();
+
+/// The console's hold on the terminal, one per process.
+///
+/// Only the foreground touches the terminal: while the process group is not the terminal's
+/// foreground group, nothing is drawn and no mode is changed, so a run in the background
+/// never stops for terminal output. `claim` tells whether the terminal may be used now.
+/// Input modes are the session's own changes on top of the modes found; on every way out
+/// (destruction, SIGINT, SIGTERM, SIGHUP, SIGQUIT, a crash, Ctrl-Z) exactly those changes
+/// are put back, and the exit output is written to the output terminal when the program
+/// is in the foreground. Coming back from a stop, to the foreground, or a change of the
+/// window's size asks for a redraw.
 class TerminalSession {
  public:
-  /// `quiet_input`: turn the echo of `input_fd` off for the session when it is a terminal.
+  /// `input_fd`: the keyboard; its modes are the session's to change when it is a terminal.
+  /// `output_fd`: the terminal the screen is drawn on with escape sequences, or -1.
+  /// `quiet_input`: keys typed while the screen is drawn are not echoed (they would land
+  /// on it) and arrive as raw mode will give them, Enter as CR; the signal keys still work.
   TerminalSession(int input_fd, int output_fd, bool quiet_input);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
+  /// Changes the output terminal. `escapes`: what is drawn there holds escape sequences,
+  /// so a signal that cuts one in half first ends it with CAN.
+  void set_output(int fd, bool escapes);
+
+  /// True when the process may use the terminal now: it is in the foreground (or the
+  /// terminal is not its controlling one). Then the session's input mode is put in force
+  /// when it is not (after a stop, or when the shell set its own modes meanwhile).
+  bool claim();
+
+  /// Writes to the output terminal; false when the write fails. Call after `claim`.
+  bool write(std::string_view bytes);
+
+  /// Stops the process as the terminal stops a background job that reads, until it is
+  /// continued. False when it could not be stopped (an orphaned process group, or SIGTTIN
+  /// ignored): reading will then fail instead.
+  bool stop_for_input();
+
   /// What puts the output terminal back (colours, cursor, its place below the screen);
-  /// replaced at every call. At most 255 bytes are kept.
+  /// replaced at every call. At most 255 bytes are kept. A signal at any instant finds
+  /// one whole version of it.
   void set_exit_output(std::string_view bytes);
 
-  /// True once after the window changed size or the program came back from a stop: the
-  /// screen is to be drawn whole again.
+  /// True once after the window changed size or the program came back from a stop or to
+  /// the foreground: the screen is to be drawn whole again.
   bool take_redraw_request();
 
+  /// True once after the program came back from a stop or to the foreground, when the
+  /// shell has had the terminal (a narrower notice than `take_redraw_request`).
+  bool take_resume_notice();
+
   /// Raw input while it lives: keys arrive one by one, unechoed, with Ctrl-C, Ctrl-Z,
-  /// Ctrl-S and Enter as plain bytes. The mode before is restored at its end.
+  /// Ctrl-S and Enter as plain bytes. The mode before is back at its end.
   class RawInput {
    public:
     explicit RawInput(TerminalSession& session);
@@ -57,6 +90,7 @@ class TerminalSession {
 
    private:
     TerminalSession& session_;
+    int previous_ = 0;
     bool entered_ = false;
   };
 

@@ -1,5 +1,6 @@
 #include "host/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -17,30 +19,116 @@ namespace host {
 
 namespace {
 
-// The session's state lives here, where the signal handlers can reach it. Everything the
-// handlers read is set up before they are installed or switched with a single store.
-int g_input_fd = -1;  // the input terminal whose mode is ours to restore, else -1
-int g_output_fd = -1;
-termios g_original{};  // the input mode before the session
-termios g_current{};   // the mode in force now, put back after a stop
-termios g_before_raw{};
-bool g_raw = false;
+enum Mode : int { kAsFound, kQuiet, kRaw };
+
+// The session's state lives here, where the signal handlers can reach it. What a handler
+// reads is either set before the handlers are installed or an atomic, and the main code
+// changes modes with the session's signals held, so a handler never sees a half-done
+// change.
+int g_input_fd = -1;  // the keyboard's terminal, else -1
+std::atomic<int> g_output_fd{-1};
+std::atomic<bool> g_escapes{false};
+int g_wanted = kAsFound;  // main code only
+termios g_found{};        // the modes found before ours went in force
+termios g_ours{};         // the modes we put in force
+std::atomic<bool> g_in_force{false};
+bool g_was_background = false;  // main code only
+std::atomic<bool> g_redraw{false};
+std::atomic<bool> g_continued{false};
+std::atomic<bool> g_resumed{false};
 bool g_active = false;
 
-// The exit output is double-buffered: the handler reads the slot last completed.
-char g_exit[2][256];
-std::size_t g_exit_length[2] = {0, 0};
-volatile sig_atomic_t g_exit_slot = 0;
-volatile sig_atomic_t g_redraw = 0;
+// The exit output is double-buffered: the handler reads the slot last published, and the
+// main code only ever fills the other one.
+struct ExitOutput {
+  std::size_t length = 0;
+  char bytes[256];
+};
+ExitOutput g_exit[2];
+std::atomic<int> g_exit_slot{0};
 
 struct sigaction g_previous_stop;
 struct sigaction g_previous_winch;
+struct sigaction g_previous_continue;
 bool g_installed_stop = false;
 
-// Async-signal-safe: only tcsetattr and write.
-void write_raw(const char* bytes, std::size_t length) {
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "signal handlers read these");
+
+// The fields of a terminal's modes that the session changes, and nothing else.
+constexpr tcflag_t kInputFlags = BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON;
+constexpr tcflag_t kLocalFlags = ECHO | ICANON | IEXTEN | ISIG;
+
+termios with_mode(termios modes, int mode) {
+  if (mode == kQuiet) {
+    modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+  } else if (mode == kRaw) {
+    modes.c_iflag &= ~kInputFlags;
+    modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
+    modes.c_lflag &= ~kLocalFlags;
+  }
+  if (mode != kAsFound) {
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+  }
+  return modes;
+}
+
+// `now` with the session's fields taken back from `found`.
+termios put_back_fields(termios now, const termios& found) {
+  now.c_iflag = (now.c_iflag & ~kInputFlags) | (found.c_iflag & kInputFlags);
+  now.c_cflag = (now.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | (found.c_cflag & CSIZE);
+  now.c_lflag = (now.c_lflag & ~kLocalFlags) | (found.c_lflag & kLocalFlags);
+  now.c_cc[VMIN] = found.c_cc[VMIN];
+  now.c_cc[VTIME] = found.c_cc[VTIME];
+  return now;
+}
+
+bool same_fields(const termios& a, const termios& b) {
+  return (a.c_iflag & kInputFlags) == (b.c_iflag & kInputFlags) &&
+         (a.c_cflag & CSIZE) == (b.c_cflag & CSIZE) && (a.c_lflag & kLocalFlags) == (b.c_lflag & kLocalFlags) &&
+         a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+// Blocks signals while it lives. With SIGTTOU blocked the terminal lets a write or a mode
+// change through instead of stopping the program, should it have just been put in the
+// background; the other signals are held so that no handler runs in the middle of a
+// change of modes.
+class Held {
+ public:
+  explicit Held(bool all) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTTOU);
+    if (all) {
+      for (const int s : {SIGTSTP, SIGCONT, SIGWINCH, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, s);
+    }
+    ::sigprocmask(SIG_BLOCK, &set, &before_);
+  }
+  ~Held() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// Async-signal-safe from here to the handlers: only tcgetpgrp, tcgetattr, tcsetattr,
+// sigprocmask and write.
+int terminal_fd() { return g_input_fd >= 0 ? g_input_fd : g_output_fd.load(); }
+
+bool in_foreground() {
+  const int fd = terminal_fd();
+  if (fd < 0) return true;
+  const pid_t group = ::tcgetpgrp(fd);
+  // A terminal that is not our controlling one has no job control for us.
+  return group < 0 || group == ::getpgrp();
+}
+
+void write_raw(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
-    const ssize_t n = ::write(g_output_fd, bytes, length);
+    const ssize_t n = ::write(fd, bytes, length);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     bytes += n;
@@ -48,18 +136,37 @@ void write_raw(const char* bytes, std::size_t length) {
   }
 }
 
-void put_back_terminal() {
-  if (g_input_fd >= 0) ::tcsetattr(g_input_fd, TCSANOW, &g_original);
-  const int slot = g_exit_slot;
-  write_raw(g_exit[slot], g_exit_length[slot]);
+void put_back_modes() {
+  if (g_input_fd < 0 || !g_in_force.exchange(false)) return;
+  termios now;
+  if (::tcgetattr(g_input_fd, &now) != 0) return;
+  const termios back = put_back_fields(now, g_found);
+  sigset_t ttou, before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  ::sigprocmask(SIG_BLOCK, &ttou, &before);
+  ::tcsetattr(g_input_fd, TCSANOW, &back);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+// `cut_short`: the program is left in the middle of whatever it was doing.
+void put_back_terminal(bool cut_short) {
+  put_back_modes();
+  const int fd = g_output_fd.load();
+  if (fd < 0 || !in_foreground()) return;
+  sigset_t ttou, before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  ::sigprocmask(SIG_BLOCK, &ttou, &before);
+  // CAN ends any escape sequence that the signal cut in half.
+  if (cut_short && g_escapes.load()) write_raw(fd, "\x18", 1);
+  const ExitOutput& exit = g_exit[g_exit_slot.load(std::memory_order_acquire)];
+  write_raw(fd, exit.bytes, exit.length);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 // Run on a way out that skips the destructors (host/ending.h).
-void put_back_on_ending() {
-  // CAN ends any escape sequence that the signal cut in half.
-  write_raw("\x18", 1);
-  put_back_terminal();
-}
+void put_back_on_ending() { put_back_terminal(true); }
 
 void on_stop(int);
 
@@ -73,8 +180,7 @@ void install_stop_handler() {
 
 void on_stop(int) {
   const int saved_errno = errno;
-  write_raw("\x18", 1);
-  put_back_terminal();
+  put_back_terminal(true);
   struct sigaction stop_default {};
   stop_default.sa_handler = SIG_DFL;
   sigemptyset(&stop_default.sa_mask);
@@ -85,12 +191,45 @@ void on_stop(int) {
   ::raise(SIGTSTP);
   ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the program stops here until continued
   install_stop_handler();
-  if (g_input_fd >= 0) ::tcsetattr(g_input_fd, TCSANOW, &g_current);
-  g_redraw = 1;
+  // The modes go back in force, and the screen is drawn, once the program is in the
+  // foreground again: it may well have been continued in the background.
+  g_redraw = true;
+  g_resumed = true;
   errno = saved_errno;
 }
 
-void on_window_change(int) { g_redraw = 1; }
+void on_continue(int) {
+  g_continued = true;
+  g_redraw = true;
+  g_resumed = true;
+}
+
+void on_window_change(int) { g_redraw = true; }
+
+// Puts the wanted mode in force on the keyboard's terminal; the program is in the
+// foreground and the session's signals are held.
+void apply_wanted_mode() {
+  if (g_input_fd < 0) return;
+  termios now;
+  if (::tcgetattr(g_input_fd, &now) != 0) return;
+  // Someone else set the modes while the program was stopped (a shell puts back its own):
+  // those are the ones to come back to.
+  if (g_in_force && !same_fields(now, g_ours)) g_in_force = false;
+  if (!g_in_force) {
+    if (g_wanted == kAsFound) return;
+    g_found = now;
+  }
+  if (g_wanted == kAsFound) {
+    put_back_modes();
+    return;
+  }
+  const termios wanted = with_mode(put_back_fields(now, g_found), g_wanted);
+  if (g_in_force && same_fields(now, wanted)) return;
+  g_ours = wanted;
+  // In force before the change, so that a signal in between puts back the modes found.
+  g_in_force = true;
+  ::tcsetattr(g_input_fd, TCSANOW, &wanted);
+}
 
 }  // namespace
 
@@ -112,7 +251,11 @@ bool write_all(int fd, std::string_view bytes) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd ready{fd, POLLOUT, 0};
-      if (::poll(&ready, 1, 1000) > 0) continue;
+      int got;
+      do {
+        got = ::poll(&ready, 1, 1000);
+      } while (got < 0 && errno == EINTR);
+      if (got > 0) continue;
     }
     return false;
   }
@@ -131,28 +274,22 @@ bool wait_for_input(int fd, int milliseconds) {
   }
 }
 
+int open_controlling_terminal() { return ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC); }
+
 TerminalSession::TerminalSession(int input_fd, int output_fd, bool quiet_input) {
   if (g_active) return;
   g_active = true;
   owner_ = true;
+  g_input_fd = is_terminal(input_fd) ? input_fd : -1;
   g_output_fd = output_fd;
-  g_exit_length[0] = g_exit_length[1] = 0;
+  g_escapes = output_fd >= 0;
+  g_wanted = quiet_input ? kQuiet : kAsFound;
+  g_in_force = false;
+  g_was_background = false;
+  g_exit[0].length = g_exit[1].length = 0;
   g_exit_slot = 0;
-  g_redraw = 0;
-  if (is_terminal(input_fd) && ::tcgetattr(input_fd, &g_original) == 0) {
-    g_current = g_original;
-    g_input_fd = input_fd;
-    if (quiet_input) {
-      termios quiet = g_original;
-      // Keys typed ahead stay unechoed and arrive as they will in raw mode, Enter as CR;
-      // the signal keys still work, so Ctrl-C stops a run.
-      quiet.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
-      quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
-      quiet.c_cc[VMIN] = 1;
-      quiet.c_cc[VTIME] = 0;
-      if (::tcsetattr(input_fd, TCSANOW, &quiet) == 0) g_current = quiet;
-    }
-  }
+  g_redraw = false;
+  g_resumed = false;
   add_ending_action(put_back_on_ending);
   struct sigaction previous_stop {};
   ::sigaction(SIGTSTP, nullptr, &previous_stop);
@@ -166,55 +303,103 @@ TerminalSession::TerminalSession(int input_fd, int output_fd, bool quiet_input) 
   sigemptyset(&winch.sa_mask);
   winch.sa_flags = SA_RESTART;
   ::sigaction(SIGWINCH, &winch, &g_previous_winch);
+  struct sigaction continued {};
+  continued.sa_handler = on_continue;
+  sigemptyset(&continued.sa_mask);
+  continued.sa_flags = SA_RESTART;
+  ::sigaction(SIGCONT, &continued, &g_previous_continue);
 }
 
 TerminalSession::~TerminalSession() {
   if (!owner_) return;
-  remove_ending_action(put_back_on_ending);
-  if (g_installed_stop) ::sigaction(SIGTSTP, &g_previous_stop, nullptr);
-  g_installed_stop = false;
-  ::sigaction(SIGWINCH, &g_previous_winch, nullptr);
-  put_back_terminal();
-  g_input_fd = -1;
-  g_output_fd = -1;
+  {
+    Held held(true);
+    remove_ending_action(put_back_on_ending);
+    if (g_installed_stop) ::sigaction(SIGTSTP, &g_previous_stop, nullptr);
+    g_installed_stop = false;
+    ::sigaction(SIGWINCH, &g_previous_winch, nullptr);
+    ::sigaction(SIGCONT, &g_previous_continue, nullptr);
+    put_back_terminal(false);
+    g_input_fd = -1;
+    g_output_fd = -1;
+  }
   g_active = false;
+}
+
+void TerminalSession::set_output(int fd, bool escapes) {
+  if (!owner_) return;
+  Held held(true);
+  g_output_fd = fd;
+  g_escapes = escapes;
+  g_exit[0].length = g_exit[1].length = 0;
+}
+
+bool TerminalSession::claim() {
+  if (!owner_) return false;
+  Held held(true);
+  if (!in_foreground()) {
+    g_was_background = true;
+    return false;
+  }
+  if (g_was_background) {
+    g_was_background = false;
+    g_redraw = true;
+    g_resumed = true;
+  }
+  apply_wanted_mode();
+  return true;
+}
+
+bool TerminalSession::write(std::string_view bytes) {
+  const int fd = g_output_fd.load();
+  if (!owner_ || fd < 0) return false;
+  Held held(false);
+  return write_all(fd, bytes);
+}
+
+bool TerminalSession::stop_for_input() {
+  if (!owner_) return false;
+  struct sigaction input {};
+  if (::sigaction(SIGTTIN, nullptr, &input) != 0 || input.sa_handler == SIG_IGN) return false;
+  g_continued = false;
+  // As the terminal does it: the whole process group stops. The signal is delivered before
+  // kill returns, so once continued, the handler has run.
+  ::kill(0, SIGTTIN);
+  return g_continued.load();
 }
 
 void TerminalSession::set_exit_output(std::string_view bytes) {
   if (!owner_) return;
-  const int next = 1 - g_exit_slot;
-  const std::size_t length = std::min(bytes.size(), sizeof g_exit[0]);
-  std::memcpy(g_exit[next], bytes.data(), length);
-  g_exit_length[next] = length;
-  g_exit_slot = next;
+  const int next = 1 - g_exit_slot.load(std::memory_order_relaxed);
+  ExitOutput& slot = g_exit[next];
+  slot.length = std::min(bytes.size(), sizeof slot.bytes);
+  if (slot.length > 0) std::memcpy(slot.bytes, bytes.data(), slot.length);
+  // Release: the slot's bytes and length are complete before a handler can see its number.
+  g_exit_slot.store(next, std::memory_order_release);
 }
 
 bool TerminalSession::take_redraw_request() {
-  if (!owner_ || g_redraw == 0) return false;
-  g_redraw = 0;
-  return true;
+  if (!owner_) return false;
+  return g_redraw.exchange(false);
+}
+
+bool TerminalSession::take_resume_notice() {
+  if (!owner_) return false;
+  return g_resumed.exchange(false);
 }
 
 TerminalSession::RawInput::RawInput(TerminalSession& session) : session_(session) {
-  if (!session_.owner_ || g_input_fd < 0 || g_raw) return;
-  termios raw = g_current;
-  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
-  raw.c_cflag |= CS8;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  if (::tcsetattr(g_input_fd, TCSANOW, &raw) != 0) return;
-  g_before_raw = g_current;
-  g_current = raw;
-  g_raw = true;
+  if (!session_.owner_ || g_input_fd < 0 || g_wanted == kRaw) return;
+  previous_ = g_wanted;
+  g_wanted = kRaw;
   entered_ = true;
+  session_.claim();
 }
 
 TerminalSession::RawInput::~RawInput() {
   if (!entered_) return;
-  g_current = g_before_raw;
-  ::tcsetattr(g_input_fd, TCSANOW, &g_current);
-  g_raw = false;
+  g_wanted = previous_;
+  session_.claim();
 }
 
 }  // namespace host

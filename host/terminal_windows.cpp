@@ -1,6 +1,9 @@
 // The console this process may be attached to, on Windows. A descriptor is a console when
 // Windows gives its console mode; a file or pipe has none, whatever GetFileType says of
 // character devices such as NUL.
+#include <fcntl.h>
+#include <io.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -39,10 +42,11 @@ void write_raw(const char* bytes, std::size_t length) {
 }
 
 // With processed input off Windows puts Ctrl-C into the input as a key. Wine on a
-// terminal still raises it as an event (the terminal's own Ctrl-C); this handler, last
-// installed and so asked first, turns the event back into the key 3 it should have been.
+// terminal still raises it as an event (the terminal's own Ctrl-C), and Ctrl-Break is one
+// everywhere; this handler, last installed and so asked first, turns either into the key
+// 3, which a question takes as "not yes" and a typed answer as the way out.
 BOOL WINAPI ctrl_c_as_key(DWORD event) {
-  if (event != CTRL_C_EVENT || !g_raw || g_inject == INVALID_HANDLE_VALUE) return FALSE;
+  if ((event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) || !g_raw || g_inject == INVALID_HANDLE_VALUE) return FALSE;
   INPUT_RECORD key[2]{};
   for (int i = 0; i < 2; ++i) {
     key[i].EventType = KEY_EVENT;
@@ -64,6 +68,17 @@ void put_back_terminal() {
 }
 
 }  // namespace
+
+int open_controlling_terminal() {
+  // The console's screen, whatever standard output and error were redirected to.
+  const HANDLE h = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  DWORD mode = 0;
+  const int fd = ::GetConsoleMode(h, &mode) ? ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY) : -1;
+  if (fd < 0) ::CloseHandle(h);
+  return fd;
+}
 
 bool is_terminal(int fd) {
   DWORD mode = 0;
@@ -110,7 +125,7 @@ TerminalSession::TerminalSession(int input_fd, int output_fd, bool quiet_input) 
   if (g_active) return;
   g_active = true;
   owner_ = true;
-  g_output = windows::handle_of(output_fd);
+  g_output = output_fd >= 0 ? windows::handle_of(output_fd) : nullptr;
   g_exit_length[0] = g_exit_length[1] = 0;
   g_exit_slot = 0;
   const HANDLE input = windows::handle_of(input_fd);
@@ -135,6 +150,28 @@ TerminalSession::~TerminalSession() {
   g_output = nullptr;
   g_active = false;
 }
+
+void TerminalSession::set_output(int fd, bool) {
+  if (owner_) g_output = fd >= 0 ? windows::handle_of(fd) : nullptr;
+}
+
+// Windows has no background process groups: a console program always has its console.
+bool TerminalSession::claim() { return owner_; }
+
+bool TerminalSession::write(std::string_view bytes) {
+  if (!owner_ || g_output == nullptr) return false;
+  while (!bytes.empty()) {
+    DWORD done = 0;
+    const DWORD want = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
+    if (!::WriteFile(g_output, bytes.data(), want, &done, nullptr) || done == 0) return false;
+    bytes.remove_prefix(done);
+  }
+  return true;
+}
+
+bool TerminalSession::stop_for_input() { return false; }
+
+bool TerminalSession::take_resume_notice() { return false; }
 
 void TerminalSession::set_exit_output(std::string_view bytes) {
   if (!owner_) return;

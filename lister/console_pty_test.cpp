@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "lister/pty_fixture.h"
 #include "testkit/pty_screen.h"
 #include "testkit/testkit.h"
 
@@ -15,38 +19,12 @@ using testkit::PtyOptions;
 using testkit::PtyProgram;
 using testkit::VirtualTerminal;
 
+using lister_pty::area_line;
+using lister_pty::Bbs;
+using lister_pty::padded;
+
 // Palette indexes as the terminal numbers them.
 constexpr int kCyan = 6, kLightGreen = 10, kYellow = 11, kLightRed = 9;
-
-// A BBS with `areas` areas of `files` files each, and a configuration listing them all.
-struct Bbs {
-  testkit::TempDir dir;
-  Bbs(int areas, int files, const std::string& listing = "") {
-    std::string description;
-    for (int a = 0; a < areas; ++a) {
-      description += "area AREA" + std::to_string(a) + " Area number " + std::to_string(a) + "\n";
-      for (int f = 0; f < files; ++f) description += "file F" + std::to_string(f) + ".ZIP 1000 A file\n";
-    }
-    testkit::write_bbs(dir / "DATA", description);
-    std::string config = dir.path() + "/DATA/\r\n" + (listing.empty() ? dir / "ALL.TXT" : listing) + "\r\n";
-    for (int a = 0; a < areas; ++a) config += std::to_string(a) + "\r\n";
-    testkit::write_file(dir / "LISTER.CFG", config);
-  }
-  std::string config() const { return dir / "LISTER.CFG"; }
-};
-
-std::string area_line(int area, int files) {
-  std::string line = "Processing Area: AREA" + std::to_string(area) + ".DIR";
-  line.resize(34, ' ');
-  line += "Files: " + std::to_string(files);
-  line.resize(80, ' ');
-  return line;
-}
-
-std::string padded(std::string text) {
-  text.resize(80, ' ');
-  return text;
-}
 
 // The terminal handed back: ordinary line mode, cursor shown in column 1 of `row`.
 void expect_handed_back(const PtyProgram& program, int row) {
@@ -119,17 +97,68 @@ TEST(VeldrinOnATerminal, NoColorDrawsTheSameTextWithoutColours) {
   }
 }
 
-TEST(VeldrinOnATerminal, DumbOrUnknownTerminalGetsNothingDrawn) {
-  for (const char* term : {"TERM=dumb", "TERM", "TERM="}) {
-    SCOPED_TRACE(term);
-    Bbs bbs(2, 5);
+struct WindowSize { int columns, rows; };
+constexpr WindowSize kSmallWindows[] = {{80, 24}, {80, 10}, {60, 15}};
+
+TEST(VeldrinOnATerminal, SmallWindowsShowTheRowBeingWritten) {
+  // Forty small areas, then a large one again and again: its live counter is on the row
+  // of the terminal's cursor, which is on screen, while the count is still running.
+  std::vector<int> listed;
+  for (int a = 0; a < 40; ++a) listed.push_back(a);
+  for (int i = 0; i < 200; ++i) listed.push_back(40);
+  Bbs bbs(41, 3, "", listed, [](int area) { return area == 40 ? 20000 : 3; });
+  for (const WindowSize size : kSmallWindows) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
     PtyOptions options;
-    options.env = {term};
+    options.columns = size.columns;
+    options.rows = size.rows;
     PtyProgram veldrin(VELDRIN_PATH, {bbs.config()}, options);
-    ASSERT_EQ(veldrin.wait_exit().exit_code, 0);
-    EXPECT_EQ(veldrin.output(), "");
-    EXPECT_TRUE(testkit::read_file(bbs.dir / "ALL.TXT").value_or("").size() > 0);
-    EXPECT_TRUE(veldrin.in_line_mode());
+    const VirtualTerminal& screen = veldrin.screen();
+    const std::string live = area_line(40, -1).substr(0, 40);
+    ASSERT_TRUE(veldrin.wait_until([&] {
+      const std::string row = screen.row_text(screen.cursor_row());
+      if (row.substr(0, 40) != live.substr(0, 40) || row.size() < 42) return false;
+      const int count = std::atoi(row.substr(41).c_str());
+      return count > 0 && count < 20000;
+    }, 60000)) << "the live counter never showed on the cursor's row";
+    EXPECT_LE(screen.cursor_row(), size.rows);
+    // The area before it stands right above.
+    EXPECT_EQ(screen.row_text(screen.cursor_row() - 1).substr(0, 21), "Processing Area: AREA");
+    veldrin.send_signal(SIGINT);
+    EXPECT_EQ(veldrin.wait_exit().signal, SIGINT);
+    EXPECT_TRUE(veldrin.modes_as_at_start());
+  }
+}
+
+TEST(VeldrinOnATerminal, SmallWindowsKeepTheLastAreaLinesAtTheEnd) {
+  for (const bool missing_dir : {false, true}) {
+    Bbs bbs(40, 3);
+    // A run stops at the first area whose .DIR file is missing, its line last, and says so
+    // below the screen.
+    const int last = missing_dir ? 35 : 39;
+    if (missing_dir) std::filesystem::remove(bbs.dir / "DATA/AREA35.DIR");
+    for (const WindowSize size : kSmallWindows) {
+      SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows) + (missing_dir ? " missing" : ""));
+      PtyOptions options;
+      options.columns = size.columns;
+      options.rows = size.rows;
+      PtyProgram veldrin(VELDRIN_PATH, {bbs.config()}, options);
+      ASSERT_EQ(veldrin.wait_exit().exit_code, missing_dir ? 1 : 0) << veldrin.output();
+      const VirtualTerminal& screen = veldrin.screen();
+      // The rows shown last, moved up one row for what follows them.
+      for (int row = 1; row < size.rows; ++row) {
+        const int area = last - (size.rows - 1) + row;
+        const std::string want = area_line(area, missing_dir && area == 35 ? -1 : 3);
+        EXPECT_EQ(screen.row_text(row), want.substr(0, static_cast<std::size_t>(size.columns))) << row;
+      }
+      EXPECT_EQ(screen.cell(42, size.rows - 2).foreground, kLightRed);
+      if (missing_dir) {
+        EXPECT_EQ(screen.row_text(size.rows).substr(0, 24), "Error opening AREA35.DIR");
+        EXPECT_TRUE(veldrin.in_line_mode());
+      } else {
+        expect_handed_back(veldrin, size.rows);
+      }
+    }
   }
 }
 
@@ -158,6 +187,16 @@ TEST(VeldrinOnATerminal, CtrlCStopsARunAndHandsTheTerminalBack) {
   EXPECT_EQ(screen.row_text(row), padded(""));
   EXPECT_EQ(screen.row_text(row - 1).substr(0, 16), "Processing Area:");
   expect_handed_back(veldrin, row);
+}
+
+TEST(VeldrinOnATerminal, MessagesBeforeAnyScreenAreNotDrawnOver) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"NOPE.CFG"}}) {
+    PtyProgram veldrin(VELDRIN_PATH, args);
+    veldrin.screen().feed("$ veldrin\r\n");
+    ASSERT_EQ(veldrin.wait_exit().exit_code, 1);
+    EXPECT_EQ(veldrin.output().find('\x1b'), std::string::npos);  // no screen, so nothing cleared
+    EXPECT_EQ(veldrin.screen().row_text(1).substr(0, 9), "$ veldrin");
+  }
 }
 
 TEST(VeldrinOnATerminal, ErrorMessageStandsBelowTheScreen) {

@@ -4,14 +4,19 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <utmp.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 namespace testkit {
@@ -124,32 +129,113 @@ int VirtualTerminal::cursor_row() const {
   return pos.row + 1;
 }
 
+namespace {
+
+// Set up in the child, then the program replaces it.
+[[noreturn]] void exec_program(const std::string& program, const std::vector<std::string>& args,
+                               const PtyOptions& options) {
+  ::setenv("TERM", "xterm-256color", 1);
+  ::unsetenv("NO_COLOR");
+  for (const std::string& kv : options.env) {
+    const auto eq = kv.find('=');
+    if (eq == std::string::npos) {
+      ::unsetenv(kv.c_str());
+    } else {
+      ::setenv(kv.substr(0, eq).c_str(), kv.substr(eq + 1).c_str(), 1);
+    }
+  }
+  const auto redirect = [](const std::string& path, int fd) {
+    if (path.empty()) return;
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (file < 0 || ::dup2(file, fd) < 0) ::_exit(126);
+    ::close(file);
+  };
+  redirect(options.stdout_path, STDOUT_FILENO);
+  redirect(options.stderr_path, STDERR_FILENO);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGUSR1}) ::signal(s, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  const rlimit no_core{0, 0};  // a test that makes the program dump core leaves no core file
+  ::setrlimit(RLIMIT_CORE, &no_core);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
+volatile sig_atomic_t g_foreground_asked = 0;
+void on_foreground_asked(int) { g_foreground_asked = 1; }
+
+// The stand-in for a shell with job control: the program runs as its background job; the
+// stand-in ends as the job ends.
+[[noreturn]] void run_as_job(const std::string& program, const std::vector<std::string>& args,
+                             const PtyOptions& options, int report_fd) {
+  ::signal(SIGTTOU, SIG_IGN);  // the stand-in takes the terminal back from the background
+  ::signal(SIGUSR1, on_foreground_asked);
+  const pid_t job = ::fork();
+  if (job == 0) {
+    ::close(report_fd);
+    ::setpgid(0, 0);
+    exec_program(program, args, options);
+  }
+  ::setpgid(job, job);
+  [[maybe_unused]] const ssize_t n = ::write(report_fd, &job, sizeof job);
+  ::close(report_fd);
+  for (;;) {
+    if (g_foreground_asked) {
+      g_foreground_asked = 0;
+      ::tcsetpgrp(STDIN_FILENO, job);
+      ::kill(-job, SIGCONT);
+    }
+    int status = 0;
+    const pid_t done = ::waitpid(job, &status, WUNTRACED | WNOHANG);
+    if (done == job && WIFSTOPPED(status)) {
+      ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
+      const char stopped[] = "\r\n[1]+  Stopped\r\n";
+      [[maybe_unused]] const ssize_t w = ::write(STDOUT_FILENO, stopped, sizeof stopped - 1);
+    } else if (done == job && WIFEXITED(status)) {
+      ::_exit(WEXITSTATUS(status));
+    } else if (done == job && WIFSIGNALED(status)) {
+      const rlimit no_core{0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
+      ::signal(WTERMSIG(status), SIG_DFL);
+      ::raise(WTERMSIG(status));
+      ::_exit(128 + WTERMSIG(status));
+    }
+    ::usleep(2000);
+  }
+}
+
+}  // namespace
+
 PtyProgram::PtyProgram(const std::string& program, const std::vector<std::string>& args, const PtyOptions& options)
     : screen_(options.columns, options.rows) {
   winsize size{};
   size.ws_col = static_cast<unsigned short>(options.columns);
   size.ws_row = static_cast<unsigned short>(options.rows);
-  pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
-  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  int slave = -1;
+  if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+  ::tcgetattr(slave, &start_modes_);
+  int report[2] = {-1, -1};
+  if (options.background && ::pipe(report) != 0) throw std::runtime_error("pipe failed");
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
+    ::close(master_);
+    if (::login_tty(slave) != 0) ::_exit(125);
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
-    ::setenv("TERM", "xterm-256color", 1);
-    ::unsetenv("NO_COLOR");
-    for (const std::string& kv : options.env) {
-      const auto eq = kv.find('=');
-      if (eq == std::string::npos) {
-        ::unsetenv(kv.c_str());
-      } else {
-        ::setenv(kv.substr(0, eq).c_str(), kv.substr(eq + 1).c_str(), 1);
-      }
-    }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGPIPE}) ::signal(s, SIG_DFL);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    if (!options.background) exec_program(program, args, options);
+    ::close(report[0]);
+    run_as_job(program, args, options, report[1]);
+  }
+  ::close(slave);
+  if (options.background) {
+    ::close(report[1]);
+    if (::read(report[0], &job_, sizeof job_) != static_cast<ssize_t>(sizeof job_)) job_ = -1;
+    ::close(report[0]);
   }
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
@@ -208,6 +294,18 @@ bool PtyProgram::wait_for_text(std::string_view text, int timeout_milliseconds) 
   return wait_until([&] { return screen_.shows(text); }, timeout_milliseconds);
 }
 
+bool PtyProgram::wait_for_reading(int timeout_milliseconds) {
+  const std::string stat_path = "/proc/" + std::to_string(job_ > 0 ? job_ : pid_) + "/stat";
+  return wait_until([&] {
+    std::ifstream stat(stat_path);
+    std::string line;
+    std::getline(stat, line);
+    // pid (name) state ...: the state follows the name's closing parenthesis.
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+  }, timeout_milliseconds);
+}
+
 void PtyProgram::pump(int milliseconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (std::chrono::steady_clock::now() < deadline && read_some(10)) {
@@ -234,7 +332,17 @@ PtyExit PtyProgram::wait_exit(int timeout_milliseconds) {
   }
 }
 
-void PtyProgram::send_signal(int signal_number) { ::kill(pid_, signal_number); }
+void PtyProgram::send_signal(int signal_number) { ::kill(job_ > 0 ? job_ : pid_, signal_number); }
+
+void PtyProgram::bring_to_foreground() { ::kill(pid_, SIGUSR1); }
+
+bool PtyProgram::modes_as_at_start() const {
+  termios now{};
+  if (::tcgetattr(master_, &now) != 0) return false;
+  return now.c_iflag == start_modes_.c_iflag && now.c_oflag == start_modes_.c_oflag &&
+         now.c_cflag == start_modes_.c_cflag && now.c_lflag == start_modes_.c_lflag &&
+         std::equal(std::begin(now.c_cc), std::end(now.c_cc), std::begin(start_modes_.c_cc));
+}
 
 bool PtyProgram::in_line_mode() const {
   termios modes{};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <functional>
 #include <memory>
@@ -62,6 +63,13 @@ struct PtyOptions {
   std::string cwd;               // empty: the test's own
   std::vector<std::string> env;  // NAME=value to set, a bare NAME to unset; applied after
                                  // the defaults TERM=xterm-256color and NO_COLOR unset
+  std::string stdout_path;       // not empty: standard output goes to this file
+  std::string stderr_path;       // not empty: standard error goes to this file
+  /// The program runs as a background job, `program &`: in a process group of its own
+  /// that is not the terminal's foreground group. A stand-in for the shell holds the
+  /// terminal, shows "[1]+  Stopped" when the job stops, and gives the terminal to it on
+  /// `bring_to_foreground`, as `fg` does.
+  bool background = false;
 };
 
 struct PtyExit {
@@ -88,13 +96,21 @@ class PtyProgram {
   /// within the time, or the program's output ended first.
   bool wait_until(const std::function<bool()>& done, int timeout_milliseconds = 10000);
   bool wait_for_text(std::string_view text, int timeout_milliseconds = 10000);
+  /// Waits until the program sleeps in the kernel, as it does while it waits for keys:
+  /// what it showed before asking is then all it does before reading.
+  bool wait_for_reading(int timeout_milliseconds = 10000);
   /// Feeds whatever arrives within `milliseconds`.
   void pump(int milliseconds);
   /// Waits for the program to end, feeding all its output to the screen.
   PtyExit wait_exit(int timeout_milliseconds = 20000);
+  /// Sends a signal to the program (not to the stand-in shell of a background job).
   void send_signal(int signal_number);
+  /// Does what the shell's `fg` does for a background job.
+  void bring_to_foreground();
   /// True when the terminal is in its ordinary line mode: typed keys echoed, lines edited.
   bool in_line_mode() const;
+  /// True when every terminal mode is what it was before the program started.
+  bool modes_as_at_start() const;
 
  private:
   /// Reads and feeds what arrives within `milliseconds`; false once the output has ended.
@@ -104,6 +120,8 @@ class PtyProgram {
   std::string output_;
   int master_ = -1;
   pid_t pid_ = -1;
+  pid_t job_ = -1;  // the program when it runs as a background job under a stand-in shell
+  termios start_modes_{};
   bool output_ended_ = false;
   bool exited_ = false;
   PtyExit exit_;
