@@ -98,7 +98,7 @@ test-windows: windows
 	@set -e; for b in $(WINDOWS_BUILDS); do \
 	  dir=$${b%%:*}; \
 	  cmake --build $$dir; \
-	  (cd $$dir && ../tools/wine-session.sh $(CTEST)); \
+	  (cd $$dir && $(CURDIR)/tools/wine-session.sh $(CTEST)); \
 	done
 
 package-windows: windows
