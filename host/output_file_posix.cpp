@@ -52,6 +52,24 @@ void free_slot(int slot) {
   remove_ending_action(remove_pending_outputs);
 }
 
+// Holds back the signals that end a program while a new file is made and registered for
+// removal, so that none can end it with the file on the disk and nobody to remove it.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, s);
+    ::sigprocmask(SIG_BLOCK, &ending, &before_);
+  }
+  ~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
 std::string folder_of(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -159,10 +177,13 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
   if (!exists || S_ISREG(st.st_mode)) {
     out.new_path_ = new_path_for(out.target_path_);
     int err = 0;
-    out.fd_ = open_new_file(out.new_path_, err);
+    {
+      const EndingSignalsHeld held;
+      out.fd_ = open_new_file(out.new_path_, err);
+      if (out.fd_ >= 0) out.slot_ = take_slot(out.new_path_);
+    }
     if (out.fd_ >= 0) {
       out.mode_ = Mode::replace;
-      out.slot_ = take_slot(out.new_path_);
       if (exists) {
         // The owner where the host allows it (root replacing a sysop's file), and the
         // permission bits always.

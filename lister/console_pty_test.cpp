@@ -304,9 +304,14 @@ TEST_F(WizardOnATerminal, ScreenIsDrawnAgainAfterAStopOrAResize) {
     // stopped.
     wizard->screen().feed("\x1b[H\x1b[2J[1]+  Stopped   veldrin /C");
     wizard->send_signal(signal_number);
-    ASSERT_TRUE(wizard->wait_until([&] { return wizard->screen().row_text(1) == padded(question(0)); }));
+    // The redraw may reach the terminal in more than one piece: wait for its end, the
+    // cursor behind the question.
+    const int behind_question = static_cast<int>(question(0).size()) + 1;
+    ASSERT_TRUE(wizard->wait_until([&] {
+      return wizard->screen().row_text(1) == padded(question(0)) &&
+             wizard->screen().cursor_column() == behind_question;
+    }));
     EXPECT_FALSE(wizard->screen().shows("Stopped"));
-    EXPECT_EQ(wizard->screen().cursor_column(), static_cast<int>(question(0).size()) + 1);
     EXPECT_FALSE(wizard->in_line_mode());
     wizard->type("YNNNNNN");
     EXPECT_EQ(wizard->wait_exit().exit_code, 0);
