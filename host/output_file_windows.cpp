@@ -27,11 +27,17 @@ constexpr std::size_t kPathChars = 32768;
 wchar_t g_pending[kSlots][kPathChars];
 std::atomic<bool> g_used[kSlots];
 
+// Held while a new file is made and registered, and by the removal: Ctrl-C's handler runs
+// on a thread of its own and waits, so a file made just before it is removed too.
+SRWLOCK g_making = SRWLOCK_INIT;
+
 void remove_pending_outputs() {
+  ::AcquireSRWLockExclusive(&g_making);
   for (int i = 0; i < kSlots; ++i) {
     // Opened with delete sharing: the file goes when its last handle closes, at the end.
     if (g_used[i].load()) ::DeleteFileW(g_pending[i]);
   }
+  ::ReleaseSRWLockExclusive(&g_making);
 }
 
 int take_slot(const std::wstring& path) {
@@ -159,21 +165,20 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
     const std::wstring new_path = new_path_for(target);
     // No write sharing: a second run that rebuilds the same target now cannot get in. A
     // file left by a killed run is nobody's and is taken over.
+    ::AcquireSRWLockExclusive(&g_making);
     const HANDLE h = ::CreateFileW(new_path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD err = ::GetLastError();
+    if (h != INVALID_HANDLE_VALUE) out.slot_ = take_slot(new_path);
+    ::ReleaseSRWLockExclusive(&g_making);
     if (h != INVALID_HANDLE_VALUE) {
-      if (const int err = empty_file(h); err != 0) {
-        ::CloseHandle(h);
-        return Result<OutputFile>::failure(err);
-      }
-      out.fd_ = descriptor_for(h);
-      if (out.fd_ < 0) return Result<OutputFile>::failure(kTooManyOpenFiles);
       out.mode_ = Mode::replace;
       out.new_path_ = windows::utf8_from_wide(new_path);
-      out.slot_ = take_slot(new_path);
+      out.fd_ = descriptor_for(h);
+      if (out.fd_ < 0) return Result<OutputFile>::failure(kTooManyOpenFiles);
+      if (const int empty_err = empty_file(h); empty_err != 0) return Result<OutputFile>::failure(empty_err);
       return out;
     }
-    const DWORD err = ::GetLastError();
     if (err == ERROR_SHARING_VIOLATION) return Result<OutputFile>::failure(kAccessDenied);
     const bool folder_refuses = err == ERROR_ACCESS_DENIED || err == ERROR_WRITE_PROTECT;
     if (!exists || !folder_refuses) return Result<OutputFile>::failure(windows::dos_error_from_windows(err));
