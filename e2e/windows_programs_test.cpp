@@ -102,6 +102,26 @@ TEST(WindowsPrograms, ADataFileHeldAgainstWritingStopsOnlyTheMenuBuilder) {
   EXPECT_EQ(menu.out.rfind("Runtime error 032 at ", 0), 0u) << menu.out;
 }
 
+// The new configuration file is this dialogue's alone while it is written: a second
+// dialogue on the same name is refused as on POSIX, and the first one finishes.
+TEST(WindowsPrograms, ASecondDialogueOnTheSameConfigurationIsRefused) {
+  Bbs bbs;
+  testkit::Started first = testkit::start_program(VELDRIN_PATH, {"/C"}, bbs.dir.path());
+  testkit::feed(first, "NEW.CFG\n");
+  for (int i = 0; i < 3000 && !testkit::exists(bbs.dir / ".NEW.CFG.partial"); ++i) ::Sleep(10);
+  ASSERT_TRUE(testkit::exists(bbs.dir / ".NEW.CFG.partial"));
+  testkit::RunOptions options;
+  options.cwd = bbs.dir.path();
+  options.stdin_data = "NEW.CFG\nDATA\nLIST.TXT\nY";
+  const testkit::RunResult second = testkit::run_program(VELDRIN_PATH, {"/C"}, options);
+  EXPECT_EQ(second.exit_code, 1);
+  EXPECT_EQ(second.out, "Error opening configuration file!");
+  testkit::feed(first, "DATA\nLIST.TXT\nY");
+  EXPECT_EQ(testkit::wait_program(first), 0);
+  EXPECT_EQ(testkit::read_file(bbs.dir / "NEW.CFG"), "DATA\\\r\nLIST.TXT\r\n0\r\n");
+  EXPECT_FALSE(testkit::exists(bbs.dir / ".NEW.CFG.partial"));
+}
+
 // Wine run by root keeps the read-only attribute in permission bits that root may ignore;
 // e2e/CMakeLists.txt runs this once more as an unprivileged user.
 TEST(WindowsPrograms, ReadOnlyDataFilesAreListedButRefusedByTheMenuBuilder) {

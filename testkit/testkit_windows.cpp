@@ -2,7 +2,11 @@
 // Temp folder and running programs with CreateProcessW and pipes.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <algorithm>
+#include <map>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -192,6 +196,71 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     result.exit_code = static_cast<int>(code);
   }
   return result;
+}
+
+// Programs started in the background: the process handle is kept by its id until the wait,
+// so the id cannot be taken by another process meanwhile.
+namespace {
+std::map<int, HANDLE>& started_processes() {
+  static std::map<int, HANDLE> processes;
+  return processes;
+}
+}  // namespace
+
+Started start_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
+  std::wstring exe = wide(program);
+  std::replace(exe.begin(), exe.end(), L'/', L'\\');
+  std::wstring command_line;
+  append_quoted(command_line, exe);
+  for (const std::string& a : args) append_quoted(command_line, wide(a));
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE in_read, in_write;
+  if (!::CreatePipe(&in_read, &in_write, &inherit, 0)) throw std::runtime_error("CreatePipe failed");
+  ::SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
+  const HANDLE nul = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                                   nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in_read;
+  startup.hStdOutput = nul;
+  startup.hStdError = nul;
+  const std::wstring folder = wide(cwd);
+  PROCESS_INFORMATION process{};
+  const BOOL started = ::CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
+                                        nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+  ::CloseHandle(in_read);
+  ::CloseHandle(nul);
+  if (!started) {
+    ::CloseHandle(in_write);
+    throw std::runtime_error("cannot start " + program);
+  }
+  ::CloseHandle(process.hThread);
+  const int pid = static_cast<int>(process.dwProcessId);
+  started_processes()[pid] = process.hProcess;
+  return {pid, ::_open_osfhandle(reinterpret_cast<intptr_t>(in_write), _O_BINARY)};
+}
+
+void feed(const Started& started, std::string_view bytes) {
+  const HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(started.input));
+  while (!bytes.empty()) {
+    DWORD done = 0;
+    if (!::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) || done == 0) return;
+    bytes.remove_prefix(done);
+  }
+}
+
+int wait_program(Started& started) {
+  if (started.input >= 0) ::_close(started.input);
+  started.input = -1;
+  const auto found = started_processes().find(started.pid);
+  if (found == started_processes().end()) return -1;
+  ::WaitForSingleObject(found->second, INFINITE);
+  DWORD code = 0;
+  ::GetExitCodeProcess(found->second, &code);
+  ::CloseHandle(found->second);
+  started_processes().erase(found);
+  return static_cast<int>(code);
 }
 
 }  // namespace testkit
