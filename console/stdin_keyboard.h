@@ -50,6 +50,8 @@ class StdinKeyboard final : public Keyboard {
   int next_byte();
   /// The next key code from the terminal, or -1 at the end of input.
   int next_terminal_code();
+  /// The bytes up to LF, every CR dropped; `ended_by_enter` tells whether the LF came.
+  std::string next_line(bool& ended_by_enter);
   std::string read_piped_line(Console& console);
   std::string read_terminal_line(Console& console);
   void enter_raw_input();

@@ -130,9 +130,8 @@ void StdinKeyboard::enter_raw_input() {
   if (!raw_) raw_.emplace(*session_);
 }
 
-std::string StdinKeyboard::read_piped_line(Console& console) {
+std::string StdinKeyboard::next_line(bool& ended_by_enter) {
   std::string line;
-  bool ended_by_enter = false;
   for (int byte = next_byte(); byte >= 0; byte = next_byte()) {
     if (byte == '\n') {
       ended_by_enter = true;
@@ -140,6 +139,12 @@ std::string StdinKeyboard::read_piped_line(Console& console) {
     }
     if (byte != '\r') line.push_back(static_cast<char>(byte));
   }
+  return line;
+}
+
+std::string StdinKeyboard::read_piped_line(Console& console) {
+  bool ended_by_enter = false;
+  const std::string line = next_line(ended_by_enter);
   // The answer shows on the screen as the sysop would have typed it, Enter included.
   console.print(line);
   if (ended_by_enter) console.print("\r\n");
@@ -149,15 +154,8 @@ std::string StdinKeyboard::read_piped_line(Console& console) {
 std::string StdinKeyboard::read_terminal_line(Console& console) {
   raw_.reset();  // the terminal's own modes: its line editing, echo and signal keys
   InterruptEndsTheDialogue interrupt;
-  std::string line;
   bool ended_by_enter = false;
-  for (int byte = next_byte(); byte >= 0; byte = next_byte()) {
-    if (byte == '\n') {
-      ended_by_enter = true;
-      break;
-    }
-    if (byte != '\r') line.push_back(static_cast<char>(byte));
-  }
+  const std::string line = next_line(ended_by_enter);
   console.print_echoed(ended_by_enter ? line + "\r\n" : line);
   return line;
 }
