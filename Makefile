@@ -72,3 +72,38 @@ clean:
 # Runs every fuzz target for FUZZ_SECONDS (default 60) each.
 fuzz:
 	tools/fuzz.sh $(FUZZ_SECONDS)
+
+# --- Windows: VELDRIN.EXE and MARBECK.EXE for 64-bit and 32-bit Windows, cross-built with
+# mingw-w64 and tested under Wine. ---
+WIN64_BUILD ?= build-win64
+WIN32_BUILD ?= build-win32
+WINDOWS_BUILDS := $(WIN64_BUILD):x86_64 $(WIN32_BUILD):i686
+
+.PHONY: deps-windows windows test-windows package-windows clean-windows
+
+deps-windows:
+	@tools/deps-windows.sh
+
+# The two programs of each target; the tests are built by test-windows.
+windows: deps-windows
+	@set -e; for b in $(WINDOWS_BUILDS); do \
+	  dir=$${b%%:*}; arch=$${b##*:}; \
+	  cmake -S . -B $$dir $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-$$arch.cmake >/dev/null; \
+	  cmake --build $$dir --target veldrin marbeck; \
+	  echo "$$dir: $$dir/lister/VELDRIN.EXE $$dir/menu/MARBECK.EXE"; \
+	done
+
+test-windows: windows
+	@set -e; for b in $(WINDOWS_BUILDS); do \
+	  dir=$${b%%:*}; \
+	  cmake --build $$dir; \
+	  (cd $$dir && $(CURDIR)/tools/wine-session.sh $(CTEST)); \
+	done
+
+package-windows: windows
+	tools/package-windows.sh $(WIN64_BUILD) win64
+	tools/package-windows.sh $(WIN32_BUILD) win32
+
+clean-windows:
+	rm -rf $(WIN64_BUILD) $(WIN32_BUILD) build-wine

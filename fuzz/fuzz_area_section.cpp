@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console.print("\r\nProcessing Area: FUZZ.DIR");
   console.move_cursor(35, console.cursor_row());
   console.print("Files:");
-  write_area_section(out.value(), bytes.substr(0, std::min<std::size_t>(bytes.size(), 40)), dir.value(), ext.value(),
-                     console);
+  lister::write_area_section(out.value(), bytes.substr(0, std::min<std::size_t>(bytes.size(), 40)), dir.value(),
+                             ext.value(), console);
   if (out->finish() != 0) __builtin_trap();
 
   std::string tail;

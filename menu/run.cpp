@@ -1,8 +1,5 @@
 #include "menu/run.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +8,7 @@
 #include "host/dos_error.h"
 #include "host/ending.h"
 #include "host/file.h"
+#include "host/standard_streams.h"
 #include "host/writer.h"
 #include "menu/template_expansion.h"
 
@@ -42,8 +40,9 @@ int run(const std::vector<std::string>& args) {
   // Ctrl-C stops the build where it stands. A run started with interrupts ignored (a
   // background job) keeps ignoring them.
   host::set_interrupt_exit_code(kInterruptExitCode);
-  // A closed standard output is a failed write to report, not a reason to die silently.
-  ::signal(SIGPIPE, SIG_IGN);
+  // Complaints go out byte for byte; a closed standard output is a failed write to
+  // report, not a reason to die silently.
+  host::prepare_standard_streams();
 
   if (args.empty()) return complain(usage_complaint(), kComplaintExitCode);
   const std::string& data_path = args[0];

@@ -1,0 +1,198 @@
+// VELDRIN.EXE in a Windows console, as the sysop sees it: the test shares its console with
+// the program, types with WriteConsoleInputW and reads the screen back with
+// ReadConsoleOutputW. Waits are on what the screen shows, with a generous limit.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "testkit/testkit.h"
+
+namespace {
+
+std::wstring wide(const std::string& utf8) {
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return out;
+}
+
+HANDLE open_console(const wchar_t* name) {
+  return ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                       nullptr);
+}
+
+// The console window's cells, read back.
+struct Screen {
+  CHAR_INFO cells[25][80]{};
+  std::wstring row(int r) const {  // 1-based, trailing blanks dropped
+    std::wstring text;
+    for (int c = 0; c < 80; ++c) text.push_back(cells[r - 1][c].Char.UnicodeChar);
+    return text.substr(0, text.find_last_not_of(L' ') + 1);
+  }
+  WORD attribute(int column, int row_number) const { return cells[row_number - 1][column - 1].Attributes; }
+};
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    out_ = open_console(L"CONOUT$");
+    in_ = open_console(L"CONIN$");
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    // Wine has a console with a screen buffer only on a terminal; tools/wine-on-pty.sh
+    // gives it one.
+    if (out_ == INVALID_HANDLE_VALUE || in_ == INVALID_HANDLE_VALUE || !::GetConsoleScreenBufferInfo(out_, &info)) {
+      GTEST_SKIP() << "no console screen buffer";
+    }
+    origin_ = {info.srWindow.Left, info.srWindow.Top};
+    if (info.srWindow.Right - info.srWindow.Left + 1 < 80 || info.srWindow.Bottom - info.srWindow.Top + 1 < 25) {
+      GTEST_SKIP() << "the console window is smaller than 80 x 25";
+    }
+    ::FlushConsoleInputBuffer(in_);
+    testkit::write_bbs(dir_ / "BBS\\DATA", *testkit::read_file(std::string(SAMPLE_DIR) + "/sample_bbs.txt"));
+  }
+  void TearDown() override {
+    if (process_.hProcess != nullptr) {
+      if (::WaitForSingleObject(process_.hProcess, 0) != WAIT_OBJECT_0) ::TerminateProcess(process_.hProcess, 1);
+      ::CloseHandle(process_.hProcess);
+      ::CloseHandle(process_.hThread);
+    }
+    ::CloseHandle(out_);
+    ::CloseHandle(in_);
+  }
+
+  // Starts VELDRIN.EXE on this console with C: mapped to the test's folder; with
+  // `output_to_nul` its standard output and error go to NUL, as when redirected.
+  void start(const std::wstring& args, bool output_to_nul = false) {
+    std::wstring exe = wide(VELDRIN_PATH);
+    for (wchar_t& c : exe) {
+      if (c == L'/') c = L'\\';
+    }
+    std::wstring command = L"VELDRIN.EXE " + args;
+    ::SetEnvironmentVariableW(L"DOS_DRIVE_C", wide(dir_.path()).c_str());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE nul = INVALID_HANDLE_VALUE;
+    if (output_to_nul) {
+      nul = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+      ::SetHandleInformation(in_, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+      startup.dwFlags = STARTF_USESTDHANDLES;
+      startup.hStdInput = in_;
+      startup.hStdOutput = nul;
+      startup.hStdError = nul;
+    }
+    ASSERT_TRUE(::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, output_to_nul, 0, nullptr,
+                                 wide(dir_.path()).c_str(), &startup, &process_));
+    if (nul != INVALID_HANDLE_VALUE) ::CloseHandle(nul);
+    ::SetEnvironmentVariableW(L"DOS_DRIVE_C", nullptr);
+  }
+
+  Screen screen() const {
+    Screen s;
+    SMALL_RECT from{origin_.X, origin_.Y, static_cast<SHORT>(origin_.X + 79), static_cast<SHORT>(origin_.Y + 24)};
+    ::ReadConsoleOutputW(out_, &s.cells[0][0], COORD{80, 25}, COORD{0, 0}, &from);
+    return s;
+  }
+
+  // Waits until some row shows `text` (from its start); false after the limit.
+  bool wait_for_row(const std::wstring& text) const {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < limit) {
+      const Screen s = screen();
+      for (int r = 1; r <= 25; ++r) {
+        if (s.row(r).rfind(text, 0) == 0) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  int wait_for_exit() const {
+    if (::WaitForSingleObject(process_.hProcess, 30000) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    ::GetExitCodeProcess(process_.hProcess, &code);
+    return static_cast<int>(code);
+  }
+
+  // Types one key: its character (0 for none) and its scan code, down and up.
+  void type(wchar_t character, WORD scan_code, DWORD control = 0) const {
+    INPUT_RECORD key[2]{};
+    for (int i = 0; i < 2; ++i) {
+      key[i].EventType = KEY_EVENT;
+      key[i].Event.KeyEvent.bKeyDown = i == 0;
+      key[i].Event.KeyEvent.wRepeatCount = 1;
+      key[i].Event.KeyEvent.wVirtualScanCode = scan_code;
+      key[i].Event.KeyEvent.uChar.UnicodeChar = character;
+      key[i].Event.KeyEvent.dwControlKeyState = control;
+    }
+    DWORD written = 0;
+    ::WriteConsoleInputW(in_, key, 2, &written);
+  }
+  void type(const std::wstring& text) const {
+    for (const wchar_t c : text) type(c, c == L'\r' ? 0x1C : 0x10);
+  }
+
+  testkit::TempDir dir_;
+  HANDLE out_ = INVALID_HANDLE_VALUE;
+  HANDLE in_ = INVALID_HANDLE_VALUE;
+  COORD origin_{};
+  PROCESS_INFORMATION process_{};
+};
+
+TEST_F(ConsoleTest, RunShowsTheBannerAndEachAreaInItsColours) {
+  testkit::write_file(dir_ / "LISTER.CFG", "C:\\BBS\\DATA\\\r\nC:\\BBS\\ALLFILES.TXT\r\n0\r\n1\r\n");
+  start(L"LISTER.CFG");
+  ASSERT_EQ(wait_for_exit(), 0);
+  const Screen s = screen();
+  EXPECT_EQ(s.row(1).rfind(L"Veldrin v1.1", 0), 0u) << s.row(1).c_str();
+  EXPECT_EQ(s.attribute(1, 1), 0x0A);
+  // "Processing Area:" in cyan, the .DIR name in yellow, the counter in light red.
+  EXPECT_EQ(s.row(3), L"Processing Area: GAMES.DIR        Files: 4");
+  EXPECT_EQ(s.attribute(1, 3), 0x03);
+  EXPECT_EQ(s.attribute(19, 3), 0x0E);
+  EXPECT_EQ(s.attribute(42, 3), 0x0C);
+  EXPECT_EQ(s.row(4), L"Processing Area: UTILS.DIR        Files: 3");
+}
+
+TEST_F(ConsoleTest, DialogueTakesTypedAnswersAndCtrlCIsANoAtAQuestion) {
+  start(L"/C");
+  ASSERT_TRUE(wait_for_row(L"Enter the name of the configuration file"));
+  type(L"NEW.CFG\rC:\\BBS\\DATA\rC:\\BBS\\ALL.TXT\r");
+  ASSERT_TRUE(wait_for_row(L"Include Games and Diversions in the file listings (Y/N)?"));
+  type(L'y', 0x15);
+  ASSERT_TRUE(wait_for_row(L"Include Utilities in the file listings (Y/N)?"));
+  type(3, 0x2E, LEFT_CTRL_PRESSED);  // Ctrl-C: key 3, not "yes"
+  ASSERT_TRUE(wait_for_row(L"Include New Uploads in the file listings (Y/N)?"));
+  type(0, 0x48);  // Up: 0 and its scan code, neither of them "yes"
+  ASSERT_EQ(wait_for_exit(), 0);
+  // Neither key is Y or N: the areas are left out without a word.
+  EXPECT_EQ(screen().row(1), L"Include New Uploads in the file listings (Y/N)?");
+  EXPECT_EQ(testkit::read_file(dir_ / "NEW.CFG"), "C:\\BBS\\DATA\\\r\nC:\\BBS\\ALL.TXT\r\n0\r\n");
+}
+
+TEST_F(ConsoleTest, CtrlCAtATypedAnswerEndsTheDialogueWith255) {
+  testkit::write_file(dir_ / "NEW.CFG", "the last configuration");
+  start(L"/C");
+  ASSERT_TRUE(wait_for_row(L"Enter the name of the configuration file"));
+  type(L"NEW.CFG\r");
+  ASSERT_TRUE(wait_for_row(L"Enter the path to your Renegade data files:"));
+  type(3, 0x2E, LEFT_CTRL_PRESSED);
+  EXPECT_EQ(wait_for_exit(), 255);
+  EXPECT_EQ(testkit::read_file(dir_ / "NEW.CFG"), "the last configuration");
+}
+
+TEST_F(ConsoleTest, DialogueWithItsOutputRedirectedStillShowsItsQuestions) {
+  start(L"/C", true);
+  ASSERT_TRUE(wait_for_row(L"Enter the name of the configuration file"));
+  type(L"NEW.CFG\rC:\\BBS\\DATA\rC:\\BBS\\ALL.TXT\r");
+  ASSERT_TRUE(wait_for_row(L"Include Games and Diversions in the file listings (Y/N)?"));
+  type(L"yyy");
+  ASSERT_EQ(wait_for_exit(), 0);
+  EXPECT_EQ(testkit::read_file(dir_ / "NEW.CFG"), "C:\\BBS\\DATA\\\r\nC:\\BBS\\ALL.TXT\r\n0\r\n1\r\n2\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// VELDRIN.EXE and MARBECK.EXE as Windows programs: standard output carries CR LF as it
+// is, the BBS may hold its data files open meanwhile, and the sharing modes decide what
+// opens, as they did on DOS.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testkit/testkit.h"
+
+namespace {
+
+std::wstring wide(const std::string& utf8) {
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return out;
+}
+
+// The BBS (or another program) holding a file open while the tools run.
+struct Holder {
+  Holder(const std::string& path, DWORD sharing)
+      : handle(::CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, sharing, nullptr, OPEN_EXISTING, 0,
+                             nullptr)) {}
+  ~Holder() {
+    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+  }
+  HANDLE handle;
+};
+
+struct Bbs {
+  testkit::TempDir dir;
+  Bbs() {
+    testkit::write_bbs(dir / "DATA", "area GAMES Games\nfile A.ZIP 10 An archive\n");
+    testkit::write_file(dir / "MIDDLE.ANS", "%1 %2\r\n");
+    testkit::write_file(dir / "RUN.CFG", dir / "DATA\\\r\n" + dir / "LIST.TXT\r\n0\r\n");
+  }
+  testkit::RunResult veldrin(const std::vector<std::string>& args) const {
+    testkit::RunOptions options;
+    options.cwd = dir.path();
+    return testkit::run_program(VELDRIN_PATH, args, options);
+  }
+  testkit::RunResult marbeck() const {
+    testkit::RunOptions options;
+    options.cwd = dir.path();
+    return testkit::run_program(MARBECK_PATH, {dir / "DATA"}, options);
+  }
+};
+
+TEST(WindowsPrograms, StandardOutputCarriesCrLfUnchanged) {
+  Bbs bbs;
+  testkit::RunOptions options;
+  options.cwd = bbs.dir.path();
+  const testkit::RunResult menu = testkit::run_program(MARBECK_PATH, {}, options);
+  EXPECT_EQ(menu.exit_code, 0);
+  EXPECT_EQ(menu.out,
+            "\r\n        You Fucked up\r\nRun with the parameter thingy like this:\r\n\r\n"
+            "MARBECK.EXE <Renegade data path>\r\n\r\nfor example: MARBECK C:\\RENEGADE\\DATA \r\n");
+  const testkit::RunResult lister = bbs.veldrin({});
+  EXPECT_EQ(lister.exit_code, 1);
+  EXPECT_NE(lister.out.find("\r\n\nUsage:\r\n\nVELDRIN <cfg file>\r\n\nVELDRIN /C to configure\r\n"), std::string::npos)
+      << lister.out;
+  EXPECT_EQ(lister.out.find("\r\r"), std::string::npos);
+}
+
+TEST(WindowsPrograms, MistypedConfigurationAndMissingDirFile) {
+  Bbs bbs;
+  const testkit::RunResult lister = bbs.veldrin({"NOSUCH.CFG"});
+  EXPECT_EQ(lister.exit_code, 1);
+  EXPECT_EQ(lister.out, "Error opening CFG file.");
+  ::DeleteFileW(wide(bbs.dir / "DATA\\GAMES.DIR").c_str());
+  const testkit::RunResult menu = bbs.marbeck();
+  EXPECT_EQ(menu.exit_code, 2);
+  EXPECT_EQ(menu.out.rfind("Runtime error 002 at ", 0), 0u) << menu.out;
+  EXPECT_EQ(menu.out.substr(menu.out.size() - 3), ".\r\n");
+}
+
+TEST(WindowsPrograms, BothToolsRunWhileTheBbsWritesItsDataFiles) {
+  Bbs bbs;
+  Holder fbases(bbs.dir / "DATA\\FBASES.DAT", FILE_SHARE_READ | FILE_SHARE_WRITE);
+  Holder games(bbs.dir / "DATA\\GAMES.DIR", FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_NE(fbases.handle, INVALID_HANDLE_VALUE);
+  ASSERT_NE(games.handle, INVALID_HANDLE_VALUE);
+  const testkit::RunResult lister = bbs.veldrin({"RUN.CFG"});
+  EXPECT_EQ(lister.exit_code, 0) << lister.out;
+  EXPECT_NE(testkit::read_file(bbs.dir / "LIST.TXT").value_or("").find("A.ZIP"), std::string::npos);
+  const testkit::RunResult menu = bbs.marbeck();
+  EXPECT_EQ(menu.exit_code, 0) << menu.out;
+  EXPECT_EQ(testkit::read_file(bbs.dir / "FBLIST.ANS"), "Games 2\r\n");
+}
+
+TEST(WindowsPrograms, ADataFileHeldAgainstWritingStopsOnlyTheMenuBuilder) {
+  Bbs bbs;
+  Holder games(bbs.dir / "DATA\\GAMES.DIR", FILE_SHARE_READ);
+  ASSERT_NE(games.handle, INVALID_HANDLE_VALUE);
+  // The lister asks to read only and shares everything, so it still gets in.
+  EXPECT_EQ(bbs.veldrin({"RUN.CFG"}).exit_code, 0);
+  // The menu builder asks for writing as well: a sharing violation, DOS error 32.
+  const testkit::RunResult menu = bbs.marbeck();
+  EXPECT_EQ(menu.exit_code, 32);
+  EXPECT_EQ(menu.out.rfind("Runtime error 032 at ", 0), 0u) << menu.out;
+}
+
+// The new configuration file is this dialogue's alone while it is written: a second
+// dialogue on the same name is refused as on POSIX, and the first one finishes.
+TEST(WindowsPrograms, ASecondDialogueOnTheSameConfigurationIsRefused) {
+  Bbs bbs;
+  testkit::Started first = testkit::start_program(VELDRIN_PATH, {"/C"}, bbs.dir.path());
+  testkit::feed(first, "NEW.CFG\n");
+  for (int i = 0; i < 3000 && !testkit::exists(bbs.dir / ".NEW.CFG.partial"); ++i) ::Sleep(10);
+  ASSERT_TRUE(testkit::exists(bbs.dir / ".NEW.CFG.partial"));
+  testkit::RunOptions options;
+  options.cwd = bbs.dir.path();
+  options.stdin_data = "NEW.CFG\nDATA\nLIST.TXT\nY";
+  const testkit::RunResult second = testkit::run_program(VELDRIN_PATH, {"/C"}, options);
+  EXPECT_EQ(second.exit_code, 1);
+  EXPECT_EQ(second.out, "Error opening configuration file!");
+  testkit::feed(first, "DATA\nLIST.TXT\nY");
+  EXPECT_EQ(testkit::wait_program(first), 0);
+  EXPECT_EQ(testkit::read_file(bbs.dir / "NEW.CFG"), "DATA\\\r\nLIST.TXT\r\n0\r\n");
+  EXPECT_FALSE(testkit::exists(bbs.dir / ".NEW.CFG.partial"));
+}
+
+// Wine run by root keeps the read-only attribute in permission bits that root may ignore;
+// e2e/CMakeLists.txt runs this once more as an unprivileged user.
+TEST(WindowsPrograms, ReadOnlyDataFilesAreListedButRefusedByTheMenuBuilder) {
+  Bbs bbs;
+  for (const char* name : {"FBASES.DAT", "GAMES.DIR", "EXTENDED.DAT"}) {
+    ASSERT_TRUE(::SetFileAttributesW(wide(bbs.dir / "DATA\\" + name).c_str(), FILE_ATTRIBUTE_READONLY));
+  }
+  if (Holder probe(bbs.dir / "DATA\\FBASES.DAT", FILE_SHARE_READ | FILE_SHARE_WRITE); probe.handle != INVALID_HANDLE_VALUE) {
+    GTEST_SKIP() << "this host lets the read-only attribute be written through";
+  }
+  EXPECT_EQ(bbs.veldrin({"RUN.CFG"}).exit_code, 0);
+  EXPECT_NE(testkit::read_file(bbs.dir / "LIST.TXT").value_or("").find("A.ZIP"), std::string::npos);
+  // The menu builder's open asks for writing, so FBASES.DAT counts as missing.
+  const testkit::RunResult menu = bbs.marbeck();
+  EXPECT_NE(menu.out.find("Cant Find " + bbs.dir / "DATA\\FBASES.DAT\r\n"), std::string::npos) << menu.out;
+  EXPECT_FALSE(testkit::exists(bbs.dir / "FBLIST.ANS"));
+}
+
+}  // namespace

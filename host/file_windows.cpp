@@ -1,0 +1,178 @@
+// Files on Windows. The descriptor a File keeps is a C runtime one wrapping the Windows
+// handle, which every call here takes back out of it.
+#include <io.h>
+
+#include <fcntl.h>
+
+#include <string>
+
+#include "host/dos_error.h"
+#include "host/file.h"
+#include "host/windows_host.h"
+
+namespace host {
+namespace {
+
+HANDLE handle(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
+
+int last_error() { return windows::dos_error_from_windows(::GetLastError()); }
+
+Result<File> failed() { return Result<File>::failure(last_error()); }
+
+ReadFault g_read_fault = nullptr;
+
+// The path a test's read fault is asked with: the file's name as the file system spells
+// it, whatever case the BBS path had. Looked up only while a fault is set.
+std::string host_path_of(HANDLE h, const std::wstring& path) {
+  if (g_read_fault == nullptr) return windows::utf8_from_wide(path);
+  wchar_t final_path[32768];
+  const DWORD n = ::GetFinalPathNameByHandleW(h, final_path, 32768, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n == 0 || n >= 32768) return windows::utf8_from_wide(path);
+  return windows::utf8_from_wide(std::wstring_view(final_path, n));
+}
+
+// A descriptor for `h`, or -1 when the C runtime has none left (the handle is closed then).
+int descriptor_for(HANDLE h) {
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
+  if (fd < 0) ::CloseHandle(h);
+  return fd;
+}
+
+}  // namespace
+
+File::File(File&& other) noexcept : fd_(other.fd_), host_path_(std::move(other.host_path_)) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    host_path_ = std::move(other.host_path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File::~File() { close(); }
+
+Result<File> File::open_existing(std::string_view dos_path, Access access) {
+  if (dos_path.find('\0') != std::string_view::npos) return Result<File>::failure(kFileNotFound);
+  const std::wstring path = windows::wide_path(dos_path);
+  // Read-only lets every other program read, write and even rename the file meanwhile, as
+  // the BBS must go on writing its data files during a listing. Reading and writing asks
+  // for the sharing of DOS's compatibility mode: others may read and write, but a program
+  // that denies writing makes this open fail.
+  const DWORD desired = access == Access::read_only ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  const DWORD sharing = access == Access::read_only ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                                                    : FILE_SHARE_READ | FILE_SHARE_WRITE;
+  const HANDLE h = ::CreateFileW(path.c_str(), desired, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return failed();
+  // A device (CON, NUL, COM1) opens under any folder; it is no data file.
+  if (::GetFileType(h) != FILE_TYPE_DISK) {
+    ::CloseHandle(h);
+    return Result<File>::failure(kAccessDenied);
+  }
+  std::string host_path = host_path_of(h, path);
+  const int fd = descriptor_for(h);
+  if (fd < 0) return Result<File>::failure(kTooManyOpenFiles);
+  return File(fd, std::move(host_path));
+}
+
+Result<File> File::create(std::string_view dos_path) {
+  Result<File> file = open_for_writing(dos_path);
+  if (!file) return file;
+  if (const int err = file->truncate(); err != 0) return Result<File>::failure(err);
+  return file;
+}
+
+Result<File> File::open_for_writing(std::string_view dos_path) {
+  if (dos_path.find('\0') != std::string_view::npos) return Result<File>::failure(kPathNotFound);
+  if (dos_path.empty()) return Result<File>::failure(kFileNotFound);
+  const std::wstring path = windows::wide_path(dos_path);
+  // Callers may read an output while it is written, as they download a listing.
+  const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return failed();
+  std::string host_path = host_path_of(h, path);
+  const int fd = descriptor_for(h);
+  if (fd < 0) return Result<File>::failure(kTooManyOpenFiles);
+  return File(fd, std::move(host_path));
+}
+
+ReadResult File::read_at(std::uint64_t offset, std::span<std::byte> out) const {
+  if (g_read_fault != nullptr) {
+    if (const int err = g_read_fault(host_path_, offset); err != 0) return {0, err};
+  }
+  // One positioned read. It also moves the file's position, which no caller mixes with
+  // `read` on the same file.
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  const DWORD want = out.size() > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<DWORD>(out.size());
+  DWORD got = 0;
+  if (!::ReadFile(handle(fd_), out.data(), want, &got, &at)) {
+    if (::GetLastError() == ERROR_HANDLE_EOF) return {0, 0};
+    return {0, last_error()};
+  }
+  return {got, 0};
+}
+
+ReadResult File::read(std::span<std::byte> out) {
+  if (g_read_fault != nullptr) {
+    if (const int err = g_read_fault(host_path_, 0); err != 0) return {0, err};
+  }
+  const DWORD want = out.size() > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<DWORD>(out.size());
+  DWORD got = 0;
+  if (!::ReadFile(handle(fd_), out.data(), want, &got, nullptr)) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return {0, 0};
+    return {0, windows::dos_error_from_windows(error)};
+  }
+  return {got, 0};
+}
+
+std::uint64_t File::size() const {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(handle(fd_), &size) || size.QuadPart < 0) return 0;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+int File::write(std::span<const std::byte> bytes) {
+  while (!bytes.empty()) {
+    const DWORD want = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
+    DWORD done = 0;
+    if (!::WriteFile(handle(fd_), bytes.data(), want, &done, nullptr)) return last_error();
+    if (done == 0) return kDiskFull;
+    bytes = bytes.subspan(done);
+  }
+  return 0;
+}
+
+int File::write(std::string_view text) { return write(std::as_bytes(std::span(text.data(), text.size()))); }
+
+int File::truncate() {
+  const HANDLE h = handle(fd_);
+  // A device such as NUL cannot be emptied, and has nothing to empty.
+  if (::GetFileType(h) != FILE_TYPE_DISK) return 0;
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(h, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(h)) return last_error();
+  return 0;
+}
+
+int File::close() {
+  if (fd_ < 0) return 0;
+  const int fd = fd_;
+  fd_ = -1;
+  // _close closes the handle too, and fails only when that fails.
+  if (::_close(fd) != 0) return kGeneralFailure;
+  return 0;
+}
+
+std::optional<FileId> File::id() const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (fd_ < 0 || !::GetFileInformationByHandle(handle(fd_), &info)) return std::nullopt;
+  return windows::file_id_of(info);
+}
+
+void set_read_fault(ReadFault fault) { g_read_fault = fault; }
+
+}  // namespace host
