@@ -6,9 +6,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "$1" && pwd)"
 name="$2"
-# The version of the top-level project(), once it names one; the programs say 1.1.
+# The version is written once, in the top-level project().
 version="$(sed -n 's/^project(veldrin_marbeck.*VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
-version="${version:-1.1.0}"
+[[ -n $version ]] || { echo "no VERSION in the project() of CMakeLists.txt" >&2; exit 1; }
 package="veldrin-marbeck-$version-$name"
 stage="$build/package/$package"
 rm -rf "$stage" "$root/$package.zip"
