@@ -83,9 +83,10 @@ bool is_a_dir_file(const std::optional<host::FileId>& file, std::string_view dat
   return false;
 }
 
-// Steps 3 to 10 of a run on the configuration file `config_path`. The listing goes to a
-// new file that takes the old one's place only when the run has ended well, so callers
-// download the last whole listing while this one is made, and a run that fails leaves it.
+// A run on the configuration file `config_path`, from its opening to the last area. The
+// listing goes to a new file that takes the old one's place only when the run has ended
+// well, so callers download the last whole listing while this one is made, and a run that
+// fails leaves it.
 Outcome run_listing(const std::string& config_path, console::Console& console) {
   host::Result<host::File> config_file = host::File::open_existing(config_path, host::Access::read_only);
   if (!config_file) return failed("Error opening CFG file.");
