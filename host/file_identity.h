@@ -24,4 +24,7 @@ std::optional<FileId> file_id(std::string_view dos_path);
 /// end in `suffix`, compared case-blind as DOS does: the data folder's ".DIR" files.
 std::vector<FileId> file_ids_in_folder(std::string_view dos_folder, std::string_view suffix);
 
+/// True when `file` is one of those files; false when there is no file.
+bool is_in_folder(const std::optional<FileId>& file, std::string_view dos_folder, std::string_view suffix);
+
 }  // namespace host

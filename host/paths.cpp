@@ -26,4 +26,9 @@ bool same_dos_name(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string_view dos_folder_of(std::string_view dos_path) {
+  const auto cut = dos_path.find_last_of("\\/");
+  return cut == std::string_view::npos ? std::string_view() : dos_path.substr(0, cut + 1);
+}
+
 }  // namespace host

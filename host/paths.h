@@ -16,6 +16,10 @@ std::vector<std::string> split_dos_path(std::string_view dos_path);
 /// file names. Bytes from 0x80 up must match exactly.
 bool same_dos_name(std::string_view a, std::string_view b);
 
+/// The folder part of a BBS path, up to and with its last "\" or "/"; empty when it has
+/// none, which names the current folder.
+std::string_view dos_folder_of(std::string_view dos_path);
+
 /// The host path for a BBS path: a leading drive letter ("C:") is replaced by the folder
 /// named in the environment variable DOS_DRIVE_<letter> when it is set; "\" becomes the
 /// host separator; and each part that does not exist under its exact name is replaced by

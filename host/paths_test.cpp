@@ -115,3 +115,21 @@ TEST_F(ResolveTest, AFileAddedUnderTheSameFolderTimeIsFound) {
 
 }  // namespace
 }  // namespace host
+
+namespace host {
+namespace {
+
+TEST(DosPaths, FolderPartEndsWithItsLastSeparator) {
+  struct Case { std::string_view path, folder; };
+  constexpr Case kCases[] = {
+      {"C:\\BBS\\DATA\\", "C:\\BBS\\DATA\\"}, {"C:\\BBS\\DATA", "C:\\BBS\\"}, {"data/", "data/"},
+      {"DATA", ""}, {"", ""}, {"\\", "\\"}, {"a/b\\c", "a/b\\"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(dos_folder_of(c.path), c.folder);
+  }
+}
+
+}  // namespace
+}  // namespace host

@@ -30,7 +30,7 @@ void show_counter(console::Console& console, std::uint32_t record_number) {
 }  // namespace
 
 SectionEnd write_area_section(host::Writer& listing, std::string_view area_name, records::RecordFile& dir_file,
-                        records::RecordFile& extended_file, console::Console& console) {
+                              records::RecordFile& extended_file, console::Console& console) {
   std::string& out = listing.buffer();
   append_section_head(out, area_name);
   listing.wrote();

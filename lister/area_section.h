@@ -19,6 +19,6 @@ enum class SectionEnd { complete, dir_read_failed, extended_read_failed };
 /// the console shows its number at column 42 of the cursor's row. Closes nothing. A failed
 /// read ends the section where it stands; the run then reports it.
 SectionEnd write_area_section(host::Writer& listing, std::string_view area_name, records::RecordFile& dir_file,
-                        records::RecordFile& extended_file, console::Console& console);
+                              records::RecordFile& extended_file, console::Console& console);
 
 }  // namespace lister

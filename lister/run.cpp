@@ -7,6 +7,7 @@
 
 #include "host/file.h"
 #include "host/file_identity.h"
+#include "host/paths.h"
 #include "host/writer.h"
 #include "lister/area_section.h"
 #include "lister/config_reader.h"
@@ -60,25 +61,10 @@ void show_area_line(console::Console& console, std::string_view dir_file_name) {
   console.print("Files:");
 }
 
-// The folder part of a data path, up to its last separator: where the BBS keeps its .DIR
-// files, and the lister's names are joined on directly.
-std::string_view data_folder(std::string_view data_path) {
-  const auto cut = data_path.find_last_of("\\/");
-  return cut == std::string_view::npos ? std::string_view() : data_path.substr(0, cut + 1);
-}
-
 bool is_one_of(const std::optional<host::FileId>& file, std::initializer_list<std::optional<host::FileId>> inputs) {
   if (!file) return false;
   for (const auto& input : inputs) {
     if (input == file) return true;
-  }
-  return false;
-}
-
-bool is_a_dir_file(const std::optional<host::FileId>& file, std::string_view data_path) {
-  if (!file) return false;
-  for (const host::FileId& dir : host::file_ids_in_folder(data_folder(data_path), ".DIR")) {
-    if (dir == *file) return true;
   }
   return false;
 }
@@ -107,7 +93,7 @@ Outcome run_listing(const std::string& config_path, console::Console& console) {
   // A listing path that names one of the files the run reads, by any spelling or link,
   // would destroy it.
   const std::optional<host::FileId> target = listing->target();
-  if (is_one_of(target, {config.id(), extended->id(), areas->id()}) || is_a_dir_file(target, data_path)) {
+  if (is_one_of(target, {config.id(), extended->id(), areas->id()}) || host::is_in_folder(target, host::dos_folder_of(data_path), ".DIR")) {
     return failed("Error opening output file.");
   }
 

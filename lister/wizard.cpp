@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/file_identity.h"
+#include "host/paths.h"
 #include "host/writer.h"
 #include "lister/listing_format.h"
 #include "records/layouts.h"
@@ -36,12 +37,7 @@ bool names_bbs_data(const std::optional<host::FileId>& target, const std::string
   if (host::file_id(data_path + "fbases.dat") == target || host::file_id(data_path + "extended.dat") == target) {
     return true;
   }
-  const auto cut = data_path.find_last_of("\\/");
-  const std::string folder = cut == std::string::npos ? std::string() : data_path.substr(0, cut + 1);
-  for (const host::FileId& dir : host::file_ids_in_folder(folder, ".DIR")) {
-    if (dir == *target) return true;
-  }
-  return false;
+  return host::is_in_folder(target, host::dos_folder_of(data_path), ".DIR");
 }
 
 int upper_case(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }

@@ -36,10 +36,7 @@ bool is_an_input(const std::optional<host::FileId>& menu, const records::RecordF
   for (const char* name : {"HEADER.ANS", "MIDDLE.ANS", "FOOTER.ANS"}) {
     if (host::file_id(name) == menu) return true;
   }
-  for (const host::FileId& dir : host::file_ids_in_folder(std::string(data_path) + "\\", ".DIR")) {
-    if (dir == *menu) return true;
-  }
-  return false;
+  return host::is_in_folder(menu, std::string(data_path) + "\\", ".DIR");
 }
 
 // Reads a template piece by piece into `take`, until the file ends, `take` fails, or it
