@@ -40,20 +40,6 @@ int descriptor_for(HANDLE h) {
 
 }  // namespace
 
-File::File(File&& other) noexcept : fd_(other.fd_), host_path_(std::move(other.host_path_)) { other.fd_ = -1; }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = other.fd_;
-    host_path_ = std::move(other.host_path_);
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-File::~File() { close(); }
-
 Result<File> File::open_existing(std::string_view dos_path, Access access) {
   if (dos_path.find('\0') != std::string_view::npos) return Result<File>::failure(kFileNotFound);
   const std::wstring path = windows::wide_path(dos_path);
@@ -146,8 +132,6 @@ int File::write(std::span<const std::byte> bytes) {
   }
   return 0;
 }
-
-int File::write(std::string_view text) { return write(std::as_bytes(std::span(text.data(), text.size()))); }
 
 int File::truncate() {
   const HANDLE h = handle(fd_);
