@@ -8,30 +8,12 @@
 #include "host/dos_error.h"
 #include "host/file.h"
 #include "host/paths.h"
+#include "host/posix_host.h"
 
 namespace host {
 namespace {
 
-bool folder_of_exists(const std::string& path) {
-  const auto slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  struct stat st {};
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-int error_for(int err, const std::string& path) {
-  return dos_error_from_errno(err, (err == ENOENT || err == ENAMETOOLONG) && folder_of_exists(path));
-}
-
-int open_fd(const std::string& path, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-Result<File> failed(int err, const std::string& path) { return Result<File>::failure(error_for(err, path)); }
+Result<File> failed(int err, const std::string& path) { return Result<File>::failure(posix::dos_error_for_path(err, path)); }
 
 ReadFault g_read_fault = nullptr;
 
@@ -44,7 +26,7 @@ Result<File> File::open_existing(std::string_view dos_path, Access access) {
   // refused below like every file that is not a regular one. On a regular file the flag
   // changes nothing, so it stays set.
   const int flags = (access == Access::read_only ? O_RDONLY : O_RDWR) | O_NONBLOCK;
-  const int fd = open_fd(path, flags);
+  const int fd = posix::open_fd(path, flags);
   if (fd < 0) return failed(errno, path);
   File file(fd, path);
   struct stat st {};
@@ -64,7 +46,7 @@ Result<File> File::open_for_writing(std::string_view dos_path) {
   if (dos_path.find('\0') != std::string_view::npos) return Result<File>::failure(kPathNotFound);
   if (dos_path.empty()) return Result<File>::failure(kFileNotFound);
   const std::string path = resolve_dos_path(dos_path);
-  const int fd = open_fd(path, O_WRONLY | O_CREAT, 0666);
+  const int fd = posix::open_fd(path, O_WRONLY | O_CREAT, 0666);
   if (fd < 0) return failed(errno, path);
   return File(fd, path);
 }
@@ -100,18 +82,7 @@ std::uint64_t File::size() const {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-int File::write(std::span<const std::byte> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return dos_error_from_errno(errno, true);
-    }
-    if (n == 0) return kDiskFull;
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
+int File::write(std::span<const std::byte> bytes) { return posix::write_fully(fd_, bytes); }
 
 int File::truncate() {
   if (::ftruncate(fd_, 0) != 0) {

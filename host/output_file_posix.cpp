@@ -14,6 +14,7 @@
 #include "host/ending.h"
 #include "host/output_file.h"
 #include "host/paths.h"
+#include "host/posix_host.h"
 
 namespace host {
 namespace {
@@ -52,24 +53,6 @@ void free_slot(int slot) {
   remove_ending_action(remove_pending_outputs);
 }
 
-// Holds back the signals that end a program while a new file is made and registered for
-// removal, so that none can end it with the file on the disk and nobody to remove it.
-class EndingSignalsHeld {
- public:
-  EndingSignalsHeld() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, s);
-    ::sigprocmask(SIG_BLOCK, &ending, &before_);
-  }
-  ~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
- private:
-  sigset_t before_;
-};
-
 std::string folder_of(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -98,20 +81,6 @@ std::string new_path_for(const std::string& target) {
   return (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." + base + ".partial";
 }
 
-int open_fd(const std::string& path, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-int error_of(int err, const std::string& path) {
-  struct stat st {};
-  const bool folder_exists = ::stat(folder_of(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  return dos_error_from_errno(err, (err == ENOENT || err == ENAMETOOLONG) && folder_exists);
-}
-
 bool folder_refuses(int err) { return err == EACCES || err == EPERM || err == EROFS; }
 
 // Opens the new file beside the target for this run alone. A lock tells a run that is
@@ -119,7 +88,7 @@ bool folder_refuses(int err) { return err == EACCES || err == EPERM || err == ER
 // name is taken over. A file that another run put in place meanwhile is not ours to empty.
 int open_new_file(const std::string& path, int& err) {
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const int fd = open_fd(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0666);
+    const int fd = posix::open_fd(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd < 0) {
       err = errno;
       return -1;
@@ -170,7 +139,7 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
     // A target that may not be written is not replaced either: marking a file read-only
     // protects it, as on DOS.
     if (::faccessat(AT_FDCWD, out.target_path_.c_str(), W_OK, AT_EACCESS) != 0) {
-      return Result<OutputFile>::failure(error_of(errno, out.target_path_));
+      return Result<OutputFile>::failure(posix::dos_error_for_path(errno, out.target_path_));
     }
   }
 
@@ -178,7 +147,9 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
     out.new_path_ = new_path_for(out.target_path_);
     int err = 0;
     {
-      const EndingSignalsHeld held;
+      // No ending signal between making the new file and registering its removal, or
+      // the program could end with the file on the disk and nobody to remove it.
+      const posix::SignalsHeld held({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
       out.fd_ = open_new_file(out.new_path_, err);
       if (out.fd_ >= 0) out.slot_ = take_slot(out.new_path_);
     }
@@ -193,12 +164,12 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
       return out;
     }
     out.new_path_.clear();
-    if (!exists || !folder_refuses(err)) return Result<OutputFile>::failure(error_of(err, out.target_path_));
+    if (!exists || !folder_refuses(err)) return Result<OutputFile>::failure(posix::dos_error_for_path(err, out.target_path_));
   }
 
   // In place: a device or FIFO, or a writable file in a folder that takes no new file.
-  out.fd_ = open_fd(out.target_path_, O_WRONLY);
-  if (out.fd_ < 0) return Result<OutputFile>::failure(error_of(errno, out.target_path_));
+  out.fd_ = posix::open_fd(out.target_path_, O_WRONLY);
+  if (out.fd_ < 0) return Result<OutputFile>::failure(posix::dos_error_for_path(errno, out.target_path_));
   out.mode_ = Mode::in_place;
   out.emptied_ = !S_ISREG(st.st_mode);  // a device has nothing to empty
   return out;
@@ -210,16 +181,7 @@ int OutputFile::write(std::span<const std::byte> bytes) {
     if (::ftruncate(fd_, 0) != 0) return dos_error_from_errno(errno, true);
     emptied_ = true;
   }
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return dos_error_from_errno(errno, true);
-    }
-    if (n == 0) return kDiskFull;
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
-  return 0;
+  return posix::write_fully(fd_, bytes);
 }
 
 int OutputFile::commit() {
@@ -245,14 +207,14 @@ int OutputFile::commit() {
     return err;
   }
   if (::rename(new_path_.c_str(), target_path_.c_str()) != 0) {
-    const int err = error_of(errno, target_path_);
+    const int err = posix::dos_error_for_path(errno, target_path_);
     discard();
     return err;
   }
   new_path_.clear();
   release();
   // The rename itself reaches the disk with the folder.
-  const int folder = open_fd(folder_of(target_path_), O_RDONLY | O_DIRECTORY);
+  const int folder = posix::open_fd(folder_of(target_path_), O_RDONLY | O_DIRECTORY);
   if (folder >= 0) {
     ::fsync(folder);
     ::close(folder);

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "host/ending.h"
+#include "host/posix_host.h"
 
 namespace host {
 
@@ -91,28 +92,14 @@ bool same_fields(const termios& a, const termios& b) {
          a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
-// Blocks signals while it lives. With SIGTTOU blocked the terminal lets a write or a mode
-// change through instead of stopping the program, should it have just been put in the
-// background; the other signals are held so that no handler runs in the middle of a
-// change of modes.
-class Held {
- public:
-  explicit Held(bool all) {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTTOU);
-    if (all) {
-      for (const int s : {SIGTSTP, SIGCONT, SIGWINCH, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, s);
-    }
-    ::sigprocmask(SIG_BLOCK, &set, &before_);
-  }
-  ~Held() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-
- private:
-  sigset_t before_;
-};
+// The signals to hold while the terminal is used. With SIGTTOU held the terminal lets a
+// write or a mode change through instead of stopping the program, should it have just
+// been put in the background; for a change of modes (`all`) the other signals are held
+// too, so that no handler runs in the middle of it.
+posix::SignalsHeld held_for(bool all) {
+  if (!all) return posix::SignalsHeld({SIGTTOU});
+  return posix::SignalsHeld({SIGTTOU, SIGTSTP, SIGCONT, SIGWINCH, SIGINT, SIGTERM, SIGHUP, SIGQUIT});
+}
 
 // Async-signal-safe from here to the handlers: only tcgetpgrp, tcgetattr, tcsetattr,
 // sigprocmask and write.
@@ -313,7 +300,7 @@ TerminalSession::TerminalSession(int input_fd, int output_fd, bool quiet_input) 
 TerminalSession::~TerminalSession() {
   if (!owner_) return;
   {
-    Held held(true);
+    const auto held = held_for(true);
     remove_ending_action(put_back_on_ending);
     if (g_installed_stop) ::sigaction(SIGTSTP, &g_previous_stop, nullptr);
     g_installed_stop = false;
@@ -328,7 +315,7 @@ TerminalSession::~TerminalSession() {
 
 void TerminalSession::set_output(int fd, bool escapes) {
   if (!owner_) return;
-  Held held(true);
+  const auto held = held_for(true);
   g_output_fd = fd;
   g_escapes = escapes;
   g_exit[0].length = g_exit[1].length = 0;
@@ -336,7 +323,7 @@ void TerminalSession::set_output(int fd, bool escapes) {
 
 bool TerminalSession::claim() {
   if (!owner_) return false;
-  Held held(true);
+  const auto held = held_for(true);
   if (!in_foreground()) {
     g_was_background = true;
     return false;
@@ -353,7 +340,7 @@ bool TerminalSession::claim() {
 bool TerminalSession::write(std::string_view bytes) {
   const int fd = g_output_fd.load();
   if (!owner_ || fd < 0) return false;
-  Held held(false);
+  const auto held = held_for(false);
   return write_all(fd, bytes);
 }
 

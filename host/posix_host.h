@@ -1,0 +1,41 @@
+// What the POSIX files of the host layer share: opening a descriptor, writing all of a
+// buffer, the DOS error number of a failure on a path, and holding signals back for a few
+// steps. Included by *_posix.cpp files only.
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <initializer_list>
+#include <span>
+#include <string>
+
+namespace host::posix {
+
+/// open(2) of a host path, going on after interruptions, never inherited by a child and
+/// never taking a terminal as the controlling one; -1 with errno set when it fails.
+int open_fd(const std::string& host_path, int flags, mode_t mode = 0);
+
+/// The DOS error number of the failure `err` of an operation on `host_path`: a missing
+/// name is "file not found" (2) when its folder is there, else "path not found" (3).
+int dos_error_for_path(int err, const std::string& host_path);
+
+/// Writes all of `bytes` to `fd`, going on after interruptions; 0 or a DOS error number
+/// (101 when the disk takes no more).
+int write_fully(int fd, std::span<const std::byte> bytes);
+
+/// Holds `signals` back while it lives; the mask before is put back at its end, and a
+/// signal that came meanwhile is delivered then.
+class SignalsHeld {
+ public:
+  explicit SignalsHeld(std::initializer_list<int> signals);
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+}  // namespace host::posix

@@ -1,0 +1,51 @@
+#include "host/posix_host.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/dos_error.h"
+
+namespace host::posix {
+
+int open_fd(const std::string& host_path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(host_path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int dos_error_for_path(int err, const std::string& host_path) {
+  const auto slash = host_path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
+  struct stat st {};
+  const bool folder_exists = ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return dos_error_from_errno(err, (err == ENOENT || err == ENAMETOOLONG) && folder_exists);
+}
+
+int write_fully(int fd, std::span<const std::byte> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return dos_error_from_errno(errno, true);
+    }
+    if (n == 0) return kDiskFull;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+SignalsHeld::SignalsHeld(std::initializer_list<int> signals) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int s : signals) sigaddset(&set, s);
+  ::sigprocmask(SIG_BLOCK, &set, &before_);
+}
+
+SignalsHeld::~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
+}  // namespace host::posix
