@@ -9,16 +9,10 @@
 #include <string>
 #include <thread>
 
+#include "host/windows_host.h"
 #include "testkit/testkit.h"
 
 namespace {
-
-std::wstring wide(const std::string& utf8) {
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-  return out;
-}
 
 HANDLE open_console(const wchar_t* name) {
   return ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
@@ -67,12 +61,12 @@ class ConsoleTest : public ::testing::Test {
   // Starts VELDRIN.EXE on this console with C: mapped to the test's folder; with
   // `output_to_nul` its standard output and error go to NUL, as when redirected.
   void start(const std::wstring& args, bool output_to_nul = false) {
-    std::wstring exe = wide(VELDRIN_PATH);
+    std::wstring exe = host::windows::wide_from_utf8(VELDRIN_PATH);
     for (wchar_t& c : exe) {
       if (c == L'/') c = L'\\';
     }
     std::wstring command = L"VELDRIN.EXE " + args;
-    ::SetEnvironmentVariableW(L"DOS_DRIVE_C", wide(dir_.path()).c_str());
+    ::SetEnvironmentVariableW(L"DOS_DRIVE_C", host::windows::wide_from_utf8(dir_.path()).c_str());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -86,7 +80,7 @@ class ConsoleTest : public ::testing::Test {
       startup.hStdError = nul;
     }
     ASSERT_TRUE(::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, output_to_nul, 0, nullptr,
-                                 wide(dir_.path()).c_str(), &startup, &process_));
+                                 host::windows::wide_from_utf8(dir_.path()).c_str(), &startup, &process_));
     if (nul != INVALID_HANDLE_VALUE) ::CloseHandle(nul);
     ::SetEnvironmentVariableW(L"DOS_DRIVE_C", nullptr);
   }

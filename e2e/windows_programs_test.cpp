@@ -7,21 +7,15 @@
 
 #include <string>
 
+#include "host/windows_host.h"
 #include "testkit/testkit.h"
 
 namespace {
 
-std::wstring wide(const std::string& utf8) {
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-  return out;
-}
-
 // The BBS (or another program) holding a file open while the tools run.
 struct Holder {
   Holder(const std::string& path, DWORD sharing)
-      : handle(::CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, sharing, nullptr, OPEN_EXISTING, 0,
+      : handle(::CreateFileW(host::windows::wide_from_utf8(path).c_str(), GENERIC_READ | GENERIC_WRITE, sharing, nullptr, OPEN_EXISTING, 0,
                              nullptr)) {}
   ~Holder() {
     if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
@@ -69,7 +63,7 @@ TEST(WindowsPrograms, MistypedConfigurationAndMissingDirFile) {
   const testkit::RunResult lister = bbs.veldrin({"NOSUCH.CFG"});
   EXPECT_EQ(lister.exit_code, 1);
   EXPECT_EQ(lister.out, "Error opening CFG file.");
-  ::DeleteFileW(wide(bbs.dir / "DATA\\GAMES.DIR").c_str());
+  ::DeleteFileW(host::windows::wide_from_utf8(bbs.dir / "DATA\\GAMES.DIR").c_str());
   const testkit::RunResult menu = bbs.marbeck();
   EXPECT_EQ(menu.exit_code, 2);
   EXPECT_EQ(menu.out.rfind("Runtime error 002 at ", 0), 0u) << menu.out;
@@ -127,7 +121,7 @@ TEST(WindowsPrograms, ASecondDialogueOnTheSameConfigurationIsRefused) {
 TEST(WindowsPrograms, ReadOnlyDataFilesAreListedButRefusedByTheMenuBuilder) {
   Bbs bbs;
   for (const char* name : {"FBASES.DAT", "GAMES.DIR", "EXTENDED.DAT"}) {
-    ASSERT_TRUE(::SetFileAttributesW(wide(bbs.dir / "DATA\\" + name).c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(::SetFileAttributesW(host::windows::wide_from_utf8(bbs.dir / "DATA\\" + name).c_str(), FILE_ATTRIBUTE_READONLY));
   }
   if (Holder probe(bbs.dir / "DATA\\FBASES.DAT", FILE_SHARE_READ | FILE_SHARE_WRITE); probe.handle != INVALID_HANDLE_VALUE) {
     GTEST_SKIP() << "this host lets the read-only attribute be written through";

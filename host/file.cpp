@@ -18,6 +18,13 @@ File& File::operator=(File&& other) noexcept {
 
 File::~File() { close(); }
 
+Result<File> File::create(std::string_view dos_path) {
+  Result<File> file = open_for_writing(dos_path);
+  if (!file) return file;
+  if (const int err = file->truncate(); err != 0) return Result<File>::failure(err);
+  return file;
+}
+
 int File::write(std::string_view text) { return write(std::as_bytes(std::span(text.data(), text.size()))); }
 
 }  // namespace host

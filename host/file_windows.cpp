@@ -63,13 +63,6 @@ Result<File> File::open_existing(std::string_view dos_path, Access access) {
   return File(fd, std::move(host_path));
 }
 
-Result<File> File::create(std::string_view dos_path) {
-  Result<File> file = open_for_writing(dos_path);
-  if (!file) return file;
-  if (const int err = file->truncate(); err != 0) return Result<File>::failure(err);
-  return file;
-}
-
 Result<File> File::open_for_writing(std::string_view dos_path) {
   if (dos_path.find('\0') != std::string_view::npos) return Result<File>::failure(kPathNotFound);
   if (dos_path.empty()) return Result<File>::failure(kFileNotFound);

@@ -15,17 +15,10 @@
 namespace host {
 namespace {
 
-std::wstring wide(const std::string& utf8) {
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-  return out;
-}
-
 // Another program's open of `path`, as the BBS holds its data files.
 struct OtherProgram {
   OtherProgram(const std::string& path, DWORD access, DWORD sharing)
-      : handle(::CreateFileW(wide(path).c_str(), access, sharing, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+      : handle(::CreateFileW(windows::wide_from_utf8(path).c_str(), access, sharing, nullptr, OPEN_EXISTING, 0, nullptr)) {}
   ~OtherProgram() {
     if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
   }
@@ -50,7 +43,7 @@ TEST(WindowsErrors, KeepDosNumbersAndMapDiskFullAndDeviceErrors) {
 TEST(WindowsFiles, ReportMissingFileMissingFolderFolderInPlaceAndDevices) {
   testkit::TempDir dir;
   testkit::write_file(dir / "DATA\\PLAIN", "x");
-  ASSERT_TRUE(::CreateDirectoryW(wide(dir / "DATA\\SUB").c_str(), nullptr));
+  ASSERT_TRUE(::CreateDirectoryW(windows::wide_from_utf8(dir / "DATA\\SUB").c_str(), nullptr));
   struct Case { std::string path; int want; };
   const Case kCases[] = {
       {dir / "DATA\\NONE.DIR", kFileNotFound},
@@ -129,8 +122,8 @@ TEST(WindowsFiles, ReadOnlyAttributeRefusesWritingButNotReading) {
   testkit::TempDir dir;
   const std::string path = dir / "FBASES.DAT";
   testkit::write_file(path, "x");
-  ASSERT_TRUE(::SetFileAttributesW(wide(path).c_str(), FILE_ATTRIBUTE_READONLY));
-  DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+  ASSERT_TRUE(::SetFileAttributesW(windows::wide_from_utf8(path).c_str(), FILE_ATTRIBUTE_READONLY));
+  DWORD attributes = ::GetFileAttributesW(windows::wide_from_utf8(path).c_str());
   if (OtherProgram probe(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE); probe.handle != INVALID_HANDLE_VALUE) {
     // Wine run by root keeps the attribute in permission bits that root may ignore.
     GTEST_SKIP() << "this host lets the read-only attribute be written through";
@@ -144,7 +137,7 @@ TEST(WindowsFiles, ReadOnlyAttributeRefusesWritingButNotReading) {
 TEST(WindowsPaths, NamesAreCodePage437WhateverTheMachinesCodePage) {
   testkit::TempDir dir;
   // "MÄRCHEN.DIR" as the BBS spells it: 0x8E is Ä in code page 437 (and Ž in 1252).
-  const std::wstring on_disk = wide(dir.path()) + L"\\M\u00C4RCHEN.DIR";
+  const std::wstring on_disk = windows::wide_from_utf8(dir.path()) + L"\\M\u00C4RCHEN.DIR";
   const HANDLE h = ::CreateFileW(on_disk.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   DWORD done = 0;
@@ -160,7 +153,7 @@ TEST(WindowsPaths, NamesAreCodePage437WhateverTheMachinesCodePage) {
 TEST(WindowsPaths, DriveLettersMapThroughTheEnvironmentWhenSet) {
   testkit::TempDir dir;
   testkit::write_file(dir / "BBS\\DATA\\FBASES.DAT", "x");
-  ASSERT_TRUE(::SetEnvironmentVariableW(L"DOS_DRIVE_Q", wide(dir.path()).c_str()));
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"DOS_DRIVE_Q", windows::wide_from_utf8(dir.path()).c_str()));
   EXPECT_EQ(resolve_dos_path("q:\\BBS\\DATA\\"), dir.path() + "\\BBS\\DATA\\");
   EXPECT_TRUE(File::open_existing("Q:\\BBS\\DATA\\fbases.dat", Access::read_only).ok());
   EXPECT_TRUE(File::open_existing("Q:BBS/DATA/FBASES.DAT", Access::read_only).ok());

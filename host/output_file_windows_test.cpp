@@ -6,24 +6,18 @@
 
 #include "host/dos_error.h"
 #include "host/output_file.h"
+#include "host/windows_host.h"
 #include "testkit/testkit.h"
 
 namespace host {
 namespace {
-
-std::wstring wide(const std::string& utf8) {
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-  return out;
-}
 
 int write(OutputFile& out, std::string_view text) { return out.write(std::as_bytes(std::span(text.data(), text.size()))); }
 
 // A caller reading the target meanwhile, as a download does.
 struct Reader {
   Reader(const std::string& path, DWORD sharing)
-      : handle(::CreateFileW(wide(path).c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+      : handle(::CreateFileW(windows::wide_from_utf8(path).c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr)) {}
   ~Reader() {
     if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
   }
@@ -74,10 +68,10 @@ TEST(WindowsOutputs, ATargetHeldOpenGetsTheNewBytesAllTheSame) {
 
 TEST(WindowsOutputs, RefusedTargetsAndASecondRunOnTheSameTarget) {
   testkit::TempDir dir;
-  ASSERT_TRUE(::CreateDirectoryW(wide(dir / "SUB").c_str(), nullptr));
+  ASSERT_TRUE(::CreateDirectoryW(windows::wide_from_utf8(dir / "SUB").c_str(), nullptr));
   EXPECT_EQ(OutputFile::begin(dir / "SUB").error(), kAccessDenied);
   testkit::write_file(dir / "LOCKED.TXT", "keep");
-  ASSERT_TRUE(::SetFileAttributesW(wide(dir / "LOCKED.TXT").c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(::SetFileAttributesW(windows::wide_from_utf8(dir / "LOCKED.TXT").c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(OutputFile::begin(dir / "LOCKED.TXT").error(), kAccessDenied);
   EXPECT_EQ(OutputFile::begin(dir / "NODIR\\OUT.TXT").error(), kPathNotFound);
 

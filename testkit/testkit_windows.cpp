@@ -19,14 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::wstring wide(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-  return out;
-}
-
 // One argument as the C runtime of the child splits its command line again.
 void append_quoted(std::wstring& line, const std::wstring& arg) {
   if (!line.empty()) line.push_back(L' ');
@@ -67,7 +59,7 @@ std::wstring environment_with(const std::vector<std::string>& changes) {
            CSTR_EQUAL;
   };
   for (const std::string& change : changes) {
-    const std::wstring w = wide(change);
+    const std::wstring w = host::windows::wide_from_utf8(change);
     const std::wstring name = w.substr(0, w.find(L'='));
     std::erase_if(vars, [&](const std::wstring& v) { return same_name(name_of(v), name); });
     if (w.find(L'=') != std::wstring::npos) vars.push_back(w);
@@ -117,7 +109,7 @@ TempDir::~TempDir() {
 
 std::string TempDir::operator/(std::string_view name) const { return path_ + "\\" + std::string(name); }
 
-bool exists(const std::string& path) { return ::GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool exists(const std::string& path) { return ::GetFileAttributesW(host::windows::wide_from_utf8(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Windows has no user to drop to from here; a test that needs one is a POSIX test.
 bool running_as_root() { return false; }
@@ -125,11 +117,11 @@ bool running_as_root() { return false; }
 int run_unprivileged(int (*body)(void*), void* context) { return body(context); }
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
-  std::wstring exe = wide(program);
+  std::wstring exe = host::windows::wide_from_utf8(program);
   std::replace(exe.begin(), exe.end(), L'/', L'\\');
   std::wstring command_line;
   append_quoted(command_line, exe);
-  for (const std::string& a : args) append_quoted(command_line, wide(a));
+  for (const std::string& a : args) append_quoted(command_line, host::windows::wide_from_utf8(a));
 
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE in_read, in_write, out_read, out_write, err_read, err_write;
@@ -146,7 +138,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   startup.hStdOutput = out_write;
   startup.hStdError = err_write;
   std::wstring environment = environment_with(options.env);
-  const std::wstring cwd = wide(options.cwd);
+  const std::wstring cwd = host::windows::wide_from_utf8(options.cwd);
   PROCESS_INFORMATION process{};
   // No console: the program sees what a nightly job sees.
   const BOOL started = ::CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, TRUE,
@@ -208,11 +200,11 @@ std::map<int, HANDLE>& started_processes() {
 }  // namespace
 
 Started start_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
-  std::wstring exe = wide(program);
+  std::wstring exe = host::windows::wide_from_utf8(program);
   std::replace(exe.begin(), exe.end(), L'/', L'\\');
   std::wstring command_line;
   append_quoted(command_line, exe);
-  for (const std::string& a : args) append_quoted(command_line, wide(a));
+  for (const std::string& a : args) append_quoted(command_line, host::windows::wide_from_utf8(a));
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE in_read, in_write;
   if (!::CreatePipe(&in_read, &in_write, &inherit, 0)) throw std::runtime_error("CreatePipe failed");
@@ -225,7 +217,7 @@ Started start_program(const std::string& program, const std::vector<std::string>
   startup.hStdInput = in_read;
   startup.hStdOutput = nul;
   startup.hStdError = nul;
-  const std::wstring folder = wide(cwd);
+  const std::wstring folder = host::windows::wide_from_utf8(cwd);
   PROCESS_INFORMATION process{};
   const BOOL started = ::CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
                                         nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &process);
