@@ -10,8 +10,10 @@
 
 namespace lister {
 
-/// The program's title, as the usage text and the run's first screen line show it.
-inline constexpr std::string_view kBanner = "Veldrin v" VELDRIN_VERSION;
+/// The program's title, as the usage text and the run's first screen line show it. The
+/// sysop's callers and scripts know the program by it, so it stays as it is whatever the
+/// release (`--version` tells that).
+inline constexpr std::string_view kBanner = "Veldrin v1.1";
 
 /// Runs the lister for the arguments after the program name. No argument gives the usage
 /// text; "/C" in either case the configuration dialogue; anything else names the
