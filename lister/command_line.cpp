@@ -1,0 +1,122 @@
+#include "lister/command_line.h"
+
+namespace lister {
+namespace {
+
+/// One option of the command line. A value option takes "=VALUE" into its field; any
+/// other answers at once with its action (help, version).
+struct Option {
+  std::string_view name;
+  std::optional<std::string> CommandLine::*value = nullptr;
+  Action action = Action::list;
+  bool listing_only = false;  // names an output of the listing run, which /C does not make
+};
+
+constexpr Option kOptions[] = {
+    {"--json", &CommandLine::json_path, Action::list, true},
+    {"--html", &CommandLine::html_path, Action::list, true},
+    {"--utf8", &CommandLine::utf8_path, Action::list, true},
+    {"--title", &CommandLine::title, Action::list, true},
+    {"--help", nullptr, Action::help},
+    {"-h", nullptr, Action::help},
+    {"/?", nullptr, Action::help},
+    {"--version", nullptr, Action::version},
+};
+
+constexpr std::string_view kHelp =
+    "Usage: veldrin [OPTIONS] CONFIG\n"
+    "       veldrin /C\n"
+    "Writes the file listing that the configuration file CONFIG describes, and\n"
+    "shows its progress on the console. /C (or /c) writes a configuration file\n"
+    "by dialogue instead.\n"
+    "\n"
+    "Options, before or after CONFIG:\n"
+    "  --json=PATH     also write the file list as JSON, for scripts\n"
+    "  --html=PATH     also write it as a web page\n"
+    "  --utf8=PATH     also write the listing as UTF-8 text\n"
+    "  --title=TEXT    the web page's title (default \"File listing\")\n"
+    "  --help, -h, /?  show this help\n"
+    "  --version       show the version\n"
+    "  --              end of the options: the next argument is CONFIG\n"
+    "\n"
+    "The listing and every file of the options are replaced only when the run\n"
+    "succeeds; until then the previous ones stay.\n"
+    "\n"
+    "Exit codes: 0 done; 1 a failure, told on standard output, or a mistyped\n"
+    "command line, told on standard error; 255 Ctrl-C in the dialogue's text\n"
+    "questions; 128+N ended by signal N.\n";
+
+bool is_option(std::string_view arg) { return (arg.size() > 1 && arg[0] == '-') || arg == "/?"; }
+
+bool is_configure_switch(std::string_view arg) { return arg == "/C" || arg == "/c"; }
+
+// The argument as the message shows it: a control byte could drive the sysop's terminal.
+std::string shown(std::string_view arg) {
+  std::string out = "'";
+  for (const char c : arg) {
+    const auto byte = static_cast<unsigned char>(c);
+    out.push_back(byte < 0x20 || byte == 0x7F ? '?' : c);
+  }
+  return out + "'";
+}
+
+ParsedCommandLine error(std::string what) { return {std::nullopt, "veldrin: " + what + "; see 'veldrin --help'"}; }
+
+const Option* find_option(std::string_view name) {
+  for (const Option& option : kOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ParsedCommandLine parse_command_line(std::span<const std::string> args) {
+  CommandLine line;
+  if (args.empty()) return {line, {}};
+  bool options_ended = false;
+  bool operand_seen = false;
+  const std::string* listing_option = nullptr;  // the first one given, for the /C complaint
+  for (const std::string& arg : args) {
+    if (options_ended || !is_option(arg)) {
+      // Only the first counts, as before options existed; the rest are ignored.
+      if (!operand_seen) {
+        operand_seen = true;
+        line.action = is_configure_switch(arg) && !options_ended ? Action::configure : Action::list;
+        line.config_path = arg;
+      }
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    const std::size_t equals = arg.find('=');
+    const std::string_view name = std::string_view(arg).substr(0, equals);
+    const Option* option = find_option(name);
+    if (option == nullptr) return error("unknown option " + shown(arg));
+    if (option->value == nullptr) {
+      if (equals != std::string::npos) return error("option " + shown(name) + " takes no value");
+      // Nothing else happens, so nothing else of the line is kept.
+      CommandLine answer;
+      answer.action = option->action;
+      return {answer, {}};
+    }
+    if (equals == std::string::npos || equals + 1 == arg.size()) {
+      return error("option " + shown(name) + " needs a value: " + std::string(name) + "=...");
+    }
+    std::optional<std::string>& field = line.*(option->value);
+    if (field) return error(shown(arg) + ": " + std::string(name) + " is given twice");
+    field = arg.substr(equals + 1);
+    if (option->listing_only && listing_option == nullptr) listing_option = &arg;
+  }
+  if (line.action == Action::configure && listing_option != nullptr) {
+    return error(shown(*listing_option) + " does not go with /C");
+  }
+  if (!operand_seen) return error("no configuration file named");
+  return {line, {}};
+}
+
+std::string_view help_text() { return kHelp; }
+
+}  // namespace lister

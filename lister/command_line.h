@@ -1,0 +1,48 @@
+// veldrin's command line: what the sysop asked for, read from the arguments alone.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace lister {
+
+/// The page title when the command line names none.
+inline constexpr std::string_view kDefaultTitle = "File listing";
+
+/// What the program does. `usage` is a command line without any argument, as veldrin has
+/// always answered it; `help` and `version` answer an option.
+enum class Action { usage, help, version, configure, list };
+
+/// A command line that makes sense. Paths and the title are the arguments' bytes as given.
+struct CommandLine {
+  Action action = Action::usage;
+  std::string config_path;  // list: the first argument that is no option
+  std::optional<std::string> json_path;
+  std::optional<std::string> html_path;
+  std::optional<std::string> utf8_path;
+  std::optional<std::string> title;
+
+  bool operator==(const CommandLine&) const = default;
+};
+
+/// Either a command line or the one line (no line end) that says what is wrong with it.
+struct ParsedCommandLine {
+  std::optional<CommandLine> command_line;
+  std::string error;
+};
+
+/// Reads the arguments after the program name. Options may stand before or after the
+/// configuration file, and "--" ends them. As before options existed, only the first
+/// argument that is no option counts: "/C" or "/c" there starts the dialogue, anything
+/// else names the configuration file, and the arguments after it are ignored. "--help",
+/// "-h" and "/?" ask for the help text, "--version" for the version, each at once when
+/// it is reached. An unknown option, a value missing or given twice, or an export asked
+/// of the dialogue is an error naming the argument.
+ParsedCommandLine parse_command_line(std::span<const std::string> args);
+
+/// The help text for `--help`, with its final line end.
+std::string_view help_text();
+
+}  // namespace lister
