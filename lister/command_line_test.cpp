@@ -1,0 +1,109 @@
+#include "lister/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lister {
+namespace {
+
+ParsedCommandLine parse(const std::vector<std::string>& args) { return parse_command_line(args); }
+
+CommandLine listing(std::string config) {
+  CommandLine line;
+  line.action = Action::list;
+  line.config_path = std::move(config);
+  return line;
+}
+
+struct GoodCase {
+  std::vector<std::string> args;
+  CommandLine want;
+};
+
+TEST(CommandLine, OptionsStandBeforeOrAfterTheConfigurationFile) {
+  CommandLine all = listing("LISTER.CFG");
+  all.json_path = "a.json";
+  all.html_path = "C:\\WWW\\files.html";
+  all.utf8_path = "b.txt";
+  all.title = "Die Dateien f\xC3\xBCr alle";
+  CommandLine dash_config = listing("-odd.cfg");
+  dash_config.json_path = "x";
+  CommandLine configure;
+  configure.action = Action::configure;
+  configure.config_path = "/c";
+  CommandLine help;
+  help.action = Action::help;
+  CommandLine version;
+  version.action = Action::version;
+  CommandLine equals_in_value = listing("L.CFG");
+  equals_in_value.title = "a=b";
+
+  const GoodCase cases[] = {
+      {{}, CommandLine{}},  // no argument: the usage text, as always
+      {{"LISTER.CFG"}, listing("LISTER.CFG")},
+      {{"LISTER.CFG", "more", "--"}, listing("LISTER.CFG")},  // later operands ignored
+      {{"--json=a.json", "LISTER.CFG", "--html=C:\\WWW\\files.html", "--utf8=b.txt", "--title=Die Dateien f\xC3\xBCr alle"},
+       all},
+      {{"--json=x", "--", "-odd.cfg", "--json=y"}, dash_config},  // after "--" nothing is an option
+      {{"--title=a=b", "L.CFG"}, equals_in_value},
+      {{"/c", "--", "whatever"}, configure},
+      {{"/CX"}, listing("/CX")},
+      {{"-"}, listing("-")},
+      {{"--", "/C"}, listing("/C")},  // a file named /C, asked for as a file
+      {{"LISTER.CFG", "--help"}, help},
+      {{"-h"}, help},
+      {{"/?", "--bogus"}, help},  // answered where it stands
+      {{"/C", "--version"}, version},
+      {{"--help", "--json=a", "/C"}, help},
+  };
+  for (const GoodCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const ParsedCommandLine parsed = parse(c.args);
+    ASSERT_TRUE(parsed.command_line.has_value()) << parsed.error;
+    EXPECT_EQ(*parsed.command_line, c.want);
+  }
+}
+
+struct BadCase {
+  std::vector<std::string> args;
+  std::string_view message;
+};
+
+TEST(CommandLine, AMistypedCommandLineIsNamedInOneLine) {
+  const BadCase cases[] = {
+      {{"--jsn=a", "L.CFG"}, "veldrin: unknown option '--jsn=a'; see 'veldrin --help'"},
+      {{"L.CFG", "-x"}, "veldrin: unknown option '-x'; see 'veldrin --help'"},
+      {{"--json", "L.CFG"}, "veldrin: option '--json' needs a value: --json=...; see 'veldrin --help'"},
+      {{"L.CFG", "--html="}, "veldrin: option '--html' needs a value: --html=...; see 'veldrin --help'"},
+      {{"--title=", "L.CFG"}, "veldrin: option '--title' needs a value: --title=...; see 'veldrin --help'"},
+      {{"--utf8=a", "L.CFG", "--utf8=a"}, "veldrin: '--utf8=a': --utf8 is given twice; see 'veldrin --help'"},
+      {{"--json=a", "/C"}, "veldrin: '--json=a' does not go with /C; see 'veldrin --help'"},
+      {{"/c", "--title=T"}, "veldrin: '--title=T' does not go with /C; see 'veldrin --help'"},
+      {{"--version=2"}, "veldrin: option '--version' takes no value; see 'veldrin --help'"},
+      {{"--json=a"}, "veldrin: no configuration file named; see 'veldrin --help'"},
+      {{"--"}, "veldrin: no configuration file named; see 'veldrin --help'"},
+      // An argument with an escape sequence in it cannot drive the terminal it is shown on.
+      {{"--\x1B[2J"}, "veldrin: unknown option '--?[2J'; see 'veldrin --help'"},
+      {{"--json=a", "--bogus", "--help"}, "veldrin: unknown option '--bogus'; see 'veldrin --help'"},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const ParsedCommandLine parsed = parse(c.args);
+    EXPECT_FALSE(parsed.command_line.has_value());
+    EXPECT_EQ(parsed.error, c.message);
+  }
+}
+
+TEST(CommandLine, TheHelpNamesEveryOptionTheDialogueAndTheExitCodes) {
+  const std::string help(help_text());
+  for (const char* word : {"--json=PATH", "--html=PATH", "--utf8=PATH", "--title=TEXT", "--help", "-h", "/?",
+                           "--version", "--  ", "/C", "Exit codes", "255"}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+  EXPECT_EQ(help.back(), '\n');
+}
+
+}  // namespace
+}  // namespace lister

@@ -1,0 +1,135 @@
+#include "lister/export_text.h"
+
+#include <array>
+#include <cstring>
+
+#include "host/cp437.h"
+
+namespace lister {
+namespace {
+
+// Every entry is padded to 8 bytes, so a byte is copied with one fixed-size memcpy.
+struct Entry {
+  char bytes[8];
+  unsigned char length;
+};
+using Table = std::array<Entry, 256>;
+constexpr std::size_t kLongestEntry = 6;  // "&quot;"
+
+Entry entry(std::string_view text) {
+  Entry e{};
+  std::memcpy(e.bytes, text.data(), text.size());
+  e.length = static_cast<unsigned char>(text.size());
+  return e;
+}
+
+template <class Special>
+Table make_table(Special special) {
+  Table table{};
+  for (int i = 0; i < 256; ++i) {
+    const auto byte = static_cast<unsigned char>(i);
+    const std::string_view replaced = special(byte);
+    table[byte] = entry(replaced.empty() ? host::cp437_glyph(byte) : replaced);
+  }
+  return table;
+}
+
+const Table kUtf8Listing = make_table([](unsigned char b) -> std::string_view {
+  if (b == '\r') return "\r";
+  if (b == '\n') return "\n";
+  return {};
+});
+
+const Table kJson = make_table([](unsigned char b) -> std::string_view {
+  if (b == '"') return "\\\"";
+  if (b == '\\') return "\\\\";
+  return {};
+});
+
+std::string_view html_reference(unsigned char b) {
+  switch (b) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    default: return {};
+  }
+}
+
+const Table kHtml = make_table(html_reference);
+
+void append_mapped(std::string& out, std::string_view text, const Table& table) {
+  const std::size_t start = out.size();
+  out.resize(start + text.size() * kLongestEntry + sizeof(Entry::bytes));
+  char* p = out.data() + start;
+  for (const char c : text) {
+    const Entry& e = table[static_cast<unsigned char>(c)];
+    std::memcpy(p, e.bytes, sizeof e.bytes);
+    p += e.length;
+  }
+  out.resize(static_cast<std::size_t>(p - out.data()));
+}
+
+// The length of the well-formed UTF-8 sequence at the start of `s`, or 0: no overlong
+// forms, no surrogates, nothing past U+10FFFF.
+std::size_t utf8_sequence(std::string_view s) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char b = at(0);
+  std::size_t n = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) n = 2;
+  else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (s.size() < n) return 0;
+  if (at(1) < low || at(1) > high) return 0;
+  for (std::size_t i = 2; i < n; ++i) {
+    if (at(i) < 0x80 || at(i) > 0xBF) return 0;
+  }
+  return n;
+}
+
+}  // namespace
+
+void append_utf8_listing(std::string& out, std::string_view cp437) { append_mapped(out, cp437, kUtf8Listing); }
+
+void append_json_string(std::string& out, std::string_view cp437) {
+  out += '"';
+  append_mapped(out, cp437, kJson);
+  out += '"';
+}
+
+void append_html_text(std::string& out, std::string_view cp437) { append_mapped(out, cp437, kHtml); }
+
+void append_html_utf8(std::string& out, std::string_view utf8) {
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  while (!utf8.empty()) {
+    const std::size_t n = utf8_sequence(utf8);
+    const auto b = static_cast<unsigned char>(utf8[0]);
+    // C1 controls (U+0080-U+009F) are two bytes, C2 80 to C2 9F.
+    const bool control = (n == 1 && (b < 0x20 || b == 0x7F)) ||
+                         (n == 2 && b == 0xC2 && static_cast<unsigned char>(utf8[1]) < 0xA0);
+    if (n == 0 || control) {
+      out += kReplacement;
+      utf8.remove_prefix(n == 0 ? 1 : n);
+      continue;
+    }
+    if (const std::string_view reference = html_reference(b); n == 1 && !reference.empty()) {
+      out += reference;
+    } else {
+      out.append(utf8.substr(0, n));
+    }
+    utf8.remove_prefix(n);
+  }
+}
+
+}  // namespace lister

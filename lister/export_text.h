@@ -1,0 +1,27 @@
+// The BBS's texts as the exports write them: every code-page-437 byte as the glyph the PC
+// shows for it, in UTF-8, escaped for the format at hand. Each function appends to `out`
+// through a table of 256 entries, so a text costs one look-up a byte.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lister {
+
+/// The glyphs of the bytes, CR and LF excepted, which stay line ends: the listing read
+/// on a UTF-8 terminal as on the PC's screen.
+void append_utf8_listing(std::string& out, std::string_view cp437);
+
+/// A JSON string, quotes included, of the glyphs of every byte. Control bytes are
+/// pictures (0x1B is "←", 0x00 a blank), so only '"' and '\' need escaping.
+void append_json_string(std::string& out, std::string_view cp437);
+
+/// HTML text of the glyphs of every byte, with &, <, >, and " as character references, fit
+/// for an element or a quoted attribute.
+void append_html_text(std::string& out, std::string_view cp437);
+
+/// HTML text of UTF-8 from the command line (the page's title), escaped as above. Control
+/// characters and bytes that are no UTF-8 become U+FFFD, so the page stays valid UTF-8.
+void append_html_utf8(std::string& out, std::string_view utf8);
+
+}  // namespace lister

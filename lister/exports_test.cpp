@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "host/writer.h"
+#include "lister/html_export.h"
+#include "lister/json_export.h"
+#include "lister/utf8_export.h"
+#include "testkit/testkit.h"
+
+namespace lister {
+namespace {
+
+// Two sections, the second empty, told to one export; the file it wrote.
+template <class MakeExport>
+std::string exported(MakeExport make) {
+  testkit::TempDir dir;
+  host::Result<host::Writer> out = host::Writer::replacing(dir / "OUT");
+  EXPECT_TRUE(out.ok());
+  {
+    auto export_ = make(out.value());
+    const std::array<std::string_view, 2> extended = {"  first ", "second"};
+    export_.begin_listing();
+    export_.begin_area({.number = 3, .name = "G\x81mes", .dir_file = "GAMES.DIR"});
+    export_.add_file({.name = "A.ZIP", .size = 8388735, .description = "\x1B[31m<b>", .extended = extended});
+    export_.add_file({.name = "B.ZIP", .size = 0, .description = "", .extended = {}});
+    export_.end_area({.bytes = 8388735, .files = 2});
+    export_.begin_area({.number = -1, .name = "", .dir_file = ".DIR"});
+    export_.end_area({.bytes = 0, .files = 0});
+    export_.end_listing();
+  }
+  EXPECT_EQ(out->finish(), 0);
+  return testkit::read_file(dir / "OUT").value_or("(none)");
+}
+
+TEST(Exports, JsonHoldsEverySectionAndFileWithNumbersAsNumbers) {
+  const std::string json = exported([](host::Writer& w) { return JsonExport(w); });
+  EXPECT_EQ(json,
+            "{\"areas\": [\n"
+            "{\"area\": 3, \"name\": \"G\xC3\xBCmes\", \"dir_file\": \"GAMES.DIR\", \"files\": [\n"
+            "{\"name\": \"A.ZIP\", \"size\": 8388735, \"description\": \"\xE2\x86\x90[31m<b>\", "
+            "\"extended\": [\"  first \", \"second\"]},\n"
+            "{\"name\": \"B.ZIP\", \"size\": 0, \"description\": \"\", \"extended\": []}\n"
+            "], \"total_bytes\": 8388735, \"total_files\": 2},\n"
+            "{\"area\": -1, \"name\": \"\", \"dir_file\": \".DIR\", \"files\": ["
+            "], \"total_bytes\": 0, \"total_files\": 0}\n"
+            "], \"total_bytes\": 8388735, \"total_files\": 2}\n");
+}
+
+TEST(Exports, AListingOfNoSectionIsStillValidJson) {
+  testkit::TempDir dir;
+  host::Result<host::Writer> out = host::Writer::replacing(dir / "OUT");
+  ASSERT_TRUE(out.ok());
+  JsonExport json(out.value());
+  json.begin_listing();
+  json.end_listing();
+  ASSERT_EQ(out->finish(), 0);
+  EXPECT_EQ(testkit::read_file(dir / "OUT"), "{\"areas\": [], \"total_bytes\": 0, \"total_files\": 0}\n");
+}
+
+TEST(Exports, TheUtf8CopyIsTheListingInGlyphs) {
+  const std::string utf8 = exported([](host::Writer& w) { return Utf8Export(w); });
+  const std::string rule = [] {
+    std::string r;
+    for (int i = 0; i < 78; ++i) r += "\xE2\x94\x80";  // U+2500
+    return r;
+  }();
+  const std::string cross = [] {
+    std::string r;
+    for (int i = 0; i < 13; ++i) r += "\xE2\x94\x80";
+    r += "\xE2\x94\xBC";
+    for (int i = 0; i < 8; ++i) r += "\xE2\x94\x80";
+    r += "\xE2\x94\xBC";
+    for (int i = 0; i < 55; ++i) r += "\xE2\x94\x80";
+    return r;
+  }();
+  const auto head = [&](const std::string& title) {
+    return "\r\n\r\n" + rule + "\r\n" + title + "\r\n" + rule + "\r\n\r\n" +
+           "Filename     \xE2\x94\x82Size    \xE2\x94\x82" "Description\r\n" + cross + "\r\n";
+  };
+  EXPECT_EQ(utf8, head(std::string(32, ' ') + "\xC2\xAB\xC2\xAB" "G\xC3\xBCmes\xC2\xBB\xC2\xBB") +
+                      "A.ZIP   8388735  \xE2\x86\x90[31m<b>\r\n" + std::string(24, ' ') + "  first \r\n" +
+                      std::string(24, ' ') + "second\r\n" + "B.ZIP         0  \r\n" + rule + "\r\n" +
+                      "Totals: 8388735 bytes in 2 file(s)\r\n" +
+                      head(std::string(34, ' ') + "\xC2\xAB\xC2\xAB\xC2\xBB\xC2\xBB") + rule + "\r\n" +
+                      "Totals: 0 bytes in 0 file(s)\r\n");
+}
+
+TEST(Exports, HtmlCellsHoldTheTextEscapedWithNothingAdded) {
+  const std::string html = exported([](host::Writer& w) { return HtmlExport(w, "Files & <more>"); });
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>\n", 0), 0u);
+  for (const char* part : {
+           "<title>Files &amp; &lt;more&gt;</title>",
+           "<h1>Files &amp; &lt;more&gt;</h1>",
+           "<section class=\"area\" id=\"area-1\">\n<h2>G\xC3\xBCmes</h2>",
+           "<tr class=\"file\"><td class=\"name\">A.ZIP</td><td class=\"size\">8388735</td><td class=\"description\">"
+           "\xE2\x86\x90[31m&lt;b&gt;<div class=\"extended\">  first </div><div class=\"extended\">second</div></td></tr>",
+           "<td class=\"description\"></td></tr>",
+           "<section class=\"area\" id=\"area-2\">\n<h2></h2>",
+           "<li><a href=\"#area-1\">G\xC3\xBCmes</a></li>\n<li><a href=\"#area-2\"></a></li>",
+           "<span class=\"bytes\">8388735</span> bytes in <span class=\"files\">2</span> file(s), "
+           "<span class=\"areas\">2</span> area(s)",
+       }) {
+    EXPECT_NE(html.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+  EXPECT_EQ(html.find("http"), std::string::npos);  // nothing loaded from elsewhere
+}
+
+}  // namespace
+}  // namespace lister

@@ -1,0 +1,81 @@
+#include "lister/json_export.h"
+
+#include <charconv>
+
+#include "lister/export_text.h"
+
+namespace lister {
+namespace {
+
+template <class Number>
+void append_number(std::string& out, Number value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+}  // namespace
+
+void JsonExport::send() {
+  out_.write(text_);
+  text_.clear();
+}
+
+void JsonExport::begin_listing() {
+  text_ += "{\"areas\": [";
+  send();
+}
+
+void JsonExport::begin_area(const ListedArea& area) {
+  text_ += first_area_ ? "\n" : ",\n";
+  first_area_ = false;
+  first_file_ = true;
+  text_ += "{\"area\": ";
+  append_number(text_, area.number);
+  text_ += ", \"name\": ";
+  append_json_string(text_, area.name);
+  text_ += ", \"dir_file\": ";
+  append_json_string(text_, area.dir_file);
+  text_ += ", \"files\": [";
+  send();
+}
+
+void JsonExport::add_file(const ListedFile& file) {
+  text_ += first_file_ ? "\n" : ",\n";
+  first_file_ = false;
+  text_ += "{\"name\": ";
+  append_json_string(text_, file.name);
+  text_ += ", \"size\": ";
+  append_number(text_, file.size);
+  text_ += ", \"description\": ";
+  append_json_string(text_, file.description);
+  text_ += ", \"extended\": [";
+  for (std::size_t i = 0; i < file.extended.size(); ++i) {
+    if (i > 0) text_ += ", ";
+    append_json_string(text_, file.extended[i]);
+  }
+  text_ += "]}";
+  send();
+}
+
+void JsonExport::end_area(const AreaTotals& totals) {
+  text_ += first_file_ ? "], \"total_bytes\": " : "\n], \"total_bytes\": ";
+  append_number(text_, totals.bytes);
+  text_ += ", \"total_files\": ";
+  append_number(text_, totals.files);
+  text_ += "}";
+  send();
+  total_bytes_ += totals.bytes;
+  total_files_ += totals.files;
+}
+
+void JsonExport::end_listing() {
+  text_ += first_area_ ? "], \"total_bytes\": " : "\n], \"total_bytes\": ";
+  append_number(text_, total_bytes_);
+  text_ += ", \"total_files\": ";
+  append_number(text_, total_files_);
+  text_ += "}\n";
+  send();
+}
+
+}  // namespace lister
