@@ -5,10 +5,39 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/writer.h"
+
 namespace lister {
+
+/// Where an export's text goes: in a run the export's buffered host::Writer, whose first
+/// failure the run asks for at the end; in a test or the fuzzer, a string.
+class TextOut {
+ public:
+  virtual ~TextOut() = default;
+  virtual void write(std::string_view text) = 0;
+};
+
+class WriterOut final : public TextOut {
+ public:
+  explicit WriterOut(host::Writer& writer) : writer_(writer) {}
+  void write(std::string_view text) override { writer_.write(text); }
+
+ private:
+  host::Writer& writer_;
+};
+
+class StringOut final : public TextOut {
+ public:
+  void write(std::string_view text) override { text_ += text; }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
 
 /// One section of the listing. Texts are code page 437 as the listing shows them.
 struct ListedArea {

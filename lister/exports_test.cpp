@@ -3,11 +3,9 @@
 #include <array>
 #include <string>
 
-#include "host/writer.h"
 #include "lister/html_export.h"
 #include "lister/json_export.h"
 #include "lister/utf8_export.h"
-#include "testkit/testkit.h"
 
 namespace lister {
 namespace {
@@ -15,11 +13,9 @@ namespace {
 // Two sections, the second empty, told to one export; the file it wrote.
 template <class MakeExport>
 std::string exported(MakeExport make) {
-  testkit::TempDir dir;
-  host::Result<host::Writer> out = host::Writer::replacing(dir / "OUT");
-  EXPECT_TRUE(out.ok());
+  StringOut out;
   {
-    auto export_ = make(out.value());
+    auto export_ = make(out);
     const std::array<std::string_view, 2> extended = {"  first ", "second"};
     export_.begin_listing();
     export_.begin_area({.number = 3, .name = "G\x81mes", .dir_file = "GAMES.DIR"});
@@ -30,12 +26,11 @@ std::string exported(MakeExport make) {
     export_.end_area({.bytes = 0, .files = 0});
     export_.end_listing();
   }
-  EXPECT_EQ(out->finish(), 0);
-  return testkit::read_file(dir / "OUT").value_or("(none)");
+  return out.text();
 }
 
 TEST(Exports, JsonHoldsEverySectionAndFileWithNumbersAsNumbers) {
-  const std::string json = exported([](host::Writer& w) { return JsonExport(w); });
+  const std::string json = exported([](TextOut& w) { return JsonExport(w); });
   EXPECT_EQ(json,
             "{\"areas\": [\n"
             "{\"area\": 3, \"name\": \"G\xC3\xBCmes\", \"dir_file\": \"GAMES.DIR\", \"files\": [\n"
@@ -49,18 +44,15 @@ TEST(Exports, JsonHoldsEverySectionAndFileWithNumbersAsNumbers) {
 }
 
 TEST(Exports, AListingOfNoSectionIsStillValidJson) {
-  testkit::TempDir dir;
-  host::Result<host::Writer> out = host::Writer::replacing(dir / "OUT");
-  ASSERT_TRUE(out.ok());
-  JsonExport json(out.value());
+  StringOut out;
+  JsonExport json(out);
   json.begin_listing();
   json.end_listing();
-  ASSERT_EQ(out->finish(), 0);
-  EXPECT_EQ(testkit::read_file(dir / "OUT"), "{\"areas\": [], \"total_bytes\": 0, \"total_files\": 0}\n");
+  EXPECT_EQ(out.text(), "{\"areas\": [], \"total_bytes\": 0, \"total_files\": 0}\n");
 }
 
 TEST(Exports, TheUtf8CopyIsTheListingInGlyphs) {
-  const std::string utf8 = exported([](host::Writer& w) { return Utf8Export(w); });
+  const std::string utf8 = exported([](TextOut& w) { return Utf8Export(w); });
   const std::string rule = [] {
     std::string r;
     for (int i = 0; i < 78; ++i) r += "\xE2\x94\x80";  // U+2500
@@ -88,7 +80,7 @@ TEST(Exports, TheUtf8CopyIsTheListingInGlyphs) {
 }
 
 TEST(Exports, HtmlCellsHoldTheTextEscapedWithNothingAdded) {
-  const std::string html = exported([](host::Writer& w) { return HtmlExport(w, "Files & <more>"); });
+  const std::string html = exported([](TextOut& w) { return HtmlExport(w, "Files & <more>"); });
   EXPECT_EQ(html.rfind("<!DOCTYPE html>\n", 0), 0u);
   for (const char* part : {
            "<title>Files &amp; &lt;more&gt;</title>",

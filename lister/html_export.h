@@ -18,7 +18,6 @@
 #include <string>
 #include <string_view>
 
-#include "host/writer.h"
 #include "lister/export.h"
 
 namespace lister {
@@ -26,7 +25,7 @@ namespace lister {
 class HtmlExport final : public Export {
  public:
   /// `title` is UTF-8, as the command line gives it.
-  HtmlExport(host::Writer& out, std::string_view title) : out_(out), title_(title) {}
+  HtmlExport(TextOut& out, std::string_view title) : out_(out), title_(title) {}
   void begin_listing() override;
   void begin_area(const ListedArea& area) override;
   void add_file(const ListedFile& file) override;
@@ -36,7 +35,7 @@ class HtmlExport final : public Export {
  private:
   void send();
 
-  host::Writer& out_;
+  TextOut& out_;
   std::string title_;
   std::string text_;  // the piece being made, sent whole
   std::string nav_;   // the links to the sections so far

@@ -15,14 +15,13 @@
 #include <cstdint>
 #include <string>
 
-#include "host/writer.h"
 #include "lister/export.h"
 
 namespace lister {
 
 class JsonExport final : public Export {
  public:
-  explicit JsonExport(host::Writer& out) : out_(out) {}
+  explicit JsonExport(TextOut& out) : out_(out) {}
   void begin_listing() override;
   void begin_area(const ListedArea& area) override;
   void add_file(const ListedFile& file) override;
@@ -32,7 +31,7 @@ class JsonExport final : public Export {
  private:
   void send();
 
-  host::Writer& out_;
+  TextOut& out_;
   std::string text_;  // the piece being made, sent whole
   bool first_area_ = true;
   bool first_file_ = true;

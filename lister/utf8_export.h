@@ -4,14 +4,13 @@
 
 #include <string>
 
-#include "host/writer.h"
 #include "lister/export.h"
 
 namespace lister {
 
 class Utf8Export final : public Export {
  public:
-  explicit Utf8Export(host::Writer& out) : out_(out) {}
+  explicit Utf8Export(TextOut& out) : out_(out) {}
   void begin_listing() override {}
   void begin_area(const ListedArea& area) override;
   void add_file(const ListedFile& file) override;
@@ -21,7 +20,7 @@ class Utf8Export final : public Export {
  private:
   void send();
 
-  host::Writer& out_;
+  TextOut& out_;
   std::string listing_;  // the listing's bytes of the piece at hand, made as the listing makes them
   std::string text_;     // and in UTF-8
 };
