@@ -1,0 +1,21 @@
+// The command line as the programs read it, on every host.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+/// The arguments after the program's name. On POSIX they are the bytes as given (UTF-8
+/// on a UTF-8 system); on Windows they come from the wide command line as UTF-8, so a
+/// title or a name in any script reaches the program whole, whatever the code page.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+/// The BBS path that an argument from `program_arguments` names, in the host paths' own
+/// spelling: the bytes as given on POSIX; on Windows the argument in code page 437, as
+/// every path of the BBS is written, a character without a CP437 byte as "?", which no
+/// file name holds.
+std::string dos_path_from_argument(std::string_view argument);
+
+}  // namespace host
