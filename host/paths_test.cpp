@@ -63,10 +63,11 @@ TEST_F(ResolveTest, SeesFilesAddedAfterTheFolderWasListed) {
 
 TEST_F(ResolveTest, MapsDriveLettersThroughTheEnvironment) {
   testkit::write_file(dir / "BBS/DATA/FBASES.DAT", "x");
-  ::setenv("DOS_DRIVE_C", dir.path().c_str(), 1);
-  EXPECT_EQ(resolve_dos_path("C:\\BBS\\DATA\\fbases.dat"), dir / "BBS/DATA/FBASES.DAT");
-  EXPECT_EQ(resolve_dos_path("c:\\bbs\\data\\"), dir / "BBS/DATA/");
-  ::unsetenv("DOS_DRIVE_C");
+  {
+    const testkit::EnvironmentGuard drive("DOS_DRIVE_C", dir.path());
+    EXPECT_EQ(resolve_dos_path("C:\\BBS\\DATA\\fbases.dat"), dir / "BBS/DATA/FBASES.DAT");
+    EXPECT_EQ(resolve_dos_path("c:\\bbs\\data\\"), dir / "BBS/DATA/");
+  }
   EXPECT_EQ(resolve_dos_path("C:\\BBS\\DATA\\fbases.dat"), "C:/BBS/DATA/fbases.dat");
 }
 

@@ -44,10 +44,9 @@ SectionEnd write_area_section(host::Writer& listing, std::string_view area_name,
   for (std::uint32_t r = 1; r < record_count; ++r) {
     // r lies below the count taken above, so only a file that the BBS shortened meanwhile
     // reads short; the records it no longer holds are not listed.
-    if (dir_file.read_record(r, file_raw) < file_raw.size()) {
-      if (dir_file.read_error() != 0) return SectionEnd::dir_read_failed;
-      break;
-    }
+    const records::RecordRead got = dir_file.read_record(r, file_raw);
+    if (got.failed()) return SectionEnd::dir_read_failed;
+    if (!got.whole()) break;
     show_counter(console, r);
 
     const records::FileRecord file = records::decode_file_record(file_raw);
@@ -58,11 +57,9 @@ SectionEnd write_area_section(host::Writer& listing, std::string_view area_name,
     // An index that names no complete record of EXTENDED.DAT gives no extended lines:
     // a half record at its end, or bytes left from another file, are not this file's.
     if (file.has_extended_description()) {
-      if (extended_file.read_record(file.extended_index, extended_raw) == extended_raw.size()) {
-        append_extended_lines(out, extended_raw);
-      } else if (extended_file.read_error() != 0) {
-        return SectionEnd::extended_read_failed;
-      }
+      const records::RecordRead extended = extended_file.read_record(file.extended_index, extended_raw);
+      if (extended.failed()) return SectionEnd::extended_read_failed;
+      if (extended.whole()) append_extended_lines(out, extended_raw);
     }
     listing.wrote();
   }
