@@ -18,6 +18,9 @@ struct Outcome {
   /// Ctrl-\ at a typed answer: the program ends as SIGQUIT ends it, or with `exit_code`
   /// where that signal is ignored or the host has none.
   bool quit = false;
+  /// One line for standard error, without its line end: what is wrong with a command line
+  /// the program cannot take. Empty for every other ending.
+  std::string diagnostic = {};
 };
 
 }  // namespace host

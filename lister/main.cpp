@@ -3,13 +3,15 @@
 #include <vector>
 
 #include "console/stdio_console.h"
+#include "host/command_line.h"
 #include "host/ending.h"
 #include "host/outcome.h"
+#include "host/standard_streams.h"
 #include "host/writer.h"
 #include "lister/run.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> args = host::program_arguments(argc, argv);
   host::Outcome outcome;
   {
     console::StdioConsole console;
@@ -21,6 +23,7 @@ int main(int argc, char** argv) {
   host::Writer out = host::Writer::standard_output();
   out.write(outcome.message);
   out.finish();
+  if (!outcome.diagnostic.empty()) host::write_standard_error_line(outcome.diagnostic);
   if (outcome.quit) host::raise_quit();
   return outcome.exit_code;
 }

@@ -2,12 +2,20 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
+#include "host/command_line.h"
 #include "host/file.h"
 #include "host/writer.h"
 #include "lister/area_section.h"
+#include "lister/command_line.h"
 #include "lister/config_reader.h"
+#include "lister/export.h"
+#include "lister/html_export.h"
+#include "lister/json_export.h"
+#include "lister/utf8_export.h"
 #include "lister/wizard.h"
 #include "lister/listing_format.h"
 #include "records/bbs_files.h"
@@ -34,7 +42,52 @@ Outcome usage() {
   return {1, std::move(text)};
 }
 
-bool is_configure_switch(const std::string& arg) { return arg == "/C" || arg == "/c"; }
+// One export of a run: its file, replaced whole at the end like the listing, and the
+// export that writes it.
+struct ExportFile {
+  explicit ExportFile(host::Writer w) : writer(std::move(w)), out(writer) {}
+  host::Writer writer;
+  WriterOut out;
+};
+
+// Prepares the exports that the command line asks for; nothing when one cannot be
+// begun. Each is made beside its target as the listing is, and none is told anything yet.
+std::optional<std::vector<std::unique_ptr<ExportFile>>> begin_exports(const CommandLine& line, Exports& exports) {
+  std::vector<std::unique_ptr<ExportFile>> files;
+  const auto begin = [&](const std::optional<std::string>& path) -> ExportFile* {
+    host::Result<host::Writer> writer = host::Writer::replacing(host::dos_path_from_argument(*path));
+    if (!writer) return nullptr;
+    files.push_back(std::make_unique<ExportFile>(std::move(writer).value()));
+    return files.back().get();
+  };
+  if (line.json_path) {
+    ExportFile* file = begin(line.json_path);
+    if (file == nullptr) return std::nullopt;
+    exports.add(std::make_unique<JsonExport>(file->out));
+  }
+  if (line.html_path) {
+    ExportFile* file = begin(line.html_path);
+    if (file == nullptr) return std::nullopt;
+    exports.add(std::make_unique<HtmlExport>(file->out, line.title.value_or(std::string(kDefaultTitle))));
+  }
+  if (line.utf8_path) {
+    ExportFile* file = begin(line.utf8_path);
+    if (file == nullptr) return std::nullopt;
+    exports.add(std::make_unique<Utf8Export>(file->out));
+  }
+  return files;
+}
+
+// True when an output's target is already another output's: the second one would take
+// the first one's place. (Two outputs to one file that does not exist yet cannot both be
+// begun: the second finds the first one's new file in use.)
+bool is_taken(const std::optional<host::FileId>& target, const std::vector<std::optional<host::FileId>>& taken) {
+  if (!target) return false;
+  for (const auto& other : taken) {
+    if (other == target) return true;
+  }
+  return false;
+}
 
 void show_banner(console::Console& console) {
   console.clear_screen();
@@ -59,8 +112,9 @@ void show_area_line(console::Console& console, std::string_view dir_file_name) {
 // listing goes to a new file that takes the old one's place only when the run has ended
 // well, so callers download the last whole listing while this one is made, and a run that
 // fails leaves it.
-Outcome run_listing(const std::string& config_path, console::Console& console) {
-  host::Result<host::File> config_file = host::File::open_existing(config_path, host::Access::read_only);
+Outcome run_listing(const CommandLine& command_line, console::Console& console) {
+  host::Result<host::File> config_file =
+      host::File::open_existing(host::dos_path_from_argument(command_line.config_path), host::Access::read_only);
   if (!config_file) return failed("Error opening CFG file.");
   ConfigStream config(std::move(config_file).value());
   const records::DataFiles data = records::DataFiles::of_data_path(read_config_line(config));
@@ -68,6 +122,9 @@ Outcome run_listing(const std::string& config_path, console::Console& console) {
 
   host::Result<host::Writer> listing = host::Writer::replacing(listing_path);
   if (!listing) return failed("Error opening output file.");
+  Exports exports;
+  std::optional<std::vector<std::unique_ptr<ExportFile>>> export_files = begin_exports(command_line, exports);
+  if (!export_files) return failed("Error opening output file.");
 
   host::Result<records::RecordFile> extended =
       records::RecordFile::open(data.extended(), records::kExtendedRecordSize, records::OpenMode::read_only_deny_none);
@@ -77,12 +134,31 @@ Outcome run_listing(const std::string& config_path, console::Console& console) {
   if (!areas) return failed("Error opening FBASES.DAT");
   // A listing path that names one of the files the run reads, by any spelling or link,
   // would destroy it.
+  // The same holds for every export, which must not take the listing's place or another
+  // export's either.
   const std::optional<host::FileId> target = listing->target();
   if (records::is_bbs_input(target, data, {config.id(), extended->id(), areas->id()})) {
     return failed("Error opening output file.");
   }
+  std::vector<std::optional<host::FileId>> targets = {target};
+  for (const auto& file : *export_files) {
+    const std::optional<host::FileId> export_target = file->writer.target();
+    if (records::is_bbs_input(export_target, data, {config.id(), extended->id(), areas->id()}) ||
+        is_taken(export_target, targets)) {
+      return failed("Error opening output file.");
+    }
+    targets.push_back(export_target);
+  }
+  const auto write_failed = [&] {
+    if (listing->error() != 0) return true;
+    for (const auto& file : *export_files) {
+      if (file->writer.error() != 0) return true;
+    }
+    return false;
+  };
 
   show_banner(console);
+  exports.begin_listing();
 
   std::array<std::byte, records::kAreaRecordSize> area_raw{};
   for (std::string line = read_config_line(config); !line.empty(); line = read_config_line(config)) {
@@ -104,20 +180,32 @@ Outcome run_listing(const std::string& config_path, console::Console& console) {
         data.dir_file(dir_file_name), records::kFileRecordSize, records::OpenMode::read_only_deny_none);
     if (!dir_file) return failed_on("Error opening ", dir_file_name);
     // A .DIR file that reaches the listing by a path of its own (a link from elsewhere).
-    if (target && dir_file->id() == target) return failed("Error opening output file.");
-    switch (write_area_section(listing.value(), area_name, dir_file.value(), extended.value(), console)) {
+    if (is_taken(dir_file->id(), targets)) return failed("Error opening output file.");
+    exports.begin_area({.number = area_number, .name = area_name, .dir_file = dir_file_name});
+    switch (write_area_section(listing.value(), area_name, dir_file.value(), extended.value(), console, exports)) {
       case SectionEnd::complete: break;
       case SectionEnd::dir_read_failed: return failed_on("Error reading ", dir_file_name);
       case SectionEnd::extended_read_failed: return failed("Error reading EXTENDED.DAT");
     }
     dir_file->close();
-    if (listing->error() != 0) return failed("Error writing output file.");
+    if (write_failed()) return failed("Error writing output file.");
   }
   if (config.read_error() != 0) return failed("Error reading CFG file.");
+  exports.end_listing();
 
   extended->close();
   areas->close();
+  // Every output is written out whole before the first takes its target's place, so a
+  // full disk leaves all the older ones as they were.
+  listing->flush();
+  for (const auto& file : *export_files) file->writer.flush();
+  if (write_failed()) return failed("Error writing output file.");
   if (listing->finish() != 0) return failed("Error writing output file.");
+  for (const auto& file : *export_files) {
+    // FIXME: a failure here, after the listing is in place, cannot put it back; only the
+    // last step (sync and rename) of one file is left to fail by now.
+    if (file->writer.finish() != 0) return failed("Error writing output file.");
+  }
   console.flush();
   return {0, {}};
 }
@@ -125,9 +213,20 @@ Outcome run_listing(const std::string& config_path, console::Console& console) {
 }  // namespace
 
 Outcome run(std::span<const std::string> args, console::Console& console) {
-  if (args.empty()) return usage();
-  if (is_configure_switch(args[0])) return run_wizard(console);
-  return run_listing(args[0], console);
+  const ParsedCommandLine parsed = parse_command_line(args);
+  if (!parsed.command_line) {
+    Outcome mistyped{1, {}};
+    mistyped.diagnostic = parsed.error;
+    return mistyped;
+  }
+  switch (parsed.command_line->action) {
+    case Action::usage: return usage();
+    case Action::help: return {0, std::string(help_text())};
+    case Action::version: return {0, "veldrin " PROJECT_VERSION_TEXT "\n"};
+    case Action::configure: return run_wizard(console);
+    case Action::list: break;
+  }
+  return run_listing(*parsed.command_line, console);
 }
 
 }  // namespace lister
