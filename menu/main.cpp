@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "host/command_line.h"
 #include "host/ending.h"
 #include "host/outcome.h"
 #include "host/standard_streams.h"
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
   // not a reason to die silently.
   host::prepare_standard_streams();
 
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> args = host::program_arguments(argc, argv);
   const host::Outcome outcome = menu::run(args);
   const int err = write_standard_output(outcome.message);
   // A run-time error report carries its number as the exit code already; a complaint that

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/command_line.h"
 #include "host/dos_error.h"
 #include "menu/build.h"
 #include "records/bbs_files.h"
@@ -13,11 +14,29 @@ constexpr int kComplaintExitCode = 0;      // the usage text
 constexpr int kMissingFileExitCode = 1;    // a "Cant Find": a nightly job must notice it
 constexpr std::string_view kReportStart = "Runtime error ";
 
+constexpr std::string_view kHelp =
+    "Usage: marbeck DATAPATH\n"
+    "Writes FBLIST.ANS in the current folder: HEADER.ANS, then MIDDLE.ANS once for\n"
+    "every file area of the BBS whose data folder is DATAPATH (%1 the area's name,\n"
+    "%2 the number of records in its .DIR file), then FOOTER.ANS. For example:\n"
+    "  marbeck 'C:\\BBS\\DATA'\n"
+    "FBLIST.ANS is replaced only when the build succeeds.\n"
+    "\n"
+    "  --help, -h, /?  show this help\n"
+    "  --version       show the version\n"
+    "\n"
+    "Exit codes: 0 FBLIST.ANS written, or the usage complaint shown; 1 FBASES.DAT\n"
+    "or MIDDLE.ANS not found; 2 to 254 a run-time error, its number; 255 Ctrl-C.\n";
+
 }  // namespace
 
 host::Outcome run(const std::vector<std::string>& args) {
   if (args.empty()) return {kComplaintExitCode, usage_complaint()};
-  const std::string& data_path = args[0];
+  // Asked of the first argument alone, where a data path stands; the arguments after it
+  // are ignored as they always were.
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "/?") return {0, std::string(kHelp)};
+  if (args[0] == "--version") return {0, "marbeck " PROJECT_VERSION_TEXT "\n"};
+  const std::string data_path = host::dos_path_from_argument(args[0]);
   const records::DataFiles data = records::DataFiles::of_data_folder(data_path);
   if (!file_exists(data.fbases())) return {kMissingFileExitCode, fbases_complaint(data_path)};
   if (!file_exists(records::kMiddleTemplate)) return {kMissingFileExitCode, middle_complaint()};

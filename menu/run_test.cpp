@@ -97,6 +97,26 @@ TEST(Complaints, FurtherArgumentsAreIgnored) {
   EXPECT_EQ(f.menu(), "head\r\nGames 2\r\nUtils 1\r\nfoot\r\n");
 }
 
+TEST(HelpAndVersion, AreAnsweredOnStandardOutputAndTouchNothing) {
+  MenuFolder f;
+  write_good_bbs(f);
+  for (const char* arg : {"--help", "-h", "/?"}) {
+    SCOPED_TRACE(arg);
+    const testkit::RunResult r = f.run(std::vector<std::string>{arg, f.data_path()});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out.rfind("Usage: marbeck DATAPATH\n", 0), 0u) << r.out;
+    for (const char* word : {"--help, -h, /?", "--version", "Exit codes"}) EXPECT_NE(r.out.find(word), std::string::npos);
+  }
+  const testkit::RunResult version = f.run(std::vector<std::string>{"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "marbeck " PROJECT_VERSION_TEXT "\n");
+  EXPECT_FALSE(testkit::exists(f / "FBLIST.ANS"));
+  // Only the first argument is asked: after a data path the rest is ignored, as always.
+  const testkit::RunResult build = f.run(std::vector<std::string>{f.data_path(), "--help"});
+  EXPECT_EQ(build.out, "");
+  EXPECT_EQ(f.menu(), "head\r\nGames 2\r\nUtils 1\r\nfoot\r\n");
+}
+
 TEST(Complaints, AFailedWriteOfTheComplaintIsARuntimeError) {
   // Standard output on a full disk: the complaint cannot be written, and neither can the
   // report, but the exit code still tells.
