@@ -8,13 +8,16 @@
 namespace lister {
 namespace {
 
-// Every entry is padded to 8 bytes, so a byte is copied with one fixed-size memcpy.
+// A byte's text in the output. Most bytes of a BBS's texts are ASCII letters that stay as
+// they are: `same` marks those, so a run of them is copied in one piece.
 struct Entry {
-  char bytes[8];
+  char bytes[7];
   unsigned char length;
 };
-using Table = std::array<Entry, 256>;
-constexpr std::size_t kLongestEntry = 6;  // "&quot;"
+struct Table {
+  std::array<Entry, 256> entries;
+  std::array<bool, 256> same;
+};
 
 Entry entry(std::string_view text) {
   Entry e{};
@@ -29,7 +32,9 @@ Table make_table(Special special) {
   for (int i = 0; i < 256; ++i) {
     const auto byte = static_cast<unsigned char>(i);
     const std::string_view replaced = special(byte);
-    table[byte] = entry(replaced.empty() ? host::cp437_glyph(byte) : replaced);
+    const Entry e = entry(replaced.empty() ? host::cp437_glyph(byte) : replaced);
+    table.entries[byte] = e;
+    table.same[byte] = e.length == 1 && static_cast<unsigned char>(e.bytes[0]) == byte;
   }
   return table;
 }
@@ -59,15 +64,16 @@ std::string_view html_reference(unsigned char b) {
 const Table kHtml = make_table(html_reference);
 
 void append_mapped(std::string& out, std::string_view text, const Table& table) {
-  const std::size_t start = out.size();
-  out.resize(start + text.size() * kLongestEntry + sizeof(Entry::bytes));
-  char* p = out.data() + start;
-  for (const char c : text) {
-    const Entry& e = table[static_cast<unsigned char>(c)];
-    std::memcpy(p, e.bytes, sizeof e.bytes);
-    p += e.length;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const char* const run = p;
+    while (p < end && table.same[static_cast<unsigned char>(*p)]) ++p;
+    out.append(run, static_cast<std::size_t>(p - run));
+    if (p == end) break;
+    const Entry& e = table.entries[static_cast<unsigned char>(*p++)];
+    out.append(e.bytes, e.length);
   }
-  out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 // The length of the well-formed UTF-8 sequence at the start of `s`, or 0: no overlong
