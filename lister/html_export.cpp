@@ -8,7 +8,8 @@ namespace lister {
 namespace {
 
 // Readable on a phone (the table scrolls sideways rather than squeezing the names), in
-// print (no index, no colours) and in a dark scheme. The index follows the sections in the
+// print (no index, no colours) and in a dark scheme; the columns of every section line up
+// for names of up to 12 characters, as the BBS keeps them. The index follows the sections in the
 // page (see the header) and is shown above them.
 constexpr std::string_view kStyle =
     ":root{color-scheme:light dark}"
@@ -20,7 +21,7 @@ constexpr std::string_view kStyle =
     "table{border-collapse:collapse;width:100%}"
     "th,td{text-align:left;vertical-align:top;padding:.2em .5em;border-bottom:1px solid #ccc}"
     "td{font-family:ui-monospace,monospace;white-space:pre-wrap}"
-    "td.name{white-space:pre}td.size,th.size{text-align:right}"
+    "td.name{white-space:pre;width:13ch}td.size,th.size{text-align:right;width:8ch}"
     ".extended{color:#555}tfoot td{font-weight:bold}"
     "@media (prefers-color-scheme:dark){body{background:#111;color:#ddd}a{color:#8cf}"
     ".extended{color:#aaa}th,td{border-color:#444}}"
