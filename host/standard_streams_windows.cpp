@@ -1,3 +1,4 @@
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 
@@ -18,13 +19,15 @@ void prepare_standard_streams() {
 
 namespace host {
 
-// Standard error is binary too (above), so the line end is written as Windows reads it.
+// Written to the handle itself, past the C runtime's text mode (which the lister leaves
+// on standard error), so the line ends once in CR LF either way.
 void write_standard_error_line(std::string_view line) {
   const std::string text = std::string(line) + "\r\n";
+  const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
   for (std::size_t done = 0; done < text.size();) {
-    const int n = ::_write(2, text.data() + done, static_cast<unsigned>(text.size() - done));
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
+    DWORD n = 0;
+    if (!::WriteFile(err, text.data() + done, static_cast<DWORD>(text.size() - done), &n, nullptr) || n == 0) return;
+    done += n;
   }
 }
 
