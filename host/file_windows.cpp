@@ -57,24 +57,17 @@ Result<File> File::open_existing(std::string_view dos_path, Access access) {
     ::CloseHandle(h);
     return Result<File>::failure(kAccessDenied);
   }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(h, &info)) {
+    const int err = last_error();
+    ::CloseHandle(h);
+    return Result<File>::failure(err);
+  }
+  const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   std::string host_path = host_path_of(h, path);
   const int fd = descriptor_for(h);
   if (fd < 0) return Result<File>::failure(kTooManyOpenFiles);
-  return File(fd, std::move(host_path));
-}
-
-Result<File> File::open_for_writing(std::string_view dos_path) {
-  if (dos_path.find('\0') != std::string_view::npos) return Result<File>::failure(kPathNotFound);
-  if (dos_path.empty()) return Result<File>::failure(kFileNotFound);
-  const std::wstring path = windows::wide_path(dos_path);
-  // Callers may read an output while it is written, as they download a listing.
-  const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return failed();
-  std::string host_path = host_path_of(h, path);
-  const int fd = descriptor_for(h);
-  if (fd < 0) return Result<File>::failure(kTooManyOpenFiles);
-  return File(fd, std::move(host_path));
+  return File(fd, std::move(host_path), size, windows::file_id_of(info));
 }
 
 ReadResult File::read_at(std::uint64_t offset, std::span<std::byte> out) const {
@@ -109,32 +102,6 @@ ReadResult File::read(std::span<std::byte> out) {
   return {got, 0};
 }
 
-std::uint64_t File::size() const {
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(handle(fd_), &size) || size.QuadPart < 0) return 0;
-  return static_cast<std::uint64_t>(size.QuadPart);
-}
-
-int File::write(std::span<const std::byte> bytes) {
-  while (!bytes.empty()) {
-    const DWORD want = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
-    DWORD done = 0;
-    if (!::WriteFile(handle(fd_), bytes.data(), want, &done, nullptr)) return last_error();
-    if (done == 0) return kDiskFull;
-    bytes = bytes.subspan(done);
-  }
-  return 0;
-}
-
-int File::truncate() {
-  const HANDLE h = handle(fd_);
-  // A device such as NUL cannot be emptied, and has nothing to empty.
-  if (::GetFileType(h) != FILE_TYPE_DISK) return 0;
-  LARGE_INTEGER start{};
-  if (!::SetFilePointerEx(h, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(h)) return last_error();
-  return 0;
-}
-
 int File::close() {
   if (fd_ < 0) return 0;
   const int fd = fd_;
@@ -142,12 +109,6 @@ int File::close() {
   // _close closes the handle too, and fails only when that fails.
   if (::_close(fd) != 0) return kGeneralFailure;
   return 0;
-}
-
-std::optional<FileId> File::id() const {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (fd_ < 0 || !::GetFileInformationByHandle(handle(fd_), &info)) return std::nullopt;
-  return windows::file_id_of(info);
 }
 
 void set_read_fault(ReadFault fault) { g_read_fault = fault; }

@@ -10,8 +10,13 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace host::posix {
+
+/// The host path for a BBS path as it is spelt: the drive letter mapped and "\" turned
+/// into "/", with no lookup of names on the disk (see resolve_dos_path).
+std::string host_spelling(std::string_view dos_path);
 
 /// open(2) of a host path, going on after interruptions, never inherited by a child and
 /// never taking a terminal as the controlling one; -1 with errno set when it fails.
