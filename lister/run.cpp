@@ -78,7 +78,7 @@ Outcome run_listing(const std::string& config_path, console::Console& console) {
   // A listing path that names one of the files the run reads, by any spelling or link,
   // would destroy it.
   const std::optional<host::FileId> target = listing->target();
-  if (records::is_bbs_input(target, data, {config.id(), extended->id(), areas->id()})) {
+  if (records::is_bbs_input(target, listing_path, data, {config.id(), extended->id(), areas->id()})) {
     return failed("Error opening output file.");
   }
 
