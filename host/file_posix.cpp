@@ -55,7 +55,7 @@ ReadResult File::read_at(std::uint64_t offset, std::span<std::byte> out) const {
   do {
     n = ::pread(fd_, out.data(), out.size(), static_cast<off_t>(offset));
   } while (n < 0 && errno == EINTR);
-  if (n < 0) return {0, dos_error_from_errno(errno, true)};
+  if (n < 0) return {0, posix::dos_error_from_errno(errno, true)};
   return {static_cast<std::size_t>(n), 0};
 }
 
@@ -67,7 +67,7 @@ ReadResult File::read(std::span<std::byte> out) {
   do {
     n = ::read(fd_, out.data(), out.size());
   } while (n < 0 && errno == EINTR);
-  if (n < 0) return {0, dos_error_from_errno(errno, true)};
+  if (n < 0) return {0, posix::dos_error_from_errno(errno, true)};
   return {static_cast<std::size_t>(n), 0};
 }
 
@@ -75,7 +75,7 @@ int File::close() {
   if (fd_ < 0) return 0;
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) return dos_error_from_errno(errno, true);
+  if (::close(fd) != 0 && errno != EINTR) return posix::dos_error_from_errno(errno, true);
   return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "host/dos_error.h"
 #include "host/paths.h"
+#include "host/posix_host.h"
 #include "testkit/testkit.h"
 
 namespace host {
@@ -21,7 +22,7 @@ TEST(DosErrors, MapHostErrorsToDosNumbers) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.err);
-    EXPECT_EQ(dos_error_from_errno(c.err, c.folder), c.want);
+    EXPECT_EQ(posix::dos_error_from_errno(c.err, c.folder), c.want);
   }
 }
 
