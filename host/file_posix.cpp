@@ -7,6 +7,7 @@
 
 #include "host/dos_error.h"
 #include "host/file.h"
+#include "host/file_host.h"
 #include "host/paths.h"
 #include "host/posix_host.h"
 
@@ -14,8 +15,6 @@ namespace host {
 namespace {
 
 Result<File> failed(int err, const std::string& path) { return Result<File>::failure(posix::dos_error_for_path(err, path)); }
-
-ReadFault g_read_fault = nullptr;
 
 }  // namespace
 
@@ -48,9 +47,7 @@ Result<File> File::open_existing(std::string_view dos_path, Access access) {
 
 ReadResult File::read_at(std::uint64_t offset, std::span<std::byte> out) const {
   if (offset > static_cast<std::uint64_t>(INT64_MAX)) return {};
-  if (g_read_fault != nullptr) {
-    if (const int err = g_read_fault(host_path_, offset); err != 0) return {0, err};
-  }
+  if (const int err = made_up_read_failure(host_path_, offset); err != 0) return {0, err};
   ssize_t n;
   do {
     n = ::pread(fd_, out.data(), out.size(), static_cast<off_t>(offset));
@@ -60,9 +57,7 @@ ReadResult File::read_at(std::uint64_t offset, std::span<std::byte> out) const {
 }
 
 ReadResult File::read(std::span<std::byte> out) {
-  if (g_read_fault != nullptr) {
-    if (const int err = g_read_fault(host_path_, 0); err != 0) return {0, err};
-  }
+  if (const int err = made_up_read_failure(host_path_, 0); err != 0) return {0, err};
   ssize_t n;
   do {
     n = ::read(fd_, out.data(), out.size());
@@ -78,7 +73,5 @@ int File::close() {
   if (::close(fd) != 0 && errno != EINTR) return posix::dos_error_from_errno(errno, true);
   return 0;
 }
-
-void set_read_fault(ReadFault fault) { g_read_fault = fault; }
 
 }  // namespace host

@@ -8,6 +8,7 @@
 
 #include "host/dos_error.h"
 #include "host/file.h"
+#include "host/file_host.h"
 #include "host/windows_host.h"
 
 namespace host {
@@ -19,12 +20,10 @@ int last_error() { return windows::dos_error_from_windows(::GetLastError()); }
 
 Result<File> failed() { return Result<File>::failure(last_error()); }
 
-ReadFault g_read_fault = nullptr;
-
 // The path a test's read fault is asked with: the file's name as the file system spells
 // it, whatever case the BBS path had. Looked up only while a fault is set.
 std::string host_path_of(HANDLE h, const std::wstring& path) {
-  if (g_read_fault == nullptr) return windows::utf8_from_wide(path);
+  if (!read_fault_set()) return windows::utf8_from_wide(path);
   wchar_t final_path[32768];
   const DWORD n = ::GetFinalPathNameByHandleW(h, final_path, 32768, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   if (n == 0 || n >= 32768) return windows::utf8_from_wide(path);
@@ -71,9 +70,7 @@ Result<File> File::open_existing(std::string_view dos_path, Access access) {
 }
 
 ReadResult File::read_at(std::uint64_t offset, std::span<std::byte> out) const {
-  if (g_read_fault != nullptr) {
-    if (const int err = g_read_fault(host_path_, offset); err != 0) return {0, err};
-  }
+  if (const int err = made_up_read_failure(host_path_, offset); err != 0) return {0, err};
   // One positioned read. It also moves the file's position, which no caller mixes with
   // `read` on the same file.
   OVERLAPPED at{};
@@ -89,9 +86,7 @@ ReadResult File::read_at(std::uint64_t offset, std::span<std::byte> out) const {
 }
 
 ReadResult File::read(std::span<std::byte> out) {
-  if (g_read_fault != nullptr) {
-    if (const int err = g_read_fault(host_path_, 0); err != 0) return {0, err};
-  }
+  if (const int err = made_up_read_failure(host_path_, 0); err != 0) return {0, err};
   const DWORD want = out.size() > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<DWORD>(out.size());
   DWORD got = 0;
   if (!::ReadFile(handle(fd_), out.data(), want, &got, nullptr)) {
@@ -110,7 +105,5 @@ int File::close() {
   if (::_close(fd) != 0) return kGeneralFailure;
   return 0;
 }
-
-void set_read_fault(ReadFault fault) { g_read_fault = fault; }
 
 }  // namespace host
