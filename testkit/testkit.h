@@ -22,6 +22,18 @@ class ReadFaultGuard {
   ReadFaultGuard& operator=(const ReadFaultGuard&) = delete;
 };
 
+/// Makes `folder` the current folder while it lives, and then the one before.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const std::string& folder);
+  ~CurrentFolder();
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+ private:
+  std::string before_;
+};
+
 /// Gives the environment variable `name` the value `value` while it lives, and then its
 /// value before (or none).
 class EnvironmentGuard {
