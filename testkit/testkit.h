@@ -79,6 +79,11 @@ std::string file_record(std::string_view file_name, std::string_view description
                         std::uint32_t extended_index = 0xFFFFFFFF);
 std::string extended_record(const std::vector<std::string>& lines);
 
+/// The data files of the sample BBS in examples/BBS/DATA, which examples/sample_bbs.txt
+/// describes.
+inline constexpr std::string_view kSampleDataFiles[] = {"FBASES.DAT", "EXTENDED.DAT", "GAMES.DIR", "UTILS.DIR",
+                                                        "NEWUP.DIR"};
+
 /// A BBS data folder built from a readable description, one statement per line:
 ///   area <DIRNAME> <area name...>       a new area record and its .DIR file
 ///   empty-area <DIRNAME> <area name...> an area whose .DIR file has no record at all
