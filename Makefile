@@ -18,7 +18,7 @@ configure   = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,$(CMAKE_G
 VELDRIN_WERROR ?= OFF
 test-release test-asan test-windows: VELDRIN_WERROR = ON
 
-.PHONY: all deps build demo install package test test-release test-asan fuzz sample clean
+.PHONY: all deps build demo install package test test-release test-asan bench fuzz sample clean
 
 all: build
 
@@ -71,7 +71,12 @@ test-asan:
 
 # Re-makes the sample BBS data folder from its description.
 sample: build
+	@cmake --build $(BUILD) --target make_sample_bbs
 	$(BUILD)/examples/make_sample_bbs examples/sample_bbs.txt examples/BBS/DATA
+
+# Builds the benchmark's programs and runs it (bench/README.md).
+bench: build
+	bench/run.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD) build-fuzz
