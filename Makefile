@@ -2,6 +2,7 @@
 BUILD       ?= build
 TEST_BUILD  ?= build-test
 ASAN_BUILD  ?= build-asan
+CLANG_BUILD ?= build-clang
 PREFIX      ?= /usr/local
 DESTDIR     ?=
 DEMO        := $(BUILD)/demo
@@ -16,9 +17,9 @@ configure   = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,$(CMAKE_G
 # A warning fails the test builds, made by those who change the code, and never the build
 # of one who only installs or packages it with whatever compiler is newest.
 VELDRIN_WERROR ?= OFF
-test-release test-asan test-windows: VELDRIN_WERROR = ON
+test-release test-asan test-clang test-windows: VELDRIN_WERROR = ON
 
-.PHONY: all deps build demo install package test test-release test-asan bench fuzz sample clean
+.PHONY: all deps build demo install package test test-release test-asan test-clang bench fuzz sample clean
 
 all: build
 
@@ -55,7 +56,7 @@ package: build
 	@cd $(BUILD) && cpack -G DEB
 	@ls $(BUILD)/*.deb
 
-test: test-release test-asan
+test: test-release test-asan test-clang
 
 test-release:
 	@tools/deps.sh build test
@@ -69,6 +70,14 @@ test-asan:
 	cmake --build $(ASAN_BUILD)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(CTEST)
 
+# The suite once more, built with clang: the other compiler a packager may use warns of
+# other things and accepts other code. It takes about as long as the release build.
+test-clang:
+	@tools/deps.sh build test clang
+	CC=clang CXX=clang++ $(call configure,$(CLANG_BUILD),-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=ON -DVELDRIN_WERROR=$(VELDRIN_WERROR))
+	cmake --build $(CLANG_BUILD)
+	cd $(CLANG_BUILD) && $(CTEST)
+
 # Re-makes the sample BBS data folder from its description.
 sample: build
 	@cmake --build $(BUILD) --target make_sample_bbs
@@ -79,7 +88,7 @@ bench: build
 	bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD) $(CLANG_BUILD) build-fuzz
 
 # Runs every fuzz target for FUZZ_SECONDS (default 60) each.
 fuzz:
