@@ -26,11 +26,10 @@ all: build
 deps:
 	@tools/deps.sh build
 
-# The two programs alone: a new build folder is made without the tests, which need
-# GoogleTest and libvterm (the tests are built in $(TEST_BUILD)).
+# The two programs alone, without the tests, which need GoogleTest and libvterm and are
+# built in $(TEST_BUILD).
 build: deps
-	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DVELDRIN_WERROR=$(VELDRIN_WERROR) \
-	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTS=OFF)) >/dev/null
+	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DVELDRIN_WERROR=$(VELDRIN_WERROR)) >/dev/null
 	@cmake --build $(BUILD)
 	@echo "Built $(BUILD)/lister/veldrin and $(BUILD)/menu/marbeck"
 
