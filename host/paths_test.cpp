@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "host/file.h"
+#include "host/writer.h"
 #include "testkit/testkit.h"
 
 namespace host {
@@ -73,14 +74,14 @@ TEST_F(ResolveTest, MapsDriveLettersThroughTheEnvironment) {
 
 TEST_F(ResolveTest, CreatedFilesTakeAnExistingCaseBlindMatch) {
   testkit::write_file(dir / "FBLIST.ANS", "old");
-  {
-    auto f = File::create(dir / "fblist.ans");
+  for (const std::string name : {"fblist.ans", "Other.Txt"}) {
+    auto f = Writer::replacing(dir / name);
     ASSERT_TRUE(f.ok());
-    EXPECT_EQ(f->write("new"), 0);
+    f->write("new");
+    EXPECT_EQ(f->finish(), 0);
   }
   EXPECT_EQ(testkit::read_file(dir / "FBLIST.ANS"), "new");
   EXPECT_FALSE(testkit::exists(dir / "fblist.ans"));
-  ASSERT_TRUE(File::create(dir / "Other.Txt").ok());
   EXPECT_TRUE(testkit::exists(dir / "Other.Txt"));
 }
 

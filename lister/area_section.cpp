@@ -12,16 +12,12 @@ namespace {
 
 constexpr int kCounterColumn = 42;
 
-// Appends the extended lines and gives their texts, viewing `raw`, to `lines`; their count.
-std::size_t append_extended_lines(std::string& out, std::span<const std::byte, records::kExtendedRecordSize> raw,
-                                  std::array<std::string_view, records::kExtendedLineCount>& lines) {
+// The texts of the extended lines, viewing `raw`, into `lines`; their count.
+std::size_t shown_extended_lines(std::span<const std::byte, records::kExtendedRecordSize> raw,
+                                 std::array<std::string_view, records::kExtendedLineCount>& lines) {
   const records::ExtendedRecord extended = records::decode_extended_record(raw);
   std::size_t count = 0;
-  for (const std::string_view line : extended.lines()) {
-    lines[count] = shown_text(line);
-    append_extended_line(out, lines[count]);
-    ++count;
-  }
+  for (const std::string_view line : extended.lines()) lines[count++] = shown_text(line);
   return count;
 }
 
@@ -37,9 +33,7 @@ void show_counter(console::Console& console, std::uint32_t record_number) {
 
 SectionEnd write_area_section(host::Writer& listing, std::string_view area_name, records::RecordFile& dir_file,
                               records::RecordFile& extended_file, console::Console& console, Exports& exports) {
-  std::string& out = listing.buffer();
-  append_section_head(out, area_name);
-  listing.wrote();
+  listing.append([&](std::string& out) { append_section_head(out, area_name); });
 
   std::array<std::byte, records::kFileRecordSize> file_raw{};
   std::array<std::byte, records::kExtendedRecordSize> extended_raw{};
@@ -56,31 +50,33 @@ SectionEnd write_area_section(host::Writer& listing, std::string_view area_name,
     show_counter(console, r);
 
     const records::FileRecord file = records::decode_file_record(file_raw);
-    const std::string_view file_name = shown_text(file.file_name);
-    const std::string_view description = shown_text(file.description);
-    append_file_line(out, file_name, file.file_size(), description);
     byte_total += file.file_size();
     ++file_count;
 
-    std::array<std::string_view, records::kExtendedLineCount> extended_lines{};
-    std::size_t extended_count = 0;
     // An index that names no complete record of EXTENDED.DAT gives no extended lines:
     // a half record at its end, or bytes left from another file, are not this file's.
+    std::array<std::string_view, records::kExtendedLineCount> extended_lines{};
+    std::size_t extended_count = 0;
     if (file.has_extended_description()) {
       const records::RecordRead extended = extended_file.read_record(file.extended_index, extended_raw);
       if (extended.failed()) return SectionEnd::extended_read_failed;
-      if (extended.whole()) extended_count = append_extended_lines(out, extended_raw, extended_lines);
+      if (extended.whole()) extended_count = shown_extended_lines(extended_raw, extended_lines);
     }
-    exports.add_file({.name = file_name,
-                      .size = file.file_size(),
-                      .description = description,
-                      .extended = std::span(extended_lines).first(extended_count)});
-    listing.wrote();
+    const ListedFile listed = {.name = shown_text(file.file_name),
+                               .size = file.file_size(),
+                               .description = shown_text(file.description),
+                               .extended = std::span(extended_lines).first(extended_count)};
+    listing.append([&](std::string& out) {
+      append_file_line(out, listed.name, listed.size, listed.description);
+      for (const std::string_view line : listed.extended) append_extended_line(out, line);
+    });
+    exports.add_file(listed);
   }
 
-  append_rule_line(out);
-  append_totals_line(out, byte_total, file_count);
-  listing.wrote();
+  listing.append([&](std::string& out) {
+    append_rule_line(out);
+    append_totals_line(out, byte_total, file_count);
+  });
   exports.end_area({.bytes = byte_total, .files = file_count});
   return SectionEnd::complete;
 }

@@ -137,7 +137,7 @@ Outcome run_listing(const CommandLine& command_line, console::Console& console) 
   // The same holds for every export, which must not take the listing's place or another
   // export's either.
   const std::optional<host::FileId> target = listing->target();
-  if (records::is_bbs_input(target, data, {config.id(), extended->id(), areas->id()})) {
+  if (records::is_bbs_input(target, listing_path, data, {config.id(), extended->id(), areas->id()})) {
     return failed("Error opening output file.");
   }
   std::vector<std::optional<host::FileId>> targets = {target};

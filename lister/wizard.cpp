@@ -58,7 +58,7 @@ Outcome run_wizard(console::Console& console) {
   if (!ends_with_separator(data_path)) data_path += '\\';
   const records::DataFiles data = records::DataFiles::of_data_path(data_path);
   // A configuration file made over one of the BBS's data files would destroy it.
-  if (records::is_bbs_input(config->target(), data)) return {1, std::string(kOpenFailed)};
+  if (records::is_bbs_input(config->target(), config_name.text, data)) return {1, std::string(kOpenFailed)};
   if (write_line(config.value(), data_path) != 0) return {1, std::string(kWriteFailed)};
 
   host::Result<records::RecordFile> areas =

@@ -72,13 +72,14 @@ std::optional<Failure> write_menu(const records::DataFiles& data, records::Recor
   }
 
   // Every record is read before it is tested, so an empty FBASES.DAT fails at record 0,
-  // and the end is where the read position meets the file's length: a partial record at
-  // the end is read, and fails, after the whole ones have been expanded.
+  // and the walk ends where the file ends after a whole record: a partial record at the
+  // end is read, and fails, after the whole ones have been expanded.
   MiddleTemplate middle;
   std::array<std::byte, records::kAreaRecordSize> raw;
   for (std::uint32_t k = 0;; ++k) {
     const records::RecordRead got = fbases.read_record(k, raw);
     if (got.failed()) return Failure{got.error, read_location(k, data.fbases())};
+    if (got.status == records::RecordRead::Status::end && k > 0) break;
     if (!got.whole()) return Failure{host::kReadPastEnd, read_location(k, data.fbases())};
     const records::AreaRecord area = records::decode_area_record(raw);
 
@@ -89,7 +90,6 @@ std::optional<Failure> write_menu(const records::DataFiles& data, records::Recor
     if (menu.target() && dir->id() == menu.target()) return create_refused();
     if (std::optional<Failure> failure = expand_middle(area, dir.value(), middle, menu)) return failure;
     dir->close();
-    if (fbases.at_end()) break;
   }
   fbases.close();
 
@@ -117,7 +117,7 @@ std::optional<Failure> build_menu(const records::DataFiles& data) {
   host::Result<host::Writer> menu = host::Writer::replacing(kMenuName);
   if (!menu) return Failure{menu.error(), located("create", kMenuName)};
   const bool is_input = records::is_bbs_input(
-      menu->target(), data,
+      menu->target(), kMenuName, data,
       {fbases->id(), host::file_id(records::kHeaderTemplate), host::file_id(records::kMiddleTemplate),
        host::file_id(records::kFooterTemplate)});
   if (is_input) return create_refused();

@@ -25,14 +25,14 @@ std::string dir_file_name(std::string_view dir_name) {
   return name;
 }
 
-bool is_bbs_input(const std::optional<host::FileId>& target, const DataFiles& data,
+bool is_bbs_input(const std::optional<host::FileId>& target, std::string_view target_path, const DataFiles& data,
                   std::initializer_list<std::optional<host::FileId>> open_inputs) {
   if (!target) return false;
   for (const std::optional<host::FileId>& input : open_inputs) {
     if (input == target) return true;
   }
   if (host::file_id(data.fbases()) == target || host::file_id(data.extended()) == target) return true;
-  return host::is_in_folder(target, data.dir_folder(), ".DIR");
+  return host::is_named_in_folder(target, target_path, data.dir_folder(), ".DIR");
 }
 
 std::string printable_name(std::string_view name) {

@@ -45,11 +45,12 @@ class DataFiles {
 /// The name of an area's .DIR file: its `dir_name` and ".DIR".
 std::string dir_file_name(std::string_view dir_name);
 
-/// True when the output `target` is one of the BBS's files: one of `open_inputs` (the
-/// files the program has open: its configuration file, FBASES.DAT, a template), FBASES.DAT
-/// or EXTENDED.DAT of `data`, or a .DIR file of its folder, by any spelling or link.
-/// False when there is no target yet.
-bool is_bbs_input(const std::optional<host::FileId>& target, const DataFiles& data,
+/// True when `target`, the file that the output path `target_path` names, is one of the
+/// BBS's files: one of `open_inputs` (the files the program has open: its configuration
+/// file, FBASES.DAT, a template), FBASES.DAT or EXTENDED.DAT of `data`, or a .DIR file of
+/// its folder, by any spelling or link. False when there is no target yet. A .DIR file
+/// that only a symbolic link in the data folder leads to is known when it opens.
+bool is_bbs_input(const std::optional<host::FileId>& target, std::string_view target_path, const DataFiles& data,
                   std::initializer_list<std::optional<host::FileId>> open_inputs = {});
 
 /// A name from the BBS's data as a message shows it: control bytes become '?', so a

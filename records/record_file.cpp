@@ -26,7 +26,8 @@ RecordRead RecordFile::read_record(std::uint32_t n, std::span<std::byte> out) {
   const host::ReadResult got = file_.read_at(offset, out.first(record_size_));
   position_ = offset + got.bytes;
   if (got.error != 0) return {RecordRead::Status::failed, got.error};
-  if (got.bytes < record_size_) return {RecordRead::Status::short_read, 0};
+  if (got.bytes == 0) return {RecordRead::Status::end, 0};
+  if (got.bytes < record_size_) return {RecordRead::Status::partial, 0};
   return {};
 }
 

@@ -20,10 +20,11 @@ enum class OpenMode {
   read_write_compatibility,
 };
 
-/// What one read of a record brought: the whole record, a short one (the file ends before
-/// the record does, or at its start), or a failure of the host with its DOS error number.
+/// What one read of a record brought: the whole record; a short one, either `partial` (the
+/// file ends inside the record) or `end` (nothing: the file ends where the record would
+/// begin, or before); or a failure of the host with its DOS error number.
 struct RecordRead {
-  enum class Status { whole, short_read, failed };
+  enum class Status { whole, partial, end, failed };
   Status status = Status::whole;
   int error = 0;
 
@@ -40,16 +41,17 @@ class RecordFile {
   /// DOS error number.
   static host::Result<RecordFile> open(std::string_view dos_path, std::size_t record_size, OpenMode mode);
 
-  /// Whole records in the file now; a partial record at its end is not counted.
+  /// Whole records in the file when it was opened; a partial record at its end is not
+  /// counted.
   std::uint32_t record_count() const;
 
   /// Reads record `n` into `out` (of `record_size` bytes): whole, or short at the end of
-  /// the file (then `out` holds what arrived and junk after it). The read position then
+  /// the file (then `out` holds what arrived, and what it held before after that). The read position then
   /// stands just behind the bytes read. Offsets are reckoned in 64 bits, so a number
   /// beyond the end reads short.
   RecordRead read_record(std::uint32_t n, std::span<std::byte> out);
 
-  /// True when the read position is at or past the end of the file.
+  /// True when the read position is at or past the end of the file as it was opened.
   bool at_end() const;
 
   /// The file this is, for telling an output from the inputs.

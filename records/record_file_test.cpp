@@ -42,7 +42,7 @@ TEST(RecordFile, ReadsRecordsAtTheirOffsetsAndStopsAtTheEnd) {
   EXPECT_FALSE(f->at_end());
   EXPECT_TRUE(f->read_record(2, rec).whole());
   EXPECT_FALSE(f->at_end());  // a partial record still follows
-  EXPECT_EQ(f->read_record(3, rec).status, RecordRead::Status::short_read);
+  EXPECT_EQ(f->read_record(3, rec).status, RecordRead::Status::partial);
   EXPECT_EQ(rec[0], std::byte{'z'});
   EXPECT_TRUE(f->at_end());
 }
@@ -56,7 +56,7 @@ TEST(RecordFile, NumbersBeyondTheEndReadNothingInsteadOfWrapping) {
   rec.fill(std::byte{'#'});
   // 21053722 * 204 wraps to 8 in 32 bits, inside record 0.
   for (std::uint32_t n : {2u, 21053722u, 0xFFFFFFFEu}) {
-    EXPECT_EQ(f->read_record(n, rec).status, RecordRead::Status::short_read) << n;
+    EXPECT_EQ(f->read_record(n, rec).status, RecordRead::Status::end) << n;
     EXPECT_TRUE(f->at_end());
   }
   EXPECT_EQ(rec[0], std::byte{'#'});
@@ -69,7 +69,7 @@ TEST(RecordFile, EmptyFileIsAtItsEndAtOnce) {
   ASSERT_TRUE(f.ok());
   EXPECT_TRUE(f->at_end());
   std::array<std::byte, 237> rec{};
-  EXPECT_EQ(f->read_record(0, rec).status, RecordRead::Status::short_read);
+  EXPECT_EQ(f->read_record(0, rec).status, RecordRead::Status::end);
 }
 
 TEST(RecordFile, AFailedReadSaysSoWithItsErrorNumber) {
