@@ -45,7 +45,8 @@ Outcome usage() {
 // One export of a run: its file, replaced whole at the end like the listing, and the
 // export that writes it.
 struct ExportFile {
-  explicit ExportFile(host::Writer w) : writer(std::move(w)), out(writer) {}
+  ExportFile(std::string dos_path, host::Writer w) : path(std::move(dos_path)), writer(std::move(w)), out(writer) {}
+  std::string path;  // as the host's paths are written
   host::Writer writer;
   WriterOut out;
 };
@@ -55,9 +56,10 @@ struct ExportFile {
 std::optional<std::vector<std::unique_ptr<ExportFile>>> begin_exports(const CommandLine& line, Exports& exports) {
   std::vector<std::unique_ptr<ExportFile>> files;
   const auto begin = [&](const std::optional<std::string>& path) -> ExportFile* {
-    host::Result<host::Writer> writer = host::Writer::replacing(host::dos_path_from_argument(*path));
+    std::string dos_path = host::dos_path_from_argument(*path);
+    host::Result<host::Writer> writer = host::Writer::replacing(dos_path);
     if (!writer) return nullptr;
-    files.push_back(std::make_unique<ExportFile>(std::move(writer).value()));
+    files.push_back(std::make_unique<ExportFile>(std::move(dos_path), std::move(writer).value()));
     return files.back().get();
   };
   if (line.json_path) {
@@ -133,9 +135,8 @@ Outcome run_listing(const CommandLine& command_line, console::Console& console) 
       records::RecordFile::open(data.fbases(), records::kAreaRecordSize, records::OpenMode::read_only_deny_none);
   if (!areas) return failed("Error opening FBASES.DAT");
   // A listing path that names one of the files the run reads, by any spelling or link,
-  // would destroy it.
-  // The same holds for every export, which must not take the listing's place or another
-  // export's either.
+  // would destroy it. The same holds for every export, which must not take the listing's
+  // place or another export's either.
   const std::optional<host::FileId> target = listing->target();
   if (records::is_bbs_input(target, listing_path, data, {config.id(), extended->id(), areas->id()})) {
     return failed("Error opening output file.");
@@ -143,7 +144,7 @@ Outcome run_listing(const CommandLine& command_line, console::Console& console) 
   std::vector<std::optional<host::FileId>> targets = {target};
   for (const auto& file : *export_files) {
     const std::optional<host::FileId> export_target = file->writer.target();
-    if (records::is_bbs_input(export_target, data, {config.id(), extended->id(), areas->id()}) ||
+    if (records::is_bbs_input(export_target, file->path, data, {config.id(), extended->id(), areas->id()}) ||
         is_taken(export_target, targets)) {
       return failed("Error opening output file.");
     }
