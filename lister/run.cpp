@@ -110,10 +110,11 @@ void show_area_line(console::Console& console, std::string_view dir_file_name) {
   console.print("Files:");
 }
 
-// A run on the configuration file `config_path`, from its opening to the last area. The
-// listing goes to a new file that takes the old one's place only when the run has ended
-// well, so callers download the last whole listing while this one is made, and a run that
-// fails leaves it.
+// A run on the configuration file that the command line names, from its opening to the
+// last area. The listing and each export go to a new file that takes the old one's place
+// only when the run has ended well, so callers download the last whole listing (and
+// visitors see the last whole page) while this one is made, and a run that fails leaves
+// them.
 Outcome run_listing(const CommandLine& command_line, console::Console& console) {
   host::Result<host::File> config_file =
       host::File::open_existing(host::dos_path_from_argument(command_line.config_path), host::Access::read_only);
