@@ -1,6 +1,7 @@
 // veldrin's exports as a script and a browser read them: the JSON through jq, the page in
 // headless Chromium, the UTF-8 copy against iconv's reading of the listing; and the
 // command lines and paths that must change nothing.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,6 +202,25 @@ TEST(Exports, AFailedRunLeavesEveryOlderExportAndTheListing) {
   ::stat((dir / "F.JSON").c_str(), &st);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_NE(testkit::read_file(dir / "F.JSON"), "old");
+}
+
+// Four new files at once (the listing and three exports): an ending signal removes every
+// one of them and leaves every older file.
+TEST(Exports, AnEndingSignalRemovesEveryNewFile) {
+  TempDir dir;
+  std::string bbs = "area BIG Big\n";
+  for (int i = 0; i < 40000; ++i) bbs += "file F" + std::to_string(i) + ".ZIP " + std::to_string(i) + " File\n";
+  testkit::write_bbs(dir / "DATA", bbs);
+  testkit::write_file(dir / "LISTER.CFG", "DATA/\r\nOUT.TXT\r\n0\r\n0\r\n0\r\n0\r\n0\r\n");
+  for (const char* name : {"OUT.TXT", "F.JSON", "F.HTML", "F.UTF8"}) testkit::write_file(dir / name, "old");
+  const auto before = snapshot(dir.path());
+  testkit::Started run =
+      testkit::start_program(VELDRIN_PATH, {"LISTER.CFG", "--json=F.JSON", "--html=F.HTML", "--utf8=F.UTF8"}, dir.path());
+  for (int i = 0; i < 60000 && !testkit::exists(dir / ".F.UTF8.partial"); ++i) ::usleep(1000);
+  ASSERT_TRUE(testkit::exists(dir / ".F.UTF8.partial"));
+  ::kill(run.pid, SIGTERM);
+  EXPECT_EQ(testkit::wait_program(run), 128 + SIGTERM);
+  EXPECT_EQ(snapshot(dir.path()), before);
 }
 
 TEST(Exports, AnExportNamingAnInputTheListingOrAnotherExportIsRefused) {
