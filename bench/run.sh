@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The lister's benchmark: a large BBS (500 areas of 2,000 files, a third with extended
-# descriptions), listed headless and on a pseudo-terminal, against the floor program that
-# only does the reads and writes the listing's bytes. Prints median times, the ratios and
-# peak memory.
+# descriptions), listed headless, on a pseudo-terminal and headless with all three exports,
+# against the floor program that only does the reads and writes the listing's bytes. Prints
+# median times, the ratios and peak memory, and the peak memory of the exports on a BBS of
+# as many areas with 1,000 records in all.
 #   bench/run.sh [build folder] [areas] [files per area]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,10 +15,16 @@ data=${BENCH_DIR:-/tmp/veldrin-bench}/bbs-$areas-$files
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target veldrin make_big_bbs floor measure >/dev/null
-if [[ ! -f "$data/FBASES.DAT" ]]; then
-  mkdir -p "$data"
-  "$build/bench/make_big_bbs" "$data" "$areas" "$files"
-fi
+make_bbs() {  # folder areas files
+  if [[ ! -f "$1/FBASES.DAT" ]]; then
+    mkdir -p "$1"
+    "$build/bench/make_big_bbs" "$1" "$2" "$3"
+  fi
+}
+make_bbs "$data" "$areas" "$files"
+small_files=$(( areas >= 1000 ? 1 : 1000 / areas ))
+small=${BENCH_DIR:-/tmp/veldrin-bench}/bbs-$areas-$small_files
+make_bbs "$small" "$areas" "$small_files"
 
 measure="$build/bench/measure"
 veldrin="$build/lister/veldrin"
@@ -27,8 +34,12 @@ cfg="$data/LISTER.CFG"
 # weighs on all of them alike; each figure is the median of its rounds.
 "$measure" --runs 1 -- "$veldrin" "$cfg" >/dev/null  # warms the page cache, writes the listing
 listing_bytes=$(stat -c %s "$data/ALLFILES.TXT")
-declare -a t_floor t_headless t_pty
-floor_kib=0 headless_kib=0 pty_kib=0
+exports() { echo "--json=$1/FILES.JSON" "--html=$1/FILES.HTML" "--utf8=$1/ALLFILES.UTF8"; }
+# shellcheck disable=SC2046
+"$measure" --runs 1 -- "$veldrin" "$cfg" $(exports "$data") >/dev/null
+export_bytes=$(( $(stat -c %s "$data/FILES.JSON") + $(stat -c %s "$data/FILES.HTML") + $(stat -c %s "$data/ALLFILES.UTF8") ))
+declare -a t_floor t_headless t_pty t_exports
+floor_kib=0 headless_kib=0 pty_kib=0 exports_kib=0
 peak() { (( $1 > $2 )) && echo "$1" || echo "$2"; }
 for ((round = 0; round < runs; round++)); do
   read -r t kib < <("$measure" --runs 1 -- "$build/bench/floor" "$cfg" "$listing_bytes")
@@ -37,18 +48,28 @@ for ((round = 0; round < runs; round++)); do
   t_headless+=("$t"); headless_kib=$(peak "$kib" "$headless_kib")
   read -r t kib < <("$measure" --pty --runs 1 -- "$veldrin" "$cfg")
   t_pty+=("$t"); pty_kib=$(peak "$kib" "$pty_kib")
+  # shellcheck disable=SC2046
+  read -r t kib < <("$measure" --runs 1 -- "$veldrin" "$cfg" $(exports "$data"))
+  t_exports+=("$t"); exports_kib=$(peak "$kib" "$exports_kib")
 done
+# shellcheck disable=SC2046
+read -r _ small_kib < <("$measure" --runs 3 -- "$veldrin" "$small/LISTER.CFG" $(exports "$small"))
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 floor=$(median "${t_floor[@]}")
 headless=$(median "${t_headless[@]}")
 pty=$(median "${t_pty[@]}")
+with_exports=$(median "${t_exports[@]}")
 
 records=$((areas * files))
 printf 'records listed        %d (%d bytes of listing)\n' "$records" "$listing_bytes"
 printf 'floor                 %8.3f s  %6d KiB peak\n' "$floor" "$floor_kib"
 printf 'veldrin, headless     %8.3f s  %6d KiB peak\n' "$headless" "$headless_kib"
 printf 'veldrin, on a pty     %8.3f s  %6d KiB peak\n' "$pty" "$pty_kib"
-awk -v h="$headless" -v f="$floor" -v p="$pty" 'BEGIN {
+printf 'with all exports      %8.3f s  %6d KiB peak (%d bytes of exports)\n' "$with_exports" "$exports_kib" "$export_bytes"
+printf 'all exports, %d records %16d KiB peak\n' "$(( areas * small_files ))" "$small_kib"
+awk -v h="$headless" -v f="$floor" -v p="$pty" -v e="$with_exports" -v big="$exports_kib" -v little="$small_kib" 'BEGIN {
   printf "headless / floor      %8.2f   (target 1.5, aim 1.2)\n", h / f
   printf "pty / headless        %8.2f   (target 1.25)\n", p / h
+  printf "exports / headless    %8.2f   (target 1.5)\n", e / h
+  printf "exports peak growth   %8d KiB (target 1024)\n", big - little
 }'
