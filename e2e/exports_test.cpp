@@ -259,6 +259,21 @@ TEST(Exports, AnExportNamingAnInputTheListingOrAnotherExportIsRefused) {
   }
 }
 
+// A drive letter through DOS_DRIVE_C, backslashes, and a folder and file found case-blind:
+// the existing page is replaced, no second one made beside it.
+TEST(Exports, AnExportPathIsLookedUpAsTheListingsIs) {
+  TempDir dir;
+  make_fixture(dir);
+  testkit::write_file(dir / "www/Files.html", "old page");
+  testkit::RunOptions options;
+  options.cwd = dir.path();
+  options.env = {"DOS_DRIVE_C=" + dir.path()};
+  const testkit::RunResult r = testkit::run_program(VELDRIN_PATH, {"LISTER.CFG", "--html=c:\\WWW\\FILES.HTML"}, options);
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(testkit::read_file(dir / "www/Files.html").value_or("").rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "www"), fs::directory_iterator()), 1);
+}
+
 TEST(Exports, AFolderTheSysopMayNotWriteIsRefused) {
   TempDir dir;
   make_fixture(dir);
