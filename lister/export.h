@@ -41,9 +41,9 @@ class StringOut final : public TextOut {
 
 /// One section of the listing. Texts are code page 437 as the listing shows them.
 struct ListedArea {
-  std::int16_t number = 0;       // as the configuration line gives it
-  std::string_view name;         // the area's name
-  std::string_view dir_file;     // "GAMES.DIR"
+  std::int16_t number = 0;    // as the configuration line gives it
+  std::string_view name;      // the area's name
+  std::string_view dir_file;  // "GAMES.DIR"
 };
 
 /// One file line of the listing and the extended lines printed under it.

@@ -84,8 +84,9 @@ std::size_t utf8_sequence(std::string_view s) {
   std::size_t n = 0;
   unsigned char low = 0x80, high = 0xBF;
   if (b < 0x80) return 1;
-  if (b >= 0xC2 && b <= 0xDF) n = 2;
-  else if (b >= 0xE0 && b <= 0xEF) {
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
     n = 3;
     if (b == 0xE0) low = 0xA0;
     if (b == 0xED) high = 0x9F;
@@ -122,8 +123,8 @@ void append_html_utf8(std::string& out, std::string_view utf8) {
     const std::size_t n = utf8_sequence(utf8);
     const auto b = static_cast<unsigned char>(utf8[0]);
     // C1 controls (U+0080-U+009F) are two bytes, C2 80 to C2 9F.
-    const bool control = (n == 1 && (b < 0x20 || b == 0x7F)) ||
-                         (n == 2 && b == 0xC2 && static_cast<unsigned char>(utf8[1]) < 0xA0);
+    const bool control =
+        (n == 1 && (b < 0x20 || b == 0x7F)) || (n == 2 && b == 0xC2 && static_cast<unsigned char>(utf8[1]) < 0xA0);
     if (n == 0 || control) {
       out += kReplacement;
       utf8.remove_prefix(n == 0 ? 1 : n);

@@ -43,8 +43,9 @@ void HtmlExport::send() {
 }
 
 void HtmlExport::begin_listing() {
-  text_ += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+  text_ +=
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
   append_html_utf8(text_, title_);
   text_ += "</title>\n<style>";
   text_ += kStyle;
@@ -64,8 +65,9 @@ void HtmlExport::begin_area(const ListedArea& area) {
 
   text_ += "<section class=\"area\" id=\"" + id + "\">\n<h2>";
   append_html_text(text_, area.name);
-  text_ += "</h2>\n<table>\n<thead><tr><th>File</th><th class=\"size\">Size</th><th>Description</th></tr></thead>\n"
-           "<tbody>\n";
+  text_ +=
+      "</h2>\n<table>\n<thead><tr><th>File</th><th class=\"size\">Size</th><th>Description</th></tr></thead>\n"
+      "<tbody>\n";
   send();
 }
 
