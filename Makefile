@@ -12,7 +12,7 @@ CMAKE_GEN   = $(if $(shell command -v ninja 2>/dev/null),-G Ninja,-G "Unix Makef
 # $(call configure,<folder>,<cmake options>)
 configure   = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,$(CMAKE_GEN)) $(2)
 
-.PHONY: all deps build demo install package test test-release test-asan fuzz sample clean
+.PHONY: all deps build demo install uninstall package test test-release test-asan fuzz sample clean
 
 all: build
 
@@ -41,6 +41,10 @@ demo: build
 # (default /usr/local), inside DESTDIR when that is set.
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Removes what `make install` installed under the same PREFIX and DESTDIR.
+uninstall:
+	@tools/uninstall.sh "$(DESTDIR)$(PREFIX)"
 
 # The Debian package of what `make install` installs, under /usr.
 package: build
