@@ -105,9 +105,10 @@ test-windows: windows
 	  (cd $$dir && $(CURDIR)/tools/wine-session.sh $(CTEST)); \
 	done
 
+# The zips go beside the other build products in $(BUILD), not into the source folder.
 package-windows: windows
-	tools/package-windows.sh $(WIN64_BUILD) win64
-	tools/package-windows.sh $(WIN32_BUILD) win32
+	tools/package-windows.sh $(WIN64_BUILD) win64 $(BUILD)
+	tools/package-windows.sh $(WIN32_BUILD) win32 $(BUILD)
 
 clean-windows:
 	rm -rf $(WIN64_BUILD) $(WIN32_BUILD) build-wine
