@@ -2,7 +2,8 @@
 # Makes sure that what a make target needs is installed.
 #   tools/deps.sh [build] [test] [package] [more Debian packages...]
 # build (the default): cmake, a C++20 compiler, ninja or make.
-# test: also GoogleTest, libvterm, and the tools of the man page, install and package tests.
+# test: also GoogleTest, libvterm, and the tools of the man page, install, package and
+# systemd unit tests.
 # package: also dpkg-deb, dpkg-shlibdeps and file, with which CPack makes the .deb.
 # On Debian it installs what is missing with apt-get when run as root, and otherwise
 # prints the apt-get command and fails. Without dpkg and apt-get it looks for the commands
@@ -31,7 +32,7 @@ if ! { [[ -n ${CXX:-} ]] && have "${CXX%% *}"; } && ! have c++ && ! have g++ && 
 fi
 have ninja || have make || { missing_commands+=("ninja or make"); missing_packages+=(ninja-build); }
 
-test_packages=(libgtest-dev libvterm-dev mandoc lintian dpkg-dev file)
+test_packages=(libgtest-dev libvterm-dev mandoc lintian dpkg-dev file systemd)
 package_packages=(dpkg-dev file)
 
 if have dpkg-query && have apt-get; then
@@ -71,7 +72,7 @@ if [[ -n $want_package ]]; then
 fi
 if [[ -n $want_test ]]; then
   absent=()
-  for c in mandoc lintian dpkg-deb dpkg-shlibdeps file; do have "$c" || absent+=("$c"); done
+  for c in mandoc lintian dpkg-deb dpkg-shlibdeps file systemd-analyze; do have "$c" || absent+=("$c"); done
   if [[ ${#absent[@]} -gt 0 ]]; then
     echo "Not found: ${absent[*]}; the tests that need them are skipped." >&2
   fi
