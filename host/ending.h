@@ -27,11 +27,8 @@ void set_interrupt_exit_code(int code);
 /// The code set by `set_interrupt_exit_code`, negative when none is.
 int interrupt_exit_code();
 
-/// Ends the program as an interrupt from the keyboard does: the actions, then the
-/// interrupt exit code when one is set, else SIGINT's default action.
-[[noreturn]] void end_by_interrupt();
-
-/// Ends the program at once with `exit_code`, after the actions.
-[[noreturn]] void end_with_exit_code(int exit_code);
+/// Ends the program as SIGQUIT does (the actions, then the signal's own action and its core
+/// dump) where the host has that signal and it is not ignored; returns otherwise.
+void raise_quit();
 
 }  // namespace host

@@ -178,7 +178,7 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
 int OutputFile::write(std::span<const std::byte> bytes) {
   if (fd_ < 0) return kAccessDenied;
   if (!emptied_) {
-    if (::ftruncate(fd_, 0) != 0) return dos_error_from_errno(errno, true);
+    if (::ftruncate(fd_, 0) != 0) return posix::dos_error_from_errno(errno, true);
     emptied_ = true;
   }
   return posix::write_fully(fd_, bytes);
@@ -192,17 +192,17 @@ int OutputFile::commit() {
   }
   if (mode_ == Mode::in_place) {
     int err = 0;
-    if (!emptied_ && ::ftruncate(fd_, 0) != 0) err = dos_error_from_errno(errno, true);
+    if (!emptied_ && ::ftruncate(fd_, 0) != 0) err = posix::dos_error_from_errno(errno, true);
     // A device or FIFO cannot be synced, and needs not be.
-    if (err == 0 && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) err = dos_error_from_errno(errno, true);
-    if (::close(fd_) != 0 && err == 0 && errno != EINTR) err = dos_error_from_errno(errno, true);
+    if (err == 0 && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) err = posix::dos_error_from_errno(errno, true);
+    if (::close(fd_) != 0 && err == 0 && errno != EINTR) err = posix::dos_error_from_errno(errno, true);
     fd_ = -1;
     return err;
   }
   // Every byte on the disk before the name changes, so a crash after the rename cannot
   // leave an empty listing under the old name.
   if (::fsync(fd_) != 0) {
-    const int err = dos_error_from_errno(errno, true);
+    const int err = posix::dos_error_from_errno(errno, true);
     discard();
     return err;
   }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "menu/build.h"
 #include "menu/test_folder.h"
 #include "testkit/testkit.h"
 

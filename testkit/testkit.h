@@ -8,7 +8,33 @@
 #include <string_view>
 #include <vector>
 
+#include "host/file.h"
+
 namespace testkit {
+
+/// Makes reads of files fail as `fault` says while it lives (see host::set_read_fault), so
+/// a test that fails midway leaves the next one reading normally.
+class ReadFaultGuard {
+ public:
+  explicit ReadFaultGuard(host::ReadFault fault) { host::set_read_fault(fault); }
+  ~ReadFaultGuard() { host::set_read_fault(nullptr); }
+  ReadFaultGuard(const ReadFaultGuard&) = delete;
+  ReadFaultGuard& operator=(const ReadFaultGuard&) = delete;
+};
+
+/// Gives the environment variable `name` the value `value` while it lives, and then its
+/// value before (or none).
+class EnvironmentGuard {
+ public:
+  EnvironmentGuard(std::string name, const std::string& value);
+  ~EnvironmentGuard();
+  EnvironmentGuard(const EnvironmentGuard&) = delete;
+  EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> before_;
+};
 
 /// A fresh folder under /tmp that everyone may read and enter (so a program run as an
 /// unprivileged user can reach it), removed with all it holds when it goes out of scope.
@@ -31,6 +57,8 @@ void write_file(const std::string& path, std::string_view bytes);
 /// The whole file, or std::nullopt when it cannot be read.
 std::optional<std::string> read_file(const std::string& path);
 bool exists(const std::string& path);
+/// The names in `folder`, sorted: what a run leaves behind.
+std::vector<std::string> names_in(const std::string& folder);
 
 // Record encoders: one valid record of each kind, with junk in every byte that the programs
 // must not read, so a decoder that looks at them shows it.

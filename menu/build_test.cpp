@@ -1,6 +1,6 @@
 // FBLIST.ANS as marbeck writes it: the header's lines, one MIDDLE.ANS pass per area in
 // file order, the footer's lines, and nothing else.
-#include "menu/template_expansion.h"
+#include "menu/build.h"
 
 #include <gtest/gtest.h>
 
