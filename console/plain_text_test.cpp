@@ -84,7 +84,7 @@ TEST(PlainText, AnAnswerEditedThroughTheModelShowsEachKeyAndBackspace) {
   console.print("Path: ");
   const std::string keys = "DATX\bA\r";
   std::size_t next = 0;
-  const EditedLine line = edit_line(console, [&] { return static_cast<unsigned char>(keys[next++]); });
+  const TypedLine line = edit_line(console, [&] { return static_cast<unsigned char>(keys[next++]); });
   EXPECT_EQ(line.text, "DATA");
   EXPECT_EQ(shown.out, "Path: DATX\b \bA\r\n");
 }
