@@ -54,7 +54,7 @@ TEST(DataFiles, NoModeOfEitherToolChangesThem) {
       {"dialogue", e2e::run_wizard(dir, "YNYY"), 0},
       {"menu", e2e::run_menu(dir), 0},
       {"menu ending in a run-time error", testkit::run_program(MARBECK_PATH, {dir / "BROKEN"}, in_menu), 2},
-      {"menu usage", testkit::run_program(MARBECK_PATH, {}), 0},
+      {"menu usage", testkit::run_program(MARBECK_PATH, {}), 1},
   };
   for (const Mode& m : modes) {
     SCOPED_TRACE(m.what);

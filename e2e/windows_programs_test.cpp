@@ -47,7 +47,7 @@ TEST(WindowsPrograms, StandardOutputCarriesCrLfUnchanged) {
   testkit::RunOptions options;
   options.cwd = bbs.dir.path();
   const testkit::RunResult menu = testkit::run_program(MARBECK_PATH, {}, options);
-  EXPECT_EQ(menu.exit_code, 0);
+  EXPECT_EQ(menu.exit_code, 1);
   EXPECT_EQ(menu.out,
             "\r\n        You Fucked up\r\nRun with the parameter thingy like this:\r\n\r\n"
             "MARBECK.EXE <Renegade data path>\r\n\r\nfor example: MARBECK C:\\RENEGADE\\DATA \r\n");

@@ -9,14 +9,15 @@
 namespace menu {
 namespace {
 
-constexpr int kComplaintExitCode = 0;      // the usage text
-constexpr int kMissingFileExitCode = 1;    // a "Cant Find": a nightly job must notice it
+// A nightly job whose line lost its argument, or that cannot find its files, must notice.
+constexpr int kUsageExitCode = 1;
+constexpr int kMissingFileExitCode = 1;
 constexpr std::string_view kReportStart = "Runtime error ";
 
 }  // namespace
 
 host::Outcome run(const std::vector<std::string>& args) {
-  if (args.empty()) return {kComplaintExitCode, usage_complaint()};
+  if (args.empty()) return {kUsageExitCode, usage_complaint()};
   const std::string& data_path = args[0];
   const records::DataFiles data = records::DataFiles::of_data_folder(data_path);
   if (!file_exists(data.fbases())) return {kMissingFileExitCode, fbases_complaint(data_path)};

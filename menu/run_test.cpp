@@ -81,8 +81,8 @@ TEST(Complaints, AreWrittenExactlyAndEndWithTheirExitCodes) {
     MenuFolder f;
     c.setup(f);
     const testkit::RunResult r = f.run(c.args(f));
-    // The usage text is the only complaint a nightly job may take for success.
-    EXPECT_EQ(r.exit_code, std::string_view(c.what) == "no argument" ? 0 : 1);
+    // No complaint is one a nightly job may take for success.
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, c.want(f));
     EXPECT_FALSE(testkit::exists(f / "FBLIST.ANS"));  // no complaint touches the menu
   }
