@@ -84,16 +84,28 @@ TEST(WindowsPrograms, BothToolsRunWhileTheBbsWritesItsDataFiles) {
   EXPECT_EQ(testkit::read_file(bbs.dir / "FBLIST.ANS"), "Games 2\r\n");
 }
 
-TEST(WindowsPrograms, ADataFileHeldAgainstWritingStopsOnlyTheMenuBuilder) {
-  Bbs bbs;
-  Holder games(bbs.dir / "DATA\\GAMES.DIR", FILE_SHARE_READ);
-  ASSERT_NE(games.handle, INVALID_HANDLE_VALUE);
-  // The lister asks to read only and shares everything, so it still gets in.
-  EXPECT_EQ(bbs.veldrin({"RUN.CFG"}).exit_code, 0);
-  // The menu builder asks for writing as well: a sharing violation, DOS error 32.
-  const testkit::RunResult menu = bbs.marbeck();
-  EXPECT_EQ(menu.exit_code, 32);
-  EXPECT_EQ(menu.out.rfind("Runtime error 032 at ", 0), 0u) << menu.out;
+TEST(WindowsPrograms, ADataFileHeldOpenByTheBbs) {
+  // Both programs ask to read only and share everything, so a file that the BBS holds
+  // against writing still opens for them; one that it holds against reading does not: a
+  // sharing violation, DOS error 32.
+  for (const DWORD sharing : {DWORD{FILE_SHARE_READ}, DWORD{0}}) {
+    SCOPED_TRACE(sharing);
+    Bbs bbs;
+    Holder games(bbs.dir / "DATA\\GAMES.DIR", sharing);
+    ASSERT_NE(games.handle, INVALID_HANDLE_VALUE);
+    const testkit::RunResult lister = bbs.veldrin({"RUN.CFG"});
+    const testkit::RunResult menu = bbs.marbeck();
+    if (sharing != 0) {
+      EXPECT_EQ(lister.exit_code, 0) << lister.out;
+      EXPECT_EQ(menu.exit_code, 0) << menu.out;
+      EXPECT_EQ(testkit::read_file(bbs.dir / "FBLIST.ANS"), "Games 2\r\n");
+    } else {
+      EXPECT_EQ(lister.exit_code, 1);
+      EXPECT_EQ(lister.out, "Error opening GAMES.DIR");
+      EXPECT_EQ(menu.exit_code, 32);
+      EXPECT_EQ(menu.out.rfind("Runtime error 032 at open ", 0), 0u) << menu.out;
+    }
+  }
 }
 
 // The new configuration file is this dialogue's alone while it is written: a second
@@ -118,7 +130,7 @@ TEST(WindowsPrograms, ASecondDialogueOnTheSameConfigurationIsRefused) {
 
 // Wine run by root keeps the read-only attribute in permission bits that root may ignore;
 // e2e/CMakeLists.txt runs this once more as an unprivileged user.
-TEST(WindowsPrograms, ReadOnlyDataFilesAreListedButRefusedByTheMenuBuilder) {
+TEST(WindowsPrograms, ReadOnlyDataFilesAreReadByBothPrograms) {
   Bbs bbs;
   for (const char* name : {"FBASES.DAT", "GAMES.DIR", "EXTENDED.DAT"}) {
     ASSERT_TRUE(::SetFileAttributesW(host::windows::wide_from_utf8(bbs.dir / "DATA\\" + name).c_str(), FILE_ATTRIBUTE_READONLY));
@@ -128,10 +140,9 @@ TEST(WindowsPrograms, ReadOnlyDataFilesAreListedButRefusedByTheMenuBuilder) {
   }
   EXPECT_EQ(bbs.veldrin({"RUN.CFG"}).exit_code, 0);
   EXPECT_NE(testkit::read_file(bbs.dir / "LIST.TXT").value_or("").find("A.ZIP"), std::string::npos);
-  // The menu builder's open asks for writing, so FBASES.DAT counts as missing.
   const testkit::RunResult menu = bbs.marbeck();
-  EXPECT_NE(menu.out.find("Cant Find " + bbs.dir / "DATA\\FBASES.DAT\r\n"), std::string::npos) << menu.out;
-  EXPECT_FALSE(testkit::exists(bbs.dir / "FBLIST.ANS"));
+  EXPECT_EQ(menu.exit_code, 0) << menu.out;
+  EXPECT_EQ(testkit::read_file(bbs.dir / "FBLIST.ANS"), "Games 2\r\n");
 }
 
 }  // namespace

@@ -194,27 +194,35 @@ TEST(RuntimeErrors, AFullDiskIsReportedWhereverItIsFound) {
 
 struct PermissionCase {
   const char* what;
-  const char* read_only;  // the one file marked read-only, relative to the run's folder
+  const char* file;  // the one file whose permission bits change, relative to the run's folder
+  mode_t mode;
   int exit_code;
   std::function<std::string(const MenuFolder&)> out;
   std::function<std::optional<std::string>(const MenuFolder&)> menu;
 };
 
-TEST(RuntimeErrors, ReadOnlyFilesAsTheSysopMeetsThem) {
+TEST(RuntimeErrors, FilePermissionsAsTheSysopMeetsThem) {
   const auto unchanged = [](const MenuFolder&) { return std::optional<std::string>("old menu"); };
+  const auto built = [](const MenuFolder&) { return std::optional<std::string>("head\r\nGames 2\r\nUtils 1\r\nfoot\r\n"); };
+  const auto silent = [](const MenuFolder&) { return std::string(); };
   const PermissionCase cases[] = {
-      {"read-only FBASES.DAT counts as missing", "BBS/FBASES.DAT", 1,
+      // The build writes none of its inputs: read-only ones are read.
+      {"a read-only FBASES.DAT is read", "BBS/FBASES.DAT", 0444, 0, silent, built},
+      {"a read-only .DIR is read", "BBS/UTILS.DIR", 0444, 0, silent, built},
+      {"a read-only MIDDLE.ANS is read", "MIDDLE.ANS", 0444, 0, silent, built},
+      {"a read-only HEADER.ANS is copied", "HEADER.ANS", 0444, 0, silent, built},
+      // An input that may not be read is missing, or a run-time error, as before.
+      {"an unreadable FBASES.DAT counts as missing", "BBS/FBASES.DAT", 0200, 1,
        [](const MenuFolder& f) { return fbases_missing(f.data_path() + "\\FBASES.DAT"); }, unchanged},
-      {"read-only MIDDLE.ANS counts as missing", "MIDDLE.ANS", 1,
+      {"an unreadable MIDDLE.ANS counts as missing", "MIDDLE.ANS", 0200, 1,
        [](const MenuFolder&) { return kMiddleMissing; }, unchanged},
-      {"a read-only .DIR cannot be opened", "BBS/UTILS.DIR", 5,
+      {"an unreadable .DIR cannot be opened", "BBS/UTILS.DIR", 0200, 5,
        [](const MenuFolder& f) { return "Runtime error 005 at open " + f.data_path() + "\\UTILS.DIR.\r\n"; },
        unchanged},
-      {"a read-only FBLIST.ANS is left as it was", "FBLIST.ANS", 5,
-       [](const MenuFolder&) { return std::string("Runtime error 005 at create FBLIST.ANS.\r\n"); }, unchanged},
-      {"a read-only HEADER.ANS is skipped without a word", "HEADER.ANS", 0,
-       [](const MenuFolder&) { return std::string(); },
+      {"an unreadable HEADER.ANS is skipped without a word", "HEADER.ANS", 0200, 0, silent,
        [](const MenuFolder&) { return std::optional<std::string>("Games 2\r\nUtils 1\r\nfoot\r\n"); }},
+      {"a read-only FBLIST.ANS is left as it was", "FBLIST.ANS", 0444, 5,
+       [](const MenuFolder&) { return std::string("Runtime error 005 at create FBLIST.ANS.\r\n"); }, unchanged},
   };
   for (const PermissionCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -222,12 +230,13 @@ TEST(RuntimeErrors, ReadOnlyFilesAsTheSysopMeetsThem) {
     write_good_bbs(f);
     f.put("FBLIST.ANS", "old menu");
     f.open_to_all();
-    ::chmod((f / c.read_only).c_str(), 0444);
+    ::chmod((f / c.file).c_str(), c.mode);
     testkit::RunOptions as_nobody;
     as_nobody.unprivileged = true;
     const testkit::RunResult r = f.run(std::nullopt, as_nobody);
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_EQ(r.out, c.out(f));
+    ::chmod((f / "FBLIST.ANS").c_str(), 0644);
     EXPECT_EQ(f.menu(), c.menu(f));
   }
 }
@@ -239,9 +248,12 @@ TEST(RuntimeErrorReport, ShowsThreeDigitsAndNoControlBytes) {
             "Runtime error 005 at open ?[31m????\x80\xC9.DIR.\r\n");  // CP437 letters stay
 }
 
-TEST(FileExists, OnlyAFileThatOpensForWriting) {
+TEST(FileExists, AFileThatOpensForReading) {
   testkit::TempDir dir;
   testkit::write_file(dir / "FILE.DAT", "x");
+  testkit::write_file(dir / "READONLY.DAT", "x");
+  ::chmod((dir / "READONLY.DAT").c_str(), 0444);
+  EXPECT_TRUE(file_exists(dir / "READONLY.DAT"));
   std::filesystem::create_directory(dir / "FOLDER");
   EXPECT_TRUE(file_exists(dir / "FILE.DAT"));
   EXPECT_TRUE(file_exists(dir.path() + "\\file.dat"));
