@@ -50,7 +50,8 @@ class StdinKeyboard final : public Keyboard {
   int next_byte();
   /// The next key code from the terminal, or -1 at the end of input.
   int next_terminal_code();
-  /// The bytes up to LF, every CR dropped; `ended_by_enter` tells whether the LF came.
+  /// The bytes up to LF, every CR dropped; ended by Enter when the LF came, else by the end
+  /// of input.
   TypedLine next_line();
   TypedLine read_piped_line(Console& console);
   TypedLine read_terminal_line(Console& console);

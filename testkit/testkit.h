@@ -22,6 +22,18 @@ class ReadFaultGuard {
   ReadFaultGuard& operator=(const ReadFaultGuard&) = delete;
 };
 
+/// Makes `folder` the current folder while it lives, and then the one before.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const std::string& folder);
+  ~CurrentFolder();
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+ private:
+  std::string before_;
+};
+
 /// Gives the environment variable `name` the value `value` while it lives, and then its
 /// value before (or none).
 class EnvironmentGuard {
@@ -66,6 +78,11 @@ std::string area_record(std::string_view area_name, std::string_view dir_name);
 std::string file_record(std::string_view file_name, std::string_view description, std::uint32_t size,
                         std::uint32_t extended_index = 0xFFFFFFFF);
 std::string extended_record(const std::vector<std::string>& lines);
+
+/// The data files of the sample BBS in examples/BBS/DATA, which examples/sample_bbs.txt
+/// describes.
+inline constexpr std::string_view kSampleDataFiles[] = {"FBASES.DAT", "EXTENDED.DAT", "GAMES.DIR", "UTILS.DIR",
+                                                        "NEWUP.DIR"};
 
 /// A BBS data folder built from a readable description, one statement per line:
 ///   area <DIRNAME> <area name...>       a new area record and its .DIR file

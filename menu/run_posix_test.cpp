@@ -1,0 +1,181 @@
+// What only the whole marbeck program shows: a complaint it cannot write, a full disk, the
+// files an unprivileged sysop may only read or may not read, and its end on an interrupt.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "menu/build.h"
+#include "menu/test_folder.h"
+#include "testkit/testkit.h"
+
+namespace menu {
+namespace {
+
+using test::fbases_missing;
+using test::kMiddleMissing;
+using test::MenuFolder;
+using test::write_good_bbs;
+
+TEST(Complaints, AFailedWriteOfTheComplaintIsARuntimeError) {
+  // Standard output on a full disk: the complaint cannot be written, and neither can the
+  // report, but the exit code still tells.
+  const testkit::RunResult r = testkit::run_program("/bin/sh", {"-c", "exec \"$0\" > /dev/full", MARBECK_PATH});
+  EXPECT_EQ(r.exit_code, 101);
+}
+
+TEST(RuntimeErrors, ADamagedDirNameCannotReachTheTerminal) {
+  // Windows refuses such a name as invalid (3); a POSIX host looks for it and finds nothing.
+  MenuFolder f;
+  write_good_bbs(f);
+  f.put_data("FBASES.DAT", testkit::area_record("Games", "\x1B[2J\x07\x7F"));
+  const host::Outcome r = f.run();
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.message, "Runtime error 002 at open " + f.data_path() + "\\?[2J??.DIR.\r\n");
+}
+
+TEST(RuntimeErrors, AFullDiskIsReportedWhereverItIsFound) {
+  struct Case {
+    const char* what;
+    std::size_t areas;
+    const char* location;
+  };
+  const Case cases[] = {
+      {"a small menu fails at the close", 2, "close FBLIST.ANS"},
+      {"a large one fails at a write on the way", 5000, "write FBLIST.ANS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MenuFolder f;
+    write_good_bbs(f);
+    std::string fbases;
+    for (std::size_t i = 0; i < c.areas; ++i) fbases += testkit::area_record(std::string(30, 'n'), "GAMES");
+    f.put_data("FBASES.DAT", fbases);
+    std::filesystem::create_symlink("/dev/full", f / "FBLIST.ANS");
+    const testkit::RunResult r = f.run_program();
+    EXPECT_EQ(r.exit_code, 101);
+    EXPECT_EQ(r.out, "Runtime error 101 at " + std::string(c.location) + ".\r\n");
+  }
+}
+
+struct PermissionCase {
+  const char* what;
+  const char* file;  // the one file whose permission bits change, relative to the run's folder
+  mode_t mode;
+  int exit_code;
+  std::function<std::string(const MenuFolder&)> out;
+  std::function<std::optional<std::string>(const MenuFolder&)> menu;
+};
+
+TEST(RuntimeErrors, FilePermissionsAsTheSysopMeetsThem) {
+  const auto unchanged = [](const MenuFolder&) { return std::optional<std::string>("old menu"); };
+  const auto built = [](const MenuFolder&) { return std::optional<std::string>("head\r\nGames 2\r\nUtils 1\r\nfoot\r\n"); };
+  const auto silent = [](const MenuFolder&) { return std::string(); };
+  const PermissionCase cases[] = {
+      // The build writes none of its inputs: read-only ones are read.
+      {"a read-only FBASES.DAT is read", "BBS/FBASES.DAT", 0444, 0, silent, built},
+      {"a read-only .DIR is read", "BBS/UTILS.DIR", 0444, 0, silent, built},
+      {"a read-only MIDDLE.ANS is read", "MIDDLE.ANS", 0444, 0, silent, built},
+      {"a read-only HEADER.ANS is copied", "HEADER.ANS", 0444, 0, silent, built},
+      // An input that may not be read is missing, or a run-time error, as before.
+      {"an unreadable FBASES.DAT counts as missing", "BBS/FBASES.DAT", 0200, 1,
+       [](const MenuFolder& f) { return fbases_missing(f.data_path() + "\\FBASES.DAT"); }, unchanged},
+      {"an unreadable MIDDLE.ANS counts as missing", "MIDDLE.ANS", 0200, 1,
+       [](const MenuFolder&) { return kMiddleMissing; }, unchanged},
+      {"an unreadable .DIR cannot be opened", "BBS/UTILS.DIR", 0200, 5,
+       [](const MenuFolder& f) { return "Runtime error 005 at open " + f.data_path() + "\\UTILS.DIR.\r\n"; },
+       unchanged},
+      {"an unreadable HEADER.ANS is skipped without a word", "HEADER.ANS", 0200, 0, silent,
+       [](const MenuFolder&) { return std::optional<std::string>("Games 2\r\nUtils 1\r\nfoot\r\n"); }},
+      {"a read-only FBLIST.ANS is left as it was", "FBLIST.ANS", 0444, 5,
+       [](const MenuFolder&) { return std::string("Runtime error 005 at create FBLIST.ANS.\r\n"); }, unchanged},
+  };
+  for (const PermissionCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    MenuFolder f;
+    write_good_bbs(f);
+    f.put("FBLIST.ANS", "old menu");
+    f.open_to_all();
+    ::chmod((f / c.file).c_str(), c.mode);
+    testkit::RunOptions as_nobody;
+    as_nobody.unprivileged = true;
+    const testkit::RunResult r = f.run_program(std::nullopt, as_nobody);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.out, c.out(f));
+    ::chmod((f / "FBLIST.ANS").c_str(), 0644);
+    EXPECT_EQ(f.menu(), c.menu(f));
+  }
+}
+
+TEST(FileExists, AFileThatOpensForReading) {
+  testkit::TempDir dir;
+  testkit::write_file(dir / "FILE.DAT", "x");
+  testkit::write_file(dir / "READONLY.DAT", "x");
+  ::chmod((dir / "READONLY.DAT").c_str(), 0444);
+  std::filesystem::create_directory(dir / "FOLDER");
+  EXPECT_TRUE(file_exists(dir / "FILE.DAT"));
+  EXPECT_TRUE(file_exists(dir / "READONLY.DAT"));
+  EXPECT_TRUE(file_exists(dir.path() + "\\file.dat"));
+  EXPECT_FALSE(file_exists(""));
+  EXPECT_FALSE(file_exists(dir / "FOLDER"));
+  EXPECT_FALSE(file_exists(dir / "NONE.DAT"));
+  EXPECT_FALSE(file_exists("/dev/null"));
+}
+
+// Starts marbeck in `f` through fork and exec, with SIGINT at its default whatever the
+// test runner inherited, and its output thrown away.
+pid_t start_marbeck(const MenuFolder& f) {
+  const std::string folder = f.path(), data = f.data_path();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGINT, SIG_DFL);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::execl(MARBECK_PATH, MARBECK_PATH, data.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+TEST(Interrupt, EndsTheRunAtOnceWithExitCode255) {
+  MenuFolder f;
+  f.put("MIDDLE.ANS", "%1%2\r\n");
+  // A million areas without a name whose dir_name is empty, all on the one file ".DIR":
+  // a sparse FBASES.DAT of zero bytes, which costs no disk and takes long to walk.
+  f.put_data(".DIR", "");
+  f.put_data("FBASES.DAT", "");
+  ASSERT_EQ(::truncate(f.data("FBASES.DAT").c_str(), 1'000'000 * 237), 0);
+
+  const pid_t pid = start_marbeck(f);
+  ASSERT_GT(pid, 0);
+  // The new menu file appears once the build has begun, so the handler is in place by then.
+  int status = 0;
+  while (!testkit::exists(f / ".FBLIST.ANS.partial")) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    ASSERT_EQ(done, 0) << "marbeck ended before the interrupt; the fixture needs more areas";
+    const timespec pause{0, 1'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  // The interrupted build leaves no menu and no half-written file behind.
+  EXPECT_FALSE(testkit::exists(f / "FBLIST.ANS"));
+  EXPECT_FALSE(testkit::exists(f / ".FBLIST.ANS.partial"));
+}
+
+}  // namespace
+}  // namespace menu
