@@ -4,45 +4,72 @@
 #include <unistd.h>
 
 #include "host/ending_host.h"
+#include "host/posix_host.h"
 
 namespace host {
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the program and that may come from outside: a
+// timeout (SIGALRM), a CPU limit under cron (SIGXCPU), a profiler's or a script's signals.
+// Each must still take the half-written output with it. SIGPIPE and SIGXFSZ are ignored
+// by the programs (a failed write says more), and stay ignored; SIGKILL cannot be caught.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE,
+                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS,  SIGTRAP,
+#ifdef SIGPWR
+                                  SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                                  SIGSTKFLT,
+#endif
+};
+// Faults of the program itself; after the actions the signal's default action gives the
+// core dump.
 constexpr int kCrashSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
 void on_ending_signal(int signal_number) {
   run_ending_actions();
   const int code = interrupt_exit_code();
   if (signal_number == SIGINT && code >= 0) ::_exit(code);
-  // Installed with SA_RESETHAND | SA_NODEFER: this ends the program the signal's own way.
+  // Installed with SA_RESETHAND | SA_NODEFER: this ends the program the signal's own way,
+  // so a parent's wait sees the signal.
   ::raise(signal_number);
 }
 
-void on_crash_signal(int signal_number) {
-  run_ending_actions();
-  // Back to the default action (SA_RESETHAND): the program dies of the signal, with its
-  // core dump, whether the signal came from a fault or from outside.
-  ::raise(signal_number);
-}
-
-void install(int signal_number, void (*handler)(int)) {
+void install(int signal_number) {
   struct sigaction previous {};
   if (::sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
   struct sigaction action {};
-  action.sa_handler = handler;
+  action.sa_handler = on_ending_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
   ::sigaction(signal_number, &action, nullptr);
 }
 
+template <class Each>
+void for_each_ending_signal(Each each) {
+  for (const int s : kEndingSignals) each(s);
+  // The real-time signals end a program by default too.
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) each(s);
+}
+
 }  // namespace
 
 void install_ending_handlers() {
-  for (const int s : kEndingSignals) install(s, on_ending_signal);
-  for (const int s : kCrashSignals) install(s, on_crash_signal);
+  for_each_ending_signal(install);
+  for (const int s : kCrashSignals) install(s);
 }
+
+namespace posix {
+
+sigset_t ending_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for_each_ending_signal([&set](int s) { sigaddset(&set, s); });
+  return set;
+}
+
+}  // namespace posix
 
 void end_with_exit_code(int exit_code) {
   run_ending_actions();
