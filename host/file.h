@@ -37,8 +37,10 @@ class File {
   File& operator=(const File&) = delete;
   ~File();
 
-  /// Opens an existing regular file; never creates or changes one. A folder in its place
-  /// is "access denied", as it is on DOS.
+  /// Opens an existing file; never creates or changes one. A folder in its place is
+  /// "access denied", as it is on DOS; so is anything but a regular file for reading and
+  /// writing. For reading only, a pipe, FIFO or terminal opens too on POSIX hosts
+  /// (/dev/stdin, a shell's process substitution), to be read in order with `read`.
   static Result<File> open_existing(std::string_view dos_path, Access access);
 
   /// Opens a file for writing, creating it when it is missing and emptying it when it
