@@ -151,7 +151,7 @@ TEST(OutputSafety, LinksAndPermissionBitsStay) {
 // A dialogue broken off by a signal while it waits for an answer: the previous
 // configuration stays, and the new file goes.
 TEST(OutputSafety, AnInterruptedDialogueLeavesThePreviousConfiguration) {
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGUSR1}) {
     SCOPED_TRACE(signal_number);
     TempDir dir;
     e2e::make_sample_folder(dir);
