@@ -62,7 +62,8 @@ bool follow_links(std::string& path, int& err) {
   for (int hops = 0; hops < kLinkHops; ++hops) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    // A /proc link tells no size; 4096 bytes hold any path the system opens.
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
     const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
     if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return true;
     link.resize(static_cast<std::size_t>(n));
@@ -236,12 +237,15 @@ int reserve(int fd, off_t size) {
 }
 
 // The new bytes of `from` become those of the target `to`, which keeps its identity, its
-// other names and its mode. Two runs copying into one target take turns.
+// other names and its mode. Two runs copying into one target take turns; a signal that
+// comes during the copy ends the program only after it, so the target is not left
+// part new and part old.
 int copy_into(int from, int to) {
   int locked;
   do {
     locked = ::flock(to, LOCK_EX);
   } while (locked != 0 && errno == EINTR);
+  const posix::SignalsHeld held(posix::ending_signals());
   struct stat st {};
   if (::fstat(from, &st) != 0) return dos_error_from_errno(errno, true);
   if (const int err = reserve(to, st.st_size); err != 0) return err;

@@ -214,12 +214,15 @@ int write_all(HANDLE h, std::span<const std::byte> bytes) {
 
 // The new bytes of `from` become those of the target `to`, which keeps its identity, its
 // other names and its attributes. Two runs copying into one target take turns, through a
-// lock on a byte far past any end, which keeps no reader out.
+// lock on a byte far past any end, which keeps no reader out. Ctrl-C during the copy ends
+// the program only after it (its handler waits for the lock held here), so the target is
+// not left part new and part old.
 int copy_into(HANDLE from, HANDLE to) {
   OVERLAPPED turn{};
   turn.Offset = 0xFFFFFFFF;
   turn.OffsetHigh = 0x7FFFFFFF;
   const bool locked = ::LockFileEx(to, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn);
+  ::AcquireSRWLockExclusive(&pending::g_making);
   LARGE_INTEGER size{};
   int err = ::GetFileSizeEx(from, &size) ? 0 : last_error();
   if (err == 0) {
@@ -244,6 +247,7 @@ int copy_into(HANDLE from, HANDLE to) {
   }
   if (err == 0 && (!::SetFilePointerEx(to, size, nullptr, FILE_BEGIN) || !::SetEndOfFile(to))) err = last_error();
   if (err == 0 && !::FlushFileBuffers(to)) err = last_error();
+  ::ReleaseSRWLockExclusive(&pending::g_making);
   if (locked) ::UnlockFileEx(to, 0, 1, 0, &turn);
   return err;
 }
@@ -368,6 +372,8 @@ int OutputFile::commit() {
       fd_ = -1;
       return err;
     case Mode::copy:
+      // A slot with no file to remove, held so that Ctrl-C's handler waits for the copy.
+      slot_ = pending::take(with_zero(std::wstring()));
       err = copy_into(h, handle_of(target_fd_));
       if (::_close(target_fd_) != 0 && err == 0) err = kGeneralFailure;
       target_fd_ = -1;
