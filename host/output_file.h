@@ -55,7 +55,8 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();
 
-  /// The file that `commit` replaces or that writing empties, when one exists.
+  /// The file that `commit` replaces or copies into, or that is written as the bytes
+  /// come, when one exists.
   std::optional<FileId> target() const { return target_; }
 
   /// True when the target is written directly (see above), as the bytes come.
@@ -68,7 +69,8 @@ class OutputFile {
   int write(std::span<const std::byte> bytes);
 
   /// Puts the output on the disk and in the target's place; 0 or a DOS error number, after
-  /// which the target is as it was (unless written in place).
+  /// which the target is as it was (unless written in place, or a copy into it failed
+  /// part-way, which only a failing disk does: its room is reserved before it starts).
   int commit();
 
   /// Drops the output: the new file goes, the target stays as it was.
