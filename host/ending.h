@@ -15,7 +15,8 @@ using EndingAction = void (*)();
 /// signals, ...) runs the actions and then ends the program the signal's own way (SIGINT
 /// with the interrupt exit code when one is set), and SIGABRT, SIGSEGV, SIGBUS, SIGFPE and
 /// SIGILL run them before the signal's own action, so a core dump still happens. A signal
-/// that was ignored stays ignored. On Windows: Ctrl-C, Ctrl-Break, closing the console,
+/// that was ignored stays ignored; so does a handler of someone else's (a profiler's, a
+/// fuzzer's) on any but SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crashes. On Windows: Ctrl-C, Ctrl-Break, closing the console,
 /// logging off, shutting down, and a crash.
 void add_ending_action(EndingAction action);
 

@@ -10,17 +10,21 @@ namespace host {
 
 namespace {
 
-// Every signal whose default action ends the program and that may come from outside: a
-// timeout (SIGALRM), a CPU limit under cron (SIGXCPU), a profiler's or a script's signals.
-// Each must still take the half-written output with it. SIGPIPE and SIGXFSZ are ignored
-// by the programs (a failed write says more), and stay ignored; SIGKILL cannot be caught.
-constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE,
-                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS,  SIGTRAP,
+// The signals that end a program from outside and that a program handles itself.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every other signal whose default action ends the program: a timeout (SIGALRM), a CPU
+// limit under cron (SIGXCPU), a profiler's or a script's signals. Each must still take
+// the half-written output with it, but only where it is at its default: a handler put
+// there by someone else (a profiler's SIGPROF, a fuzzer's SIGALRM) stays theirs. SIGPIPE
+// and SIGXFSZ are ignored by the programs (a failed write says more); SIGKILL cannot be
+// caught.
+constexpr int kDefaultEndingSignals[] = {SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIGXCPU, SIGXFSZ,
+                                         SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS,  SIGTRAP,
 #ifdef SIGPWR
-                                  SIGPWR,
+                                         SIGPWR,
 #endif
 #ifdef SIGSTKFLT
-                                  SIGSTKFLT,
+                                         SIGSTKFLT,
 #endif
 };
 // Faults of the program itself; after the actions the signal's default action gives the
@@ -36,9 +40,11 @@ void on_ending_signal(int signal_number) {
   ::raise(signal_number);
 }
 
-void install(int signal_number) {
+// Takes `signal_number` over, unless it is ignored, or (`only_default`) has a handler.
+void install(int signal_number, bool only_default) {
   struct sigaction previous {};
   if (::sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
+  if (only_default && ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL)) return;
   struct sigaction action {};
   action.sa_handler = on_ending_signal;
   sigemptyset(&action.sa_mask);
@@ -47,8 +53,8 @@ void install(int signal_number) {
 }
 
 template <class Each>
-void for_each_ending_signal(Each each) {
-  for (const int s : kEndingSignals) each(s);
+void for_each_default_ending_signal(Each each) {
+  for (const int s : kDefaultEndingSignals) each(s);
   // The real-time signals end a program by default too.
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) each(s);
 }
@@ -56,8 +62,9 @@ void for_each_ending_signal(Each each) {
 }  // namespace
 
 void install_ending_handlers() {
-  for_each_ending_signal(install);
-  for (const int s : kCrashSignals) install(s);
+  for (const int s : kEndingSignals) install(s, false);
+  for (const int s : kCrashSignals) install(s, false);
+  for_each_default_ending_signal([](int s) { install(s, true); });
 }
 
 namespace posix {
@@ -65,7 +72,8 @@ namespace posix {
 sigset_t ending_signals() {
   sigset_t set;
   sigemptyset(&set);
-  for_each_ending_signal([&set](int s) { sigaddset(&set, s); });
+  for (const int s : kEndingSignals) sigaddset(&set, s);
+  for_each_default_ending_signal([&set](int s) { sigaddset(&set, s); });
   return set;
 }
 
