@@ -260,12 +260,14 @@ void make_long_run(const TempDir& dir, const std::string& old) {
 
 // Every signal whose default action ends a program ends a run part-way through the
 // ending actions: the new file goes, the previous listing stays, and the program still
-// ends by that signal as its parent sees it.
+// ends by that signal as its parent sees it. Each is sent as timeout(1) and service
+// managers send it: to the program, then once more to its whole process group, so that
+// the second comes while the first one's actions run.
 TEST(WholeOutputs, EverySignalThatEndsARunLeavesThePreviousListingAndNoFile) {
   // SIGXCPU's default action dumps core; no core file is wanted in the test's folders.
   const rlimit no_core{0, 0};
   ASSERT_EQ(::setrlimit(RLIMIT_CORE, &no_core), 0);
-  for (const int signal_number : {SIGALRM, SIGXCPU, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGRTMIN + 2}) {
+  for (const int signal_number : {SIGTERM, SIGALRM, SIGXCPU, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGRTMIN + 2}) {
     SCOPED_TRACE(signal_number);
     TempDir dir;
     make_long_run(dir, "the whole old listing\r\n");
@@ -273,6 +275,7 @@ TEST(WholeOutputs, EverySignalThatEndsARunLeavesThePreviousListingAndNoFile) {
     for (int i = 0; i < 60000 && testkit::new_files(dir.path(), "OUT.TXT").empty(); ++i) ::usleep(500);
     ASSERT_EQ(testkit::new_files(dir.path(), "OUT.TXT").size(), 1u) << "the run ended before the signal";
     ASSERT_EQ(::kill(veldrin.pid, signal_number), 0);
+    ::kill(-veldrin.pid, signal_number);  // its own group: start_program makes it a session leader
     EXPECT_EQ(testkit::wait_program(veldrin), 128 + signal_number);
     EXPECT_EQ(testkit::read_file(dir / "OUT.TXT"), "the whole old listing\r\n");
     EXPECT_TRUE(testkit::new_files(dir.path(), "OUT.TXT").empty());

@@ -31,24 +31,37 @@ constexpr int kDefaultEndingSignals[] = {SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIG
 // core dump.
 constexpr int kCrashSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
+// Every other ending signal is held back while the handler runs (see `install`): a
+// second signal, such as the one that timeout(1) and service managers send to the whole
+// process group right after the one to the program, must not end it half-way through the
+// actions, before the new file is removed.
 void on_ending_signal(int signal_number) {
   run_ending_actions();
   const int code = interrupt_exit_code();
   if (signal_number == SIGINT && code >= 0) ::_exit(code);
-  // Installed with SA_RESETHAND | SA_NODEFER: this ends the program the signal's own way,
-  // so a parent's wait sees the signal.
+  // Then the signal's own way, so a parent's wait sees the signal (and a crash dumps its
+  // core): its default action, delivered as soon as it is let through.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  ::sigaction(signal_number, &default_action, nullptr);
   ::raise(signal_number);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  ::_exit(128 + signal_number);  // a signal whose default action is to go on: none here
 }
 
 // Takes `signal_number` over, unless it is ignored, or (`only_default`) has a handler.
-void install(int signal_number, bool only_default) {
+void install(int signal_number, bool only_default, const sigset_t& held) {
   struct sigaction previous {};
   if (::sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
   if (only_default && ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL)) return;
   struct sigaction action {};
   action.sa_handler = on_ending_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+  action.sa_mask = held;
+  action.sa_flags = 0;
   ::sigaction(signal_number, &action, nullptr);
 }
 
@@ -62,9 +75,11 @@ void for_each_default_ending_signal(Each each) {
 }  // namespace
 
 void install_ending_handlers() {
-  for (const int s : kEndingSignals) install(s, false);
-  for (const int s : kCrashSignals) install(s, false);
-  for_each_default_ending_signal([](int s) { install(s, true); });
+  sigset_t held = posix::ending_signals();
+  for (const int s : kCrashSignals) sigaddset(&held, s);
+  for (const int s : kEndingSignals) install(s, false, held);
+  for (const int s : kCrashSignals) install(s, false, held);
+  for_each_default_ending_signal([&held](int s) { install(s, true, held); });
 }
 
 namespace posix {
