@@ -171,6 +171,7 @@ TEST(WholeOutputs, FoldersThatTakeNoNewFileAndHardLinksGetTheOutputCopiedAtTheEn
   testkit::write_file(f / "SHUTMENU/FBLIST.ANS", f.old_menu);
   for (const char* name : {"HEADER.ANS", "MIDDLE.ANS", "FOOTER.ANS"}) fs::copy_file(f / "MENU/" + name, f / "SHUTMENU/" + name);
   fs::create_directory(f / "TMP");
+  testkit::write_file(f / ".OUT.TXT.LeftByAKill3.partial", "left behind");  // goes with a copying run too
   f.open_to_all();
   ASSERT_EQ(::chmod((f / "SHUT").c_str(), 0555), 0);
   ASSERT_EQ(::chmod((f / "SHUTMENU").c_str(), 0555), 0);

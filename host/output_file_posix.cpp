@@ -315,12 +315,12 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
   out.target_path_ = path;
   if (exists) out.target_ = id_of(st);
 
+  const std::string folder = folder_of(path);
+  const std::string name = name_of(path);
+  const std::optional<std::string> part = name_part(name, name_limit(folder));
   // Beside the target, unless it has other names that must show the new output too, or
   // the name it was reached by is no path to it (a /proc link to a removed file).
   if (found && (!exists || st.st_nlink == 1)) {
-    const std::string folder = folder_of(path);
-    const std::string name = name_of(path);
-    const std::optional<std::string> part = name_part(name, name_limit(folder));
     if (part) {
       {
         // No ending signal between making the new file and registering its removal, or
@@ -367,6 +367,8 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
   }
   if (out.fd_ < 0) return Result<OutputFile>::failure(dos_error_from_errno(err, true));
   out.mode_ = Mode::copy;
+  // Left-overs of runs that could still make a new file here go all the same.
+  if (found && part) remove_left_overs(folder, *part, name, {});
   return out;
 }
 

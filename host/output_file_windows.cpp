@@ -305,11 +305,11 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
 
   const std::wstring target = followed(named);
   out.target_path_ = windows::utf8_from_wide(target);
+  const std::wstring folder = folder_of(target);
+  const std::wstring name = name_of(target);
+  const std::optional<std::wstring> part = name_part(name, name_limit(folder));
   if (one_name) {
     // Beside the target, unless it has other names that must show the new output too.
-    const std::wstring folder = folder_of(target);
-    const std::wstring name = name_of(target);
-    const std::optional<std::wstring> part = name_part(name, name_limit(folder));
     DWORD err = ERROR_FILENAME_EXCED_RANGE;
     if (part) {
       std::wstring new_path;
@@ -349,6 +349,8 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
   out.fd_ = descriptor_for(scratch);
   if (out.fd_ < 0) return Result<OutputFile>::failure(kTooManyOpenFiles);
   out.mode_ = Mode::copy;
+  // Left-overs of runs that could still make a new file here go all the same.
+  if (part) remove_left_overs(folder, *part, name, {});
   return out;
 }
 

@@ -138,6 +138,7 @@ TEST(WindowsOutputs, BothNamesOfAHardLinkedTargetShowTheNewOutput) {
   testkit::write_file(dir / "ALL.TXT", "old listing");
   ASSERT_TRUE(::CreateHardLinkW(windows::wide_from_utf8(dir / "DOWNLOAD.TXT").c_str(),
                                 windows::wide_from_utf8(dir / "ALL.TXT").c_str(), nullptr));
+  testkit::write_file(dir / ".ALL.TXT.LeftByAKill0.partial", "left behind");  // goes with a copying run too
   {
     auto dropped = OutputFile::begin(dir / "ALL.TXT");
     ASSERT_TRUE(dropped.ok());
