@@ -1,10 +1,12 @@
 # The README's two commands, `make demo` and `make test`; `make` alone builds the tools.
-BUILD      ?= build
-ASAN_BUILD ?= build-asan
-PREFIX     ?= /usr/local
-DESTDIR    ?=
-DEMO       := $(BUILD)/demo
-CTEST      := ctest --output-on-failure -j 2
+BUILD       ?= build
+TEST_BUILD  ?= build-test
+ASAN_BUILD  ?= build-asan
+CLANG_BUILD ?= build-clang
+PREFIX      ?= /usr/local
+DESTDIR     ?=
+DEMO        := $(BUILD)/demo
+CTEST       := ctest --output-on-failure -j 2
 
 # Ninja when it is there, else make. Looked at when a recipe runs, after `deps` may have
 # installed ninja; a build folder keeps the generator it was first made with.
@@ -12,17 +14,22 @@ CMAKE_GEN   = $(if $(shell command -v ninja 2>/dev/null),-G Ninja,-G "Unix Makef
 # $(call configure,<folder>,<cmake options>)
 configure   = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,$(CMAKE_GEN)) $(2)
 
-.PHONY: all deps build demo install package test test-release test-asan fuzz sample clean
+# A warning fails the test builds, made by those who change the code, and never the build
+# of one who only installs or packages it with whatever compiler is newest.
+VELDRIN_WERROR ?= OFF
+test-release test-asan test-clang test-windows: VELDRIN_WERROR = ON
+
+.PHONY: all deps build demo install package test test-release test-asan test-clang bench fuzz sample clean
 
 all: build
 
 deps:
 	@tools/deps.sh build
 
-# The two programs alone: a new build folder is made without the tests, which need
-# GoogleTest and libvterm; once `make test` has made it with them, it keeps them.
+# The two programs alone, without the tests, which need GoogleTest and libvterm and are
+# built in $(TEST_BUILD).
 build: deps
-	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTS=OFF)) >/dev/null
+	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DVELDRIN_WERROR=$(VELDRIN_WERROR)) >/dev/null
 	@cmake --build $(BUILD)
 	@echo "Built $(BUILD)/lister/veldrin and $(BUILD)/menu/marbeck"
 
@@ -48,26 +55,39 @@ package: build
 	@cd $(BUILD) && cpack -G DEB
 	@ls $(BUILD)/*.deb
 
-test: test-release test-asan
+test: test-release test-asan test-clang
 
 test-release:
 	@tools/deps.sh build test
-	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=ON)
-	cmake --build $(BUILD)
-	cd $(BUILD) && $(CTEST)
+	$(call configure,$(TEST_BUILD),-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=ON -DVELDRIN_WERROR=$(VELDRIN_WERROR))
+	cmake --build $(TEST_BUILD)
+	cd $(TEST_BUILD) && $(CTEST)
 
 test-asan:
 	@tools/deps.sh build test
-	$(call configure,$(ASAN_BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBUILD_TESTS=ON)
+	$(call configure,$(ASAN_BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBUILD_TESTS=ON -DVELDRIN_WERROR=$(VELDRIN_WERROR))
 	cmake --build $(ASAN_BUILD)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(CTEST)
 
+# The suite once more, built with clang: the other compiler a packager may use warns of
+# other things and accepts other code. It takes about as long as the release build.
+test-clang:
+	@tools/deps.sh build test clang
+	CC=clang CXX=clang++ $(call configure,$(CLANG_BUILD),-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=ON -DVELDRIN_WERROR=$(VELDRIN_WERROR))
+	cmake --build $(CLANG_BUILD)
+	cd $(CLANG_BUILD) && $(CTEST)
+
 # Re-makes the sample BBS data folder from its description.
 sample: build
+	@cmake --build $(BUILD) --target make_sample_bbs
 	$(BUILD)/examples/make_sample_bbs examples/sample_bbs.txt examples/BBS/DATA
 
+# Builds the benchmark's programs and runs it (bench/README.md).
+bench: build
+	bench/run.sh $(BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD) $(CLANG_BUILD) build-fuzz
 
 # Runs every fuzz target for FUZZ_SECONDS (default 60) each.
 fuzz:
@@ -88,7 +108,7 @@ deps-windows:
 windows: deps-windows
 	@set -e; for b in $(WINDOWS_BUILDS); do \
 	  dir=$${b%%:*}; arch=$${b##*:}; \
-	  cmake -S . -B $$dir $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
+	  cmake -S . -B $$dir $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DVELDRIN_WERROR=$(VELDRIN_WERROR) \
 	    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-$$arch.cmake >/dev/null; \
 	  cmake --build $$dir --target veldrin marbeck; \
 	  echo "$$dir: $$dir/lister/VELDRIN.EXE $$dir/menu/MARBECK.EXE"; \

@@ -1,6 +1,7 @@
 # What both Windows toolchains share. Debian's mingw-w64 with the posix thread model (for
 # std::thread in the tests); linked statically, so each .EXE stands alone and imports only
-# KERNEL32 and msvcrt. The tests run under Wine, started by tools/wine-ctest.sh.
+# KERNEL32 and msvcrt. The tests run under Wine: ctest starts each through the emulator
+# below, inside the Wine session of tools/wine-session.sh.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_C_COMPILER ${MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${MINGW_TRIPLET}-g++-posix)

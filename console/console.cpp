@@ -84,9 +84,9 @@ int Console::read_key() {
   return keyboard_ != nullptr ? keyboard_->read_key() : kEndOfInputKey;
 }
 
-std::string Console::read_line() {
+TypedLine Console::read_line() {
   flush();
-  return keyboard_ != nullptr ? keyboard_->read_line(*this) : std::string();
+  return keyboard_ != nullptr ? keyboard_->read_line(*this) : TypedLine{{}, LineEnd::end_of_input};
 }
 
 void Console::flush() {

@@ -12,10 +12,6 @@ namespace console {
 inline constexpr int kColumns = 80;
 inline constexpr int kRows = 25;
 
-/// The exit code of a dialogue left with Ctrl-C (or Ctrl-Break) at a typed answer: the
-/// program ends at once, as an interrupt from the keyboard ends the menu builder.
-inline constexpr int kInterruptExitCode = 255;
-
 /// PC text attributes the lister uses: bits 0-3 foreground, 4-6 background, 7 blink.
 inline constexpr std::uint8_t kLightGreen = 0x0A;
 inline constexpr std::uint8_t kCyan = 0x03;
@@ -31,6 +27,22 @@ struct Cell {
 };
 
 class Console;
+
+/// How a typed line ended.
+enum class LineEnd {
+  enter,
+  end_of_input,  // the keys ran out, or Ctrl-D on an empty line
+  interrupt,     // Ctrl-C (or Ctrl-Break): the program is to end at once
+  quit,          // Ctrl-\: the program is to end as SIGQUIT ends it
+};
+
+/// A line as it was typed, and how it ended.
+struct TypedLine {
+  std::string text;
+  LineEnd end = LineEnd::enter;
+  /// True when the sysop left the dialogue with Ctrl-C, Ctrl-Break or Ctrl-\.
+  bool broken_off() const { return end == LineEnd::interrupt || end == LineEnd::quit; }
+};
 
 /// Something that shows the screen model, such as a terminal. It is told of every change
 /// and may draw later; `flush` draws whatever it still owes, and comes before every read
@@ -64,11 +76,12 @@ class Keyboard {
   /// code on the next call. Every key is a code, Ctrl-C (3) too. At the end of input a
   /// code that is neither Y nor N.
   virtual int read_key() = 0;
-  /// One line without its line end; typed input is echoed through `console`. At the end of
-  /// input (Ctrl-D on an empty line) the line ends; with nothing read it is empty. Ctrl-C
-  /// or Ctrl-Break ends the program at once with `kInterruptExitCode`, after the ending
-  /// actions (host/ending.h); Ctrl-\ ends it as SIGQUIT does.
-  virtual std::string read_line(Console& console) = 0;
+  /// One line without its line end, and how it ended; typed input is echoed through
+  /// `console`. At the end of input (Ctrl-D on an empty line) the line ends; with nothing
+  /// read it is empty. Ctrl-C, Ctrl-Break and Ctrl-\ end it with their own end, for the
+  /// caller to end the program; where the terminal's own line editing reads the line, they
+  /// come as signals and end the program the signal's way (host/ending.h).
+  virtual TypedLine read_line(Console& console) = 0;
 };
 
 /// The 80 x 25 screen with a cursor and a current attribute. Columns and rows count from 1.
@@ -105,7 +118,7 @@ class Console {
   int bells() const { return bells_; }
 
   int read_key();
-  std::string read_line();
+  TypedLine read_line();
 
   /// Makes the display show the model now.
   void flush();

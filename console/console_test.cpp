@@ -66,9 +66,9 @@ struct Recorder final : Display, Keyboard {
     events += 'k';
     return 'Y';
   }
-  std::string read_line(Console&) override {
+  TypedLine read_line(Console&) override {
     events += 'l';
-    return "x";
+    return {"x", LineEnd::enter};
   }
 };
 
@@ -82,7 +82,7 @@ TEST(ConsoleModel, TellsItsDisplayOfEveryChangeAndDrawsBeforeWaitingForKeys) {
   EXPECT_EQ(r.events, "cbcc");
   r.events.clear();
   EXPECT_EQ(c.read_key(), 'Y');
-  EXPECT_EQ(c.read_line(), "x");
+  EXPECT_EQ(c.read_line().text, "x");
   EXPECT_EQ(r.events, "fkfl");
 }
 

@@ -143,7 +143,7 @@ TEST(LineEditor, HowALineEnds) {
     SCOPED_TRACE(c.name);
     Console screen;
     screen.clear_screen();
-    const EditedLine line = edit_line(screen, keys(c.keys));
+    const TypedLine line = edit_line(screen, keys(c.keys));
     EXPECT_EQ(line.text, c.text);
     EXPECT_EQ(line.end, c.end);
     EXPECT_EQ(screen.cursor_row(), c.cursor_row);

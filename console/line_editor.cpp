@@ -8,7 +8,7 @@ constexpr int kCtrlD = 4;
 constexpr int kCtrlBackslash = 28;
 }  // namespace
 
-EditedLine edit_line(Console& console, const std::function<int()>& next_key) {
+TypedLine edit_line(Console& console, const std::function<int()>& next_key) {
   std::string line;
   for (;;) {
     console.flush();

@@ -9,19 +9,6 @@
 
 namespace console {
 
-/// How a typed line ended.
-enum class LineEnd {
-  enter,
-  end_of_input,  // the keys ran out, or Ctrl-D on an empty line
-  interrupt,     // Ctrl-C (or Ctrl-Break): the program is to end at once
-  quit,          // Ctrl-\: the program is to end as SIGQUIT ends it
-};
-
-struct EditedLine {
-  std::string text;
-  LineEnd end = LineEnd::enter;
-};
-
 /// Reads one line from `next_key`, which gives key codes as `read_key` does and -1 at the
 /// end of input. Character codes 32-255 are taken and echoed; Backspace (8) takes back the
 /// last one, also across a row boundary; Enter (13 or 10) ends the line and echoes
@@ -29,6 +16,6 @@ struct EditedLine {
 /// (3) and Ctrl-\ (28) end it unechoed with their own end. Other control codes, Ctrl-D
 /// after some text, and the 0 and scan code of a function or cursor key, are ignored. The
 /// display is flushed after each echo.
-EditedLine edit_line(Console& console, const std::function<int()>& next_key);
+TypedLine edit_line(Console& console, const std::function<int()>& next_key);
 
 }  // namespace console

@@ -31,7 +31,7 @@ class StdinKeyboard final : public Keyboard {
   StdinKeyboard(int fd, host::TerminalSession* session, bool terminal_lines = false);
 
   int read_key() override;
-  std::string read_line(Console& console) override;
+  TypedLine read_line(Console& console) override;
 
   /// Called every `kIdleMilliseconds` while a terminal keeps the keyboard waiting, so the
   /// screen can be drawn again after a change of window size or a return from a stop.
@@ -50,10 +50,11 @@ class StdinKeyboard final : public Keyboard {
   int next_byte();
   /// The next key code from the terminal, or -1 at the end of input.
   int next_terminal_code();
-  /// The bytes up to LF, every CR dropped; `ended_by_enter` tells whether the LF came.
-  std::string next_line(bool& ended_by_enter);
-  std::string read_piped_line(Console& console);
-  std::string read_terminal_line(Console& console);
+  /// The bytes up to LF, every CR dropped; ended by Enter when the LF came, else by the end
+  /// of input.
+  TypedLine next_line();
+  TypedLine read_piped_line(Console& console);
+  TypedLine read_terminal_line(Console& console);
   void enter_raw_input();
   /// Returns once input waits in the foreground, or the program cannot get there.
   void wait_in_foreground();

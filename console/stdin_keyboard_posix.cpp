@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "host/ending.h"
+#include "host/outcome.h"
 #include "console/key_decoder.h"
 #include "console/line_editor.h"
 
@@ -20,7 +21,7 @@ constexpr int kEndOfInputKey = 0x1A;
 // line editing it comes as SIGINT, which then ends the program with the interrupt's code.
 class InterruptEndsTheDialogue {
  public:
-  InterruptEndsTheDialogue() : before_(host::interrupt_exit_code()) { host::set_interrupt_exit_code(kInterruptExitCode); }
+  InterruptEndsTheDialogue() : before_(host::interrupt_exit_code()) { host::set_interrupt_exit_code(host::kInterruptExitCode); }
   ~InterruptEndsTheDialogue() { host::set_interrupt_exit_code(before_); }
   InterruptEndsTheDialogue(const InterruptEndsTheDialogue&) = delete;
   InterruptEndsTheDialogue& operator=(const InterruptEndsTheDialogue&) = delete;
@@ -105,58 +106,44 @@ int StdinKeyboard::read_key() {
   return code < 0 ? kEndOfInputKey : code;
 }
 
-std::string StdinKeyboard::read_line(Console& console) {
+TypedLine StdinKeyboard::read_line(Console& console) {
   if (before_read_) before_read_();
   if (session_ == nullptr) return read_piped_line(console);
   queued_scan_code_ = -1;  // the rest of a key read before is no part of the line
   if (terminal_lines_) return read_terminal_line(console);
   enter_raw_input();
-  EditedLine line = edit_line(console, [this] { return next_terminal_code(); });
-  switch (line.end) {
-    case LineEnd::enter:
-    case LineEnd::end_of_input:
-      return std::move(line.text);
-    case LineEnd::quit:
-      ::raise(SIGQUIT);
-      // SIGQUIT was ignored when the program started: the way out is still there.
-      [[fallthrough]];
-    case LineEnd::interrupt:
-      break;
-  }
-  host::end_with_exit_code(kInterruptExitCode);
+  return edit_line(console, [this] { return next_terminal_code(); });
 }
 
 void StdinKeyboard::enter_raw_input() {
   if (!raw_) raw_.emplace(*session_);
 }
 
-std::string StdinKeyboard::next_line(bool& ended_by_enter) {
-  std::string line;
+TypedLine StdinKeyboard::next_line() {
+  TypedLine line{{}, LineEnd::end_of_input};
   for (int byte = next_byte(); byte >= 0; byte = next_byte()) {
     if (byte == '\n') {
-      ended_by_enter = true;
+      line.end = LineEnd::enter;
       break;
     }
-    if (byte != '\r') line.push_back(static_cast<char>(byte));
+    if (byte != '\r') line.text.push_back(static_cast<char>(byte));
   }
   return line;
 }
 
-std::string StdinKeyboard::read_piped_line(Console& console) {
-  bool ended_by_enter = false;
-  const std::string line = next_line(ended_by_enter);
+TypedLine StdinKeyboard::read_piped_line(Console& console) {
+  TypedLine line = next_line();
   // The answer shows on the screen as the sysop would have typed it, Enter included.
-  console.print(line);
-  if (ended_by_enter) console.print("\r\n");
+  console.print(line.text);
+  if (line.end == LineEnd::enter) console.print("\r\n");
   return line;
 }
 
-std::string StdinKeyboard::read_terminal_line(Console& console) {
+TypedLine StdinKeyboard::read_terminal_line(Console& console) {
   raw_.reset();  // the terminal's own modes: its line editing, echo and signal keys
   InterruptEndsTheDialogue interrupt;
-  bool ended_by_enter = false;
-  const std::string line = next_line(ended_by_enter);
-  console.print_echoed(ended_by_enter ? line + "\r\n" : line);
+  TypedLine line = next_line();
+  console.print_echoed(line.end == LineEnd::enter ? line.text + "\r\n" : line.text);
   return line;
 }
 

@@ -32,8 +32,8 @@ TEST(PipedKeyboard, LinesDropEveryCrAndEchoAsTyped) {
   PipedKeyboard keys("CON\rFIG.CFG\r\nC:\\BBS\nYn\x1b");
   Console screen(nullptr, &*keys);
   screen.clear_screen();
-  EXPECT_EQ(screen.read_line(), "CONFIG.CFG");
-  EXPECT_EQ(screen.read_line(), "C:\\BBS");
+  EXPECT_EQ(screen.read_line().text, "CONFIG.CFG");
+  EXPECT_EQ(screen.read_line().text, "C:\\BBS");
   EXPECT_EQ(screen.row_text(1).substr(0, 11), "CONFIG.CFG ");
   EXPECT_EQ(screen.row_text(2).substr(0, 7), "C:\\BBS ");
   EXPECT_EQ(screen.cursor_row(), 3);  // Enter moved on to the next row
@@ -49,9 +49,9 @@ TEST(PipedKeyboard, EndOfInputEndsLinesAndGivesNeitherYesNorNo) {
   PipedKeyboard keys("LAST");
   Console screen(nullptr, &*keys);
   screen.clear_screen();
-  EXPECT_EQ(screen.read_line(), "LAST");  // no LF: the end of input ends the line
+  EXPECT_EQ(screen.read_line().text, "LAST");  // no LF: the end of input ends the line
   EXPECT_EQ(screen.cursor_column(), 5);   // and no Enter was echoed
-  EXPECT_EQ(screen.read_line(), "");
+  EXPECT_EQ(screen.read_line().text, "");
   for (int i = 0; i < 3; ++i) {
     const int key = screen.read_key();
     EXPECT_NE(key, 'Y');
@@ -65,8 +65,8 @@ TEST(PipedKeyboard, LongAnswersAreReadWhole) {
   const std::string answer(10000, 'A');
   PipedKeyboard keys(answer + "\nB\n");
   Console screen(nullptr, &*keys);
-  EXPECT_EQ(screen.read_line(), answer);
-  EXPECT_EQ(screen.read_line(), "B");
+  EXPECT_EQ(screen.read_line().text, answer);
+  EXPECT_EQ(screen.read_line().text, "B");
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ class WindowsKeyboard final : public Keyboard {
   explicit WindowsKeyboard(host::TerminalSession* session);
 
   int read_key() override;
-  std::string read_line(Console& console) override;
+  TypedLine read_line(Console& console) override;
 
   /// Called before every read of a key or line, so that the console can be shown first.
   void set_before_read(std::function<void()> before_read) { before_read_ = std::move(before_read); }
@@ -74,7 +74,7 @@ class WindowsKeyboard final : public Keyboard {
   int next_console_code();
   /// The next byte of piped input, or -1 at the end.
   int next_byte();
-  std::string read_piped_line(Console& console);
+  TypedLine read_piped_line(Console& console);
 
   host::TerminalSession* session_;
   std::optional<host::TerminalSession::RawInput> raw_;

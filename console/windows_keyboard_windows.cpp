@@ -67,38 +67,27 @@ int WindowsKeyboard::read_key() {
   return code < 0 ? kEndOfInputKey : code;
 }
 
-std::string WindowsKeyboard::read_line(Console& console) {
+TypedLine WindowsKeyboard::read_line(Console& console) {
   if (before_read_) before_read_();
   if (session_ == nullptr) return read_piped_line(console);
   // The scan code of a key read before is no part of the line.
   queued_count_ = 0;
   repeats_ = 0;
-  EditedLine line = edit_line(console, [this] { return next_console_code(); });
-  switch (line.end) {
-    case LineEnd::enter:
-    case LineEnd::end_of_input:
-      return std::move(line.text);
-    case LineEnd::quit:
-    case LineEnd::interrupt:
-      break;
-  }
-  // Ctrl-C, Ctrl-Break or Ctrl-\ at a typed answer: the way out of the dialogue.
-  host::end_with_exit_code(kInterruptExitCode);
+  return edit_line(console, [this] { return next_console_code(); });
 }
 
-std::string WindowsKeyboard::read_piped_line(Console& console) {
-  std::string line;
-  bool ended_by_enter = false;
+TypedLine WindowsKeyboard::read_piped_line(Console& console) {
+  TypedLine line{{}, LineEnd::end_of_input};
   for (int byte = next_byte(); byte >= 0; byte = next_byte()) {
     if (byte == '\n') {
-      ended_by_enter = true;
+      line.end = LineEnd::enter;
       break;
     }
-    if (byte != '\r') line.push_back(static_cast<char>(byte));
+    if (byte != '\r') line.text.push_back(static_cast<char>(byte));
   }
   // The answer shows on the screen as the sysop would have typed it, Enter included.
-  console.print(line);
-  if (ended_by_enter) console.print("\r\n");
+  console.print(line.text);
+  if (line.end == LineEnd::enter) console.print("\r\n");
   return line;
 }
 

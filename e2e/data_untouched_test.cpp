@@ -9,33 +9,15 @@
 
 namespace {
 
-struct Snapshot {
-  std::string bytes;
-  off_t size = 0;
-  timespec modified{};
-  bool operator==(const Snapshot& o) const {
-    return bytes == o.bytes && size == o.size && modified.tv_sec == o.modified.tv_sec &&
-           modified.tv_nsec == o.modified.tv_nsec;
-  }
-};
-
-std::map<std::string, Snapshot> snapshot(const std::string& folder) {
-  std::map<std::string, Snapshot> out;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    struct stat st {};
-    ::stat(entry.path().c_str(), &st);
-    out[entry.path().filename().string()] = {*testkit::read_file(entry.path().string()), st.st_size, st.st_mtim};
-  }
-  return out;
-}
+using e2e::snapshot;
 
 TEST(DataFiles, NoModeOfEitherToolChangesThem) {
   testkit::TempDir dir;
   e2e::make_sample_folder(dir);
   // A copy of the data with one more area, whose .DIR file is missing, so that the menu
   // builder fails on it.
-  for (const char* name : {"FBASES.DAT", "EXTENDED.DAT", "GAMES.DIR", "UTILS.DIR", "NEWUP.DIR"}) {
-    testkit::write_file(dir / "BROKEN/" + name, *testkit::read_file(dir / "DATA/" + name));
+  for (const std::string_view name : testkit::kSampleDataFiles) {
+    testkit::write_file(dir / ("BROKEN/" + std::string(name)), *testkit::read_file(dir / ("DATA/" + std::string(name))));
   }
   testkit::write_file(dir / "BROKEN/FBASES.DAT",
                       *testkit::read_file(dir / "DATA/FBASES.DAT") + testkit::area_record("Lost", "LOST"));

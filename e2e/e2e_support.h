@@ -3,7 +3,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 
 #include "testkit/testkit.h"
@@ -39,6 +42,32 @@ inline testkit::RunResult run_menu(const testkit::TempDir& dir) {
   testkit::RunOptions options;
   options.cwd = dir / "MENU";
   return testkit::run_program(MARBECK_PATH, {dir / "DATA"}, options);
+}
+
+/// A file as a test found it.
+struct FileState {
+  std::string bytes;
+  off_t size = 0;
+  timespec modified{};
+  bool operator==(const FileState& o) const {
+    return bytes == o.bytes && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+
+/// Every file under `folder`, its subfolders' too, by its path below it: what a run must
+/// leave as it was, to the byte and the modification time.
+inline std::map<std::string, FileState> snapshot(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::map<std::string, FileState> out;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_directory()) continue;
+    struct stat st {};
+    ::stat(entry.path().c_str(), &st);
+    out[fs::relative(entry.path(), folder).string()] = {testkit::read_file(entry.path().string()).value_or("?"),
+                                                         st.st_size, st.st_mtim};
+  }
+  return out;
 }
 
 /// A run ended by itself: no signal, no sanitizer report.

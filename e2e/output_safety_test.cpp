@@ -15,26 +15,7 @@ namespace {
 using testkit::TempDir;
 namespace fs = std::filesystem;
 
-struct Snapshot {
-  std::string bytes;
-  timespec modified{};
-  bool operator==(const Snapshot& o) const {
-    return bytes == o.bytes && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
-  }
-};
-
-// Every file under `folder`, by its path below it, with its bytes and modification time.
-std::map<std::string, Snapshot> snapshot(const std::string& folder) {
-  std::map<std::string, Snapshot> out;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_directory()) continue;
-    struct stat st {};
-    ::stat(entry.path().c_str(), &st);
-    out[fs::relative(entry.path(), folder).string()] = {testkit::read_file(entry.path().string()).value_or("?"),
-                                                         st.st_mtim};
-  }
-  return out;
-}
+using e2e::snapshot;
 
 testkit::RunResult in_folder(const TempDir& dir, const std::string& program, const std::vector<std::string>& args,
                              const std::string& sub = "", const std::string& input = "") {

@@ -17,8 +17,9 @@ const std::string kSample = SAMPLE_DIR;
 struct SampleDrive {
   testkit::TempDir c;
   SampleDrive() {
-    for (const char* name : {"FBASES.DAT", "EXTENDED.DAT", "GAMES.DIR", "UTILS.DIR", "NEWUP.DIR"}) {
-      testkit::write_file(c / "BBS/DATA/" + name, testkit::read_file(kSample + "/BBS/DATA/" + name).value());
+    for (const std::string_view name : testkit::kSampleDataFiles) {
+      const std::string data_file = "BBS/DATA/" + std::string(name);
+      testkit::write_file(c / data_file, testkit::read_file(kSample + "/" + data_file).value());
     }
     for (const char* name : {"HEADER.ANS", "MIDDLE.ANS", "FOOTER.ANS"}) {
       testkit::write_file(c / "MENU/" + name, testkit::read_file(kSample + "/MENU/" + name).value());

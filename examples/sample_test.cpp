@@ -8,9 +8,9 @@ TEST(SampleBbs, CommittedFilesAreWhatTheDescriptionMakes) {
   const auto description = testkit::read_file(std::string(SAMPLE_DIR) + "/sample_bbs.txt");
   ASSERT_TRUE(description);
   testkit::write_bbs(dir.path(), *description);
-  for (const char* name : {"FBASES.DAT", "EXTENDED.DAT", "GAMES.DIR", "UTILS.DIR", "NEWUP.DIR"}) {
+  for (const std::string_view name : testkit::kSampleDataFiles) {
     SCOPED_TRACE(name);
-    const auto committed = testkit::read_file(std::string(SAMPLE_DIR) + "/BBS/DATA/" + name);
+    const auto committed = testkit::read_file(std::string(SAMPLE_DIR) + "/BBS/DATA/" + std::string(name));
     ASSERT_TRUE(committed);
     EXPECT_EQ(testkit::read_file(dir / name), committed);
   }

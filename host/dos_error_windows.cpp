@@ -1,27 +1,8 @@
 // DOS error numbers on Windows, whose error codes began as DOS's own.
-#include <cerrno>
-
 #include "host/dos_error.h"
 #include "host/windows_host.h"
 
 namespace host {
-
-int dos_error_from_errno(int err, bool folder_exists) {
-  switch (err) {
-    case ENOENT: return folder_exists ? kFileNotFound : kPathNotFound;
-    case ENOTDIR: return kPathNotFound;
-    case EMFILE:
-    case ENFILE: return kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR: return kAccessDenied;
-    case ENOSPC:
-    case EFBIG: return kDiskFull;
-    case EIO: return kGeneralFailure;
-    default: return err;
-  }
-}
 
 namespace windows {
 

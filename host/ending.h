@@ -16,8 +16,8 @@ using EndingAction = void (*)();
 /// with the interrupt exit code when one is set), and SIGABRT, SIGSEGV, SIGBUS, SIGFPE and
 /// SIGILL run them before the signal's own action, so a core dump still happens. A signal
 /// that was ignored stays ignored; so does a handler of someone else's (a profiler's, a
-/// fuzzer's) on any but SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crashes. On Windows: Ctrl-C, Ctrl-Break, closing the console,
-/// logging off, shutting down, and a crash.
+/// fuzzer's) on any but SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crashes. On Windows:
+/// Ctrl-C, Ctrl-Break, closing the console, logging off, shutting down, and a crash.
 void add_ending_action(EndingAction action);
 
 /// Unregisters `action`; the signals keep their handlers, which then have less to do.
@@ -31,11 +31,8 @@ void set_interrupt_exit_code(int code);
 /// The code set by `set_interrupt_exit_code`, negative when none is.
 int interrupt_exit_code();
 
-/// Ends the program as an interrupt from the keyboard does: the actions, then the
-/// interrupt exit code when one is set, else SIGINT's default action.
-[[noreturn]] void end_by_interrupt();
-
-/// Ends the program at once with `exit_code`, after the actions.
-[[noreturn]] void end_with_exit_code(int exit_code);
+/// Ends the program as SIGQUIT does (the actions, then the signal's own action and its core
+/// dump) where the host has that signal and it is not ignored; returns otherwise.
+void raise_quit();
 
 }  // namespace host

@@ -94,18 +94,6 @@ sigset_t ending_signals() {
 
 }  // namespace posix
 
-void end_with_exit_code(int exit_code) {
-  run_ending_actions();
-  ::_exit(exit_code);
-}
-
-void end_by_interrupt() {
-  run_ending_actions();
-  const int code = interrupt_exit_code();
-  if (code >= 0) ::_exit(code);
-  ::signal(SIGINT, SIG_DFL);
-  ::raise(SIGINT);
-  ::_exit(128 + SIGINT);
-}
+void raise_quit() { ::raise(SIGQUIT); }
 
 }  // namespace host

@@ -14,6 +14,17 @@ namespace {
 // How Windows ends a program on Ctrl-C when the program has no say: STATUS_CONTROL_C_EXIT.
 constexpr UINT kControlCExit = 0xC000013A;
 
+// Ends the program as an interrupt from the keyboard does: the actions, then the interrupt
+// exit code when one is set, else as Windows ends a program on Ctrl-C.
+[[noreturn]] void end_by_interrupt() {
+  run_ending_actions();
+  const int code = interrupt_exit_code();
+  // At once, from whichever thread: the main thread may hold locks of the C runtime that
+  // an orderly exit would wait for.
+  ::TerminateProcess(::GetCurrentProcess(), code >= 0 ? static_cast<UINT>(code) : kControlCExit);
+  for (;;) ::Sleep(INFINITE);
+}
+
 BOOL WINAPI on_console_event(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
@@ -44,19 +55,7 @@ void install_ending_handlers() {
   ::signal(SIGABRT, on_abort);
 }
 
-void end_with_exit_code(int exit_code) {
-  run_ending_actions();
-  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(exit_code));
-  for (;;) ::Sleep(INFINITE);
-}
-
-void end_by_interrupt() {
-  run_ending_actions();
-  const int code = interrupt_exit_code();
-  // At once, from whichever thread: the main thread may hold locks of the C runtime that
-  // an orderly exit would wait for.
-  ::TerminateProcess(::GetCurrentProcess(), code >= 0 ? static_cast<UINT>(code) : kControlCExit);
-  for (;;) ::Sleep(INFINITE);
-}
+// Windows has no SIGQUIT: Ctrl-\ ends the dialogue as Ctrl-C does.
+void raise_quit() {}
 
 }  // namespace host

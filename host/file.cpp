@@ -2,29 +2,40 @@
 
 #include <utility>
 
-namespace host {
+#include "host/file_host.h"
 
-File::File(File&& other) noexcept : fd_(other.fd_), host_path_(std::move(other.host_path_)) { other.fd_ = -1; }
+namespace host {
+namespace {
+
+ReadFault g_read_fault = nullptr;
+
+}  // namespace
+
+void set_read_fault(ReadFault fault) { g_read_fault = fault; }
+
+bool read_fault_set() { return g_read_fault != nullptr; }
+
+int made_up_read_failure(std::string_view host_path, std::uint64_t offset) {
+  return g_read_fault != nullptr ? g_read_fault(host_path, offset) : 0;
+}
+
+File::File(File&& other) noexcept
+    : fd_(other.fd_), host_path_(std::move(other.host_path_)), size_(other.size_), id_(other.id_) {
+  other.fd_ = -1;
+}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = other.fd_;
     host_path_ = std::move(other.host_path_);
+    size_ = other.size_;
+    id_ = other.id_;
     other.fd_ = -1;
   }
   return *this;
 }
 
 File::~File() { close(); }
-
-Result<File> File::create(std::string_view dos_path) {
-  Result<File> file = open_for_writing(dos_path);
-  if (!file) return file;
-  if (const int err = file->truncate(); err != 0) return Result<File>::failure(err);
-  return file;
-}
-
-int File::write(std::string_view text) { return write(std::as_bytes(std::span(text.data(), text.size()))); }
 
 }  // namespace host

@@ -1,5 +1,5 @@
-// Files as both programs use them: data files opened whole and read at byte offsets, text
-// files read from the start, and output files written from the start.
+// Files as both programs read them: data files opened whole and read at byte offsets, and
+// text files read from the start. Outputs are written through OutputFile.
 #pragma once
 
 #include <cstddef>
@@ -40,16 +40,9 @@ class File {
   /// Opens an existing file; never creates or changes one. A folder in its place is
   /// "access denied", as it is on DOS; so is anything but a regular file for reading and
   /// writing. For reading only, a pipe, FIFO or terminal opens too on POSIX hosts
-  /// (/dev/stdin, a shell's process substitution), to be read in order with `read`.
+  /// (/dev/stdin, a shell's process substitution), to be read in order with `read`. The
+  /// one look at the open file that tells what it is also takes its length and identity.
   static Result<File> open_existing(std::string_view dos_path, Access access);
-
-  /// Opens a file for writing, creating it when it is missing and emptying it when it
-  /// exists.
-  static Result<File> create(std::string_view dos_path);
-
-  /// Opens a file for writing without emptying it, creating it when it is missing; the
-  /// caller empties it with `truncate` once it is sure it wants to replace it.
-  static Result<File> open_for_writing(std::string_view dos_path);
 
   bool is_open() const { return fd_ >= 0; }
 
@@ -59,27 +52,23 @@ class File {
   /// Reads up to `out.size()` bytes from the current position and moves past them.
   ReadResult read(std::span<std::byte> out);
 
-  /// The file's length in bytes now, or 0 when the host cannot tell.
-  std::uint64_t size() const;
-
-  /// Writes all of `bytes` at the current position; 0 on success, else a DOS error number
-  /// (101 when fewer bytes reached the disk than were written).
-  int write(std::span<const std::byte> bytes);
-  int write(std::string_view text);
-
-  /// Empties the file and moves to its start; 0 or a DOS error number.
-  int truncate();
+  /// The file's length in bytes when it was opened: a data file's record count is taken
+  /// once, as its reading begins, and bytes the BBS adds later wait for the next run.
+  std::uint64_t size() const { return size_; }
 
   /// Closes the file; 0 or the DOS error number of a failed close.
   int close();
 
   /// The file this is, for telling an output from the inputs; nothing when closed.
-  std::optional<FileId> id() const;
+  std::optional<FileId> id() const { return fd_ >= 0 ? id_ : std::nullopt; }
 
  private:
-  File(int fd, std::string host_path) : fd_(fd), host_path_(std::move(host_path)) {}
+  File(int fd, std::string host_path, std::uint64_t size, std::optional<FileId> id)
+      : fd_(fd), host_path_(std::move(host_path)), size_(size), id_(id) {}
   int fd_ = -1;
   std::string host_path_;  // for the read faults of tests
+  std::uint64_t size_ = 0;
+  std::optional<FileId> id_;
 };
 
 /// For tests, the place where a read failure is made up: while set, every read of a file

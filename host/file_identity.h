@@ -27,4 +27,12 @@ std::vector<FileId> file_ids_in_folder(std::string_view dos_folder, std::string_
 /// True when `file` is one of those files; false when there is no file.
 bool is_in_folder(const std::optional<FileId>& file, std::string_view dos_folder, std::string_view suffix);
 
+/// The same for `file`, the file that the BBS path `dos_path` names: it is one of those
+/// files when the name it has at the end of its symbolic links ends in `suffix` and stands
+/// in `dos_folder`, or, for a file of several names (hard links), when the folder holds it
+/// under any of them. So one file is looked at, not the folder's every file, unless it has
+/// several names.
+bool is_named_in_folder(const std::optional<FileId>& file, std::string_view dos_path, std::string_view dos_folder,
+                        std::string_view suffix);
+
 }  // namespace host

@@ -1,4 +1,6 @@
 #include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -20,6 +22,28 @@ std::optional<FileId> file_id(std::string_view dos_path) {
   struct stat st {};
   if (::stat(resolve_dos_path(dos_path).c_str(), &st) != 0) return std::nullopt;
   return id_of(st);
+}
+
+bool is_named_in_folder(const std::optional<FileId>& file, std::string_view dos_path, std::string_view dos_folder,
+                        std::string_view suffix) {
+  if (!file || dos_path.find('\0') != std::string_view::npos || dos_folder.find('\0') != std::string_view::npos) {
+    return false;
+  }
+  char real[PATH_MAX];
+  struct stat st {};
+  if (::realpath(resolve_dos_path(dos_path).c_str(), real) == nullptr || ::stat(real, &st) != 0 || st.st_nlink > 1 ||
+      id_of(st) != *file) {
+    return is_in_folder(file, dos_folder, suffix);
+  }
+  const std::string_view path = real;
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = path.substr(slash + 1);
+  if (name.size() < suffix.size() || !same_dos_name(name.substr(name.size() - suffix.size()), suffix)) return false;
+  const std::string parent(slash == 0 ? std::string_view("/") : path.substr(0, slash));
+  const std::string folder = dos_folder.empty() ? std::string(".") : resolve_dos_path(dos_folder);
+  struct stat parent_st {}, folder_st {};
+  return ::stat(parent.c_str(), &parent_st) == 0 && ::stat(folder.c_str(), &folder_st) == 0 &&
+         id_of(parent_st) == id_of(folder_st);
 }
 
 std::vector<FileId> file_ids_in_folder(std::string_view dos_folder, std::string_view suffix) {

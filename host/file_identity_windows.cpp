@@ -60,4 +60,11 @@ std::vector<FileId> file_ids_in_folder(std::string_view dos_folder, std::string_
   return ids;
 }
 
+// Windows names a file's folder and its links less directly; the folder's files are asked
+// instead.
+bool is_named_in_folder(const std::optional<FileId>& file, std::string_view, std::string_view dos_folder,
+                        std::string_view suffix) {
+  return is_in_folder(file, dos_folder, suffix);
+}
+
 }  // namespace host

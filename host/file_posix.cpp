@@ -8,6 +8,7 @@
 
 #include "host/dos_error.h"
 #include "host/file.h"
+#include "host/file_host.h"
 #include "host/paths.h"
 #include "host/posix_host.h"
 
@@ -16,21 +17,30 @@ namespace {
 
 Result<File> failed(int err, const std::string& path) { return Result<File>::failure(posix::dos_error_for_path(err, path)); }
 
-ReadFault g_read_fault = nullptr;
-
 }  // namespace
 
 Result<File> File::open_existing(std::string_view dos_path, Access access) {
   if (dos_path.find('\0') != std::string_view::npos) return Result<File>::failure(kFileNotFound);
-  const std::string path = resolve_dos_path(dos_path);
   // O_NONBLOCK keeps a FIFO in the place of a data file from hanging the open. On a
   // regular file the flag changes nothing, so it stays set.
   const int flags = (access == Access::read_only ? O_RDONLY : O_RDWR) | O_NONBLOCK;
-  const int fd = posix::open_fd(path, flags);
+  // Most names are spelt as they stand on the disk: the open itself tells, and only a name
+  // it does not find is looked up case-blind.
+  std::string path = posix::host_spelling(dos_path);
+  int fd = posix::open_fd(path, flags);
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    path = resolve_dos_path(dos_path);
+    fd = posix::open_fd(path, flags);
+  }
   if (fd < 0) return failed(errno, path);
-  File file(fd, path);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return failed(errno, path);
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return failed(err, path);
+  }
+  const FileId id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  File file(fd, path, static_cast<std::uint64_t>(st.st_size < 0 ? 0 : st.st_size), id);
   // What is only read may also come in order from a pipe, a FIFO or a terminal
   // (/dev/stdin, a shell's process substitution); a read at an offset of one fails at
   // once. A folder, and a file to be read and written that is no regular file, are refused.
@@ -40,33 +50,20 @@ Result<File> File::open_existing(std::string_view dos_path, Access access) {
   return file;
 }
 
-Result<File> File::open_for_writing(std::string_view dos_path) {
-  if (dos_path.find('\0') != std::string_view::npos) return Result<File>::failure(kPathNotFound);
-  if (dos_path.empty()) return Result<File>::failure(kFileNotFound);
-  const std::string path = resolve_dos_path(dos_path);
-  const int fd = posix::open_fd(path, O_WRONLY | O_CREAT, 0666);
-  if (fd < 0) return failed(errno, path);
-  return File(fd, path);
-}
-
 ReadResult File::read_at(std::uint64_t offset, std::span<std::byte> out) const {
   if (offset > static_cast<std::uint64_t>(INT64_MAX)) return {};
-  if (g_read_fault != nullptr) {
-    if (const int err = g_read_fault(host_path_, offset); err != 0) return {0, err};
-  }
+  if (const int err = made_up_read_failure(host_path_, offset); err != 0) return {0, err};
   ssize_t n;
   do {
     n = ::pread(fd_, out.data(), out.size(), static_cast<off_t>(offset));
   } while (n < 0 && errno == EINTR);
   // A pipe or FIFO has no offsets: it is no data file.
-  if (n < 0) return {0, errno == ESPIPE ? kAccessDenied : dos_error_from_errno(errno, true)};
+  if (n < 0) return {0, errno == ESPIPE ? kAccessDenied : posix::dos_error_from_errno(errno, true)};
   return {static_cast<std::size_t>(n), 0};
 }
 
 ReadResult File::read(std::span<std::byte> out) {
-  if (g_read_fault != nullptr) {
-    if (const int err = g_read_fault(host_path_, 0); err != 0) return {0, err};
-  }
+  if (const int err = made_up_read_failure(host_path_, 0); err != 0) return {0, err};
   // Opened without waiting, a pipe or terminal may have nothing yet (EAGAIN), and a FIFO
   // no writer yet (an end of input at once): both are waited for here, as a blocking open
   // and read would. A FIFO whose writer has come and gone says so at once.
@@ -75,7 +72,7 @@ ReadResult File::read(std::span<std::byte> out) {
     const ssize_t n = ::read(fd_, out.data(), out.size());
     if (n > 0) return {static_cast<std::size_t>(n), 0};
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return {0, dos_error_from_errno(errno, true)};
+    if (n < 0 && errno != EAGAIN) return {0, posix::dos_error_from_errno(errno, true)};
     if (n == 0) {
       struct stat st {};
       if (waited_at_end || ::fstat(fd_, &st) != 0 || !S_ISFIFO(st.st_mode)) return {0, 0};
@@ -86,38 +83,12 @@ ReadResult File::read(std::span<std::byte> out) {
   }
 }
 
-std::uint64_t File::size() const {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0 || st.st_size < 0) return 0;
-  return static_cast<std::uint64_t>(st.st_size);
-}
-
-int File::write(std::span<const std::byte> bytes) { return posix::write_fully(fd_, bytes); }
-
-int File::truncate() {
-  if (::ftruncate(fd_, 0) != 0) {
-    // A device such as /dev/full cannot be emptied, and has nothing to empty.
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || S_ISREG(st.st_mode)) return dos_error_from_errno(errno, true);
-  }
-  if (::lseek(fd_, 0, SEEK_SET) < 0 && errno != ESPIPE) return dos_error_from_errno(errno, true);
-  return 0;
-}
-
 int File::close() {
   if (fd_ < 0) return 0;
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) return dos_error_from_errno(errno, true);
+  if (::close(fd) != 0 && errno != EINTR) return posix::dos_error_from_errno(errno, true);
   return 0;
 }
-
-std::optional<FileId> File::id() const {
-  struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
-  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
-void set_read_fault(ReadFault fault) { g_read_fault = fault; }
 
 }  // namespace host

@@ -1,4 +1,5 @@
 #include "host/file.h"
+#include "host/writer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "host/dos_error.h"
 #include "host/paths.h"
+#include "host/posix_host.h"
 #include "testkit/testkit.h"
 
 namespace host {
@@ -24,7 +26,7 @@ TEST(DosErrors, MapHostErrorsToDosNumbers) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.err);
-    EXPECT_EQ(dos_error_from_errno(c.err, c.folder), c.want);
+    EXPECT_EQ(posix::dos_error_from_errno(c.err, c.folder), c.want);
   }
 }
 
@@ -52,8 +54,8 @@ TEST_F(OpenFailureTest, ReportsMissingFileMissingFolderAndFolderInPlace) {
       EXPECT_EQ(f.error(), c.want);
     }
   }
-  EXPECT_EQ(File::create(dir / "NODIR/OUT").error(), kPathNotFound);
-  EXPECT_EQ(File::create(dir / "DATA/SUB").error(), kAccessDenied);
+  EXPECT_EQ(Writer::replacing(dir / "NODIR/OUT").error(), kPathNotFound);
+  EXPECT_EQ(Writer::replacing(dir / "DATA/SUB").error(), kAccessDenied);
 }
 
 // A read-only file opens for reading but not when writing is requested. Permission bits do
@@ -110,21 +112,10 @@ TEST_F(OpenFailureTest, AFifoReadInOrderWaitsForItsWriter) {
 }
 
 TEST(FileWrites, DiskFullIsError101) {
-  auto f = File::create("/dev/full");
+  auto f = Writer::replacing("/dev/full");
   ASSERT_TRUE(f.ok());
-  EXPECT_EQ(f->write("x"), kDiskFull);
-}
-
-TEST(FileWrites, OpenForWritingKeepsTheOldBytesUntilTruncated) {
-  testkit::TempDir dir;
-  testkit::write_file(dir / "LIST.TXT", "old listing");
-  auto f = File::open_for_writing(dir / "LIST.TXT");
-  ASSERT_TRUE(f.ok());
-  EXPECT_EQ(testkit::read_file(dir / "LIST.TXT"), "old listing");
-  EXPECT_EQ(f->truncate(), 0);
-  EXPECT_EQ(f->write("new"), 0);
-  EXPECT_EQ(f->close(), 0);
-  EXPECT_EQ(testkit::read_file(dir / "LIST.TXT"), "new");
+  f->write("x");
+  EXPECT_EQ(f->finish(), kDiskFull);
 }
 
 }  // namespace

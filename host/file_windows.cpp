@@ -8,6 +8,7 @@
 
 #include "host/dos_error.h"
 #include "host/file.h"
+#include "host/file_host.h"
 #include "host/windows_host.h"
 
 namespace host {
@@ -19,12 +20,10 @@ int last_error() { return windows::dos_error_from_windows(::GetLastError()); }
 
 Result<File> failed() { return Result<File>::failure(last_error()); }
 
-ReadFault g_read_fault = nullptr;
-
 // The path a test's read fault is asked with: the file's name as the file system spells
 // it, whatever case the BBS path had. Looked up only while a fault is set.
 std::string host_path_of(HANDLE h, const std::wstring& path) {
-  if (g_read_fault == nullptr) return windows::utf8_from_wide(path);
+  if (!read_fault_set()) return windows::utf8_from_wide(path);
   wchar_t final_path[32768];
   const DWORD n = ::GetFinalPathNameByHandleW(h, final_path, 32768, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   if (n == 0 || n >= 32768) return windows::utf8_from_wide(path);
@@ -57,30 +56,21 @@ Result<File> File::open_existing(std::string_view dos_path, Access access) {
     ::CloseHandle(h);
     return Result<File>::failure(kAccessDenied);
   }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(h, &info)) {
+    const int err = last_error();
+    ::CloseHandle(h);
+    return Result<File>::failure(err);
+  }
+  const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   std::string host_path = host_path_of(h, path);
   const int fd = descriptor_for(h);
   if (fd < 0) return Result<File>::failure(kTooManyOpenFiles);
-  return File(fd, std::move(host_path));
-}
-
-Result<File> File::open_for_writing(std::string_view dos_path) {
-  if (dos_path.find('\0') != std::string_view::npos) return Result<File>::failure(kPathNotFound);
-  if (dos_path.empty()) return Result<File>::failure(kFileNotFound);
-  const std::wstring path = windows::wide_path(dos_path);
-  // Callers may read an output while it is written, as they download a listing.
-  const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return failed();
-  std::string host_path = host_path_of(h, path);
-  const int fd = descriptor_for(h);
-  if (fd < 0) return Result<File>::failure(kTooManyOpenFiles);
-  return File(fd, std::move(host_path));
+  return File(fd, std::move(host_path), size, windows::file_id_of(info));
 }
 
 ReadResult File::read_at(std::uint64_t offset, std::span<std::byte> out) const {
-  if (g_read_fault != nullptr) {
-    if (const int err = g_read_fault(host_path_, offset); err != 0) return {0, err};
-  }
+  if (const int err = made_up_read_failure(host_path_, offset); err != 0) return {0, err};
   // One positioned read. It also moves the file's position, which no caller mixes with
   // `read` on the same file.
   OVERLAPPED at{};
@@ -96,9 +86,7 @@ ReadResult File::read_at(std::uint64_t offset, std::span<std::byte> out) const {
 }
 
 ReadResult File::read(std::span<std::byte> out) {
-  if (g_read_fault != nullptr) {
-    if (const int err = g_read_fault(host_path_, 0); err != 0) return {0, err};
-  }
+  if (const int err = made_up_read_failure(host_path_, 0); err != 0) return {0, err};
   const DWORD want = out.size() > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<DWORD>(out.size());
   DWORD got = 0;
   if (!::ReadFile(handle(fd_), out.data(), want, &got, nullptr)) {
@@ -109,32 +97,6 @@ ReadResult File::read(std::span<std::byte> out) {
   return {got, 0};
 }
 
-std::uint64_t File::size() const {
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(handle(fd_), &size) || size.QuadPart < 0) return 0;
-  return static_cast<std::uint64_t>(size.QuadPart);
-}
-
-int File::write(std::span<const std::byte> bytes) {
-  while (!bytes.empty()) {
-    const DWORD want = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
-    DWORD done = 0;
-    if (!::WriteFile(handle(fd_), bytes.data(), want, &done, nullptr)) return last_error();
-    if (done == 0) return kDiskFull;
-    bytes = bytes.subspan(done);
-  }
-  return 0;
-}
-
-int File::truncate() {
-  const HANDLE h = handle(fd_);
-  // A device such as NUL cannot be emptied, and has nothing to empty.
-  if (::GetFileType(h) != FILE_TYPE_DISK) return 0;
-  LARGE_INTEGER start{};
-  if (!::SetFilePointerEx(h, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(h)) return last_error();
-  return 0;
-}
-
 int File::close() {
   if (fd_ < 0) return 0;
   const int fd = fd_;
@@ -143,13 +105,5 @@ int File::close() {
   if (::_close(fd) != 0) return kGeneralFailure;
   return 0;
 }
-
-std::optional<FileId> File::id() const {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (fd_ < 0 || !::GetFileInformationByHandle(handle(fd_), &info)) return std::nullopt;
-  return windows::file_id_of(info);
-}
-
-void set_read_fault(ReadFault fault) { g_read_fault = fault; }
 
 }  // namespace host

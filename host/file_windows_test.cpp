@@ -8,6 +8,7 @@
 
 #include "host/dos_error.h"
 #include "host/file.h"
+#include "host/writer.h"
 #include "host/paths.h"
 #include "host/windows_host.h"
 #include "testkit/testkit.h"
@@ -60,8 +61,8 @@ TEST(WindowsFiles, ReportMissingFileMissingFolderFolderInPlaceAndDevices) {
       EXPECT_EQ(f.error(), c.want);
     }
   }
-  EXPECT_EQ(File::create(dir / "NODIR\\OUT").error(), kPathNotFound);
-  EXPECT_EQ(File::create(dir / "DATA\\SUB").error(), kAccessDenied);
+  EXPECT_EQ(Writer::replacing(dir / "NODIR\\OUT").error(), kPathNotFound);
+  EXPECT_EQ(Writer::replacing(dir / "DATA\\SUB").error(), kAccessDenied);
 }
 
 TEST(WindowsFiles, ReadOnlyOpensBesideABbsThatWritesAndReadWriteNeedsWriteSharing) {
@@ -106,18 +107,6 @@ TEST(WindowsFiles, PositionedReadsAndReadsPastTheEnd) {
   EXPECT_EQ(f->size(), 10u);
 }
 
-TEST(WindowsFiles, OpenForWritingKeepsTheOldBytesUntilTruncated) {
-  testkit::TempDir dir;
-  testkit::write_file(dir / "LIST.TXT", "old listing");
-  auto f = File::open_for_writing(dir / "LIST.TXT");
-  ASSERT_TRUE(f.ok());
-  EXPECT_EQ(testkit::read_file(dir / "LIST.TXT"), "old listing");
-  EXPECT_EQ(f->truncate(), 0);
-  EXPECT_EQ(f->write("new\r\n"), 0);
-  EXPECT_EQ(f->close(), 0);
-  EXPECT_EQ(testkit::read_file(dir / "LIST.TXT"), "new\r\n");
-}
-
 TEST(WindowsFiles, ReadOnlyAttributeRefusesWritingButNotReading) {
   testkit::TempDir dir;
   const std::string path = dir / "FBASES.DAT";
@@ -131,7 +120,7 @@ TEST(WindowsFiles, ReadOnlyAttributeRefusesWritingButNotReading) {
   ASSERT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u);
   EXPECT_TRUE(File::open_existing(path, Access::read_only).ok());
   EXPECT_EQ(File::open_existing(path, Access::read_write).error(), kAccessDenied);
-  EXPECT_EQ(File::create(path).error(), kAccessDenied);
+  EXPECT_EQ(Writer::replacing(path).error(), kAccessDenied);
 }
 
 TEST(WindowsPaths, NamesAreCodePage437WhateverTheMachinesCodePage) {
@@ -163,9 +152,10 @@ TEST(WindowsPaths, DriveLettersMapThroughTheEnvironmentWhenSet) {
 
 TEST(WindowsFiles, DiskFullIsError101) {
   // Wine's drive Z: is the Linux root, where /dev/full takes nothing.
-  auto f = File::create("Z:\\dev\\full");
+  auto f = Writer::replacing("Z:\\dev\\full");
   if (!f.ok()) GTEST_SKIP() << "no Z:\\dev\\full here: " << f.error();
-  EXPECT_EQ(f->write("x"), kDiskFull);
+  f->write("x");
+  EXPECT_EQ(f->finish(), kDiskFull);
 }
 
 }  // namespace

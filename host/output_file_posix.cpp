@@ -228,7 +228,7 @@ int reserve(int fd, off_t size) {
 #ifdef FALLOC_FL_KEEP_SIZE
   if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS &&
       errno != EINVAL) {
-    return dos_error_from_errno(errno, true);
+    return posix::dos_error_from_errno(errno, true);
   }
 #else
   (void)fd;
@@ -247,7 +247,7 @@ int copy_into(int from, int to) {
   } while (locked != 0 && errno == EINTR);
   const posix::SignalsHeld held(posix::ending_signals());
   struct stat st {};
-  if (::fstat(from, &st) != 0) return dos_error_from_errno(errno, true);
+  if (::fstat(from, &st) != 0) return posix::dos_error_from_errno(errno, true);
   if (const int err = reserve(to, st.st_size); err != 0) return err;
   std::vector<std::byte> buffer(64 * 1024);
   for (off_t at = 0; at < st.st_size;) {
@@ -255,20 +255,20 @@ int copy_into(int from, int to) {
     do {
       got = ::pread(from, buffer.data(), buffer.size(), at);
     } while (got < 0 && errno == EINTR);
-    if (got < 0) return dos_error_from_errno(errno, true);
+    if (got < 0) return posix::dos_error_from_errno(errno, true);
     if (got == 0) break;
     ssize_t put;
     for (ssize_t done = 0; done < got; done += put) {
       do {
         put = ::pwrite(to, buffer.data() + done, static_cast<std::size_t>(got - done), at + done);
       } while (put < 0 && errno == EINTR);
-      if (put < 0) return dos_error_from_errno(errno, true);
+      if (put < 0) return posix::dos_error_from_errno(errno, true);
       if (put == 0) return kDiskFull;
     }
     at += got;
   }
-  if (::ftruncate(to, st.st_size) != 0) return dos_error_from_errno(errno, true);
-  if (::fsync(to) != 0) return dos_error_from_errno(errno, true);
+  if (::ftruncate(to, st.st_size) != 0) return posix::dos_error_from_errno(errno, true);
+  if (::fsync(to) != 0) return posix::dos_error_from_errno(errno, true);
   return 0;
 }
 
@@ -365,7 +365,7 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
     const posix::SignalsHeld held(posix::ending_signals());
     out.fd_ = make_scratch_file(err);
   }
-  if (out.fd_ < 0) return Result<OutputFile>::failure(dos_error_from_errno(err, true));
+  if (out.fd_ < 0) return Result<OutputFile>::failure(posix::dos_error_from_errno(err, true));
   out.mode_ = Mode::copy;
   // Left-overs of runs that could still make a new file here go all the same.
   if (found && part) remove_left_overs(folder, *part, name, {});
@@ -386,13 +386,13 @@ int OutputFile::commit() {
       return 0;
     case Mode::in_place:
       // A device or FIFO cannot be synced, and needs not be.
-      if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) err = dos_error_from_errno(errno, true);
-      if (::close(fd_) != 0 && err == 0 && errno != EINTR) err = dos_error_from_errno(errno, true);
+      if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) err = posix::dos_error_from_errno(errno, true);
+      if (::close(fd_) != 0 && err == 0 && errno != EINTR) err = posix::dos_error_from_errno(errno, true);
       fd_ = -1;
       return err;
     case Mode::copy:
       err = copy_into(fd_, target_fd_);
-      if (::close(target_fd_) != 0 && err == 0 && errno != EINTR) err = dos_error_from_errno(errno, true);
+      if (::close(target_fd_) != 0 && err == 0 && errno != EINTR) err = posix::dos_error_from_errno(errno, true);
       target_fd_ = -1;
       release();
       return err;
@@ -403,7 +403,7 @@ int OutputFile::commit() {
   // rename cannot leave an empty listing under the old name.
   ::fchmod(fd_, static_cast<mode_t>(new_mode_));
   if (::fsync(fd_) != 0) {
-    err = dos_error_from_errno(errno, true);
+    err = posix::dos_error_from_errno(errno, true);
     discard();
     return err;
   }

@@ -6,9 +6,11 @@
 #include <initializer_list>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "host/cp437.h"
 #include "host/paths.h"
+#include "host/posix_host.h"
 
 namespace host {
 namespace {
@@ -100,28 +102,43 @@ bool exists_exactly(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-}  // namespace
-
-std::string resolve_dos_path(std::string_view dos_path) {
-  std::string out;
-  std::string_view rest = dos_path;
-  if (rest.size() >= 2 && rest[1] == ':' &&
-      ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
-    const std::string var = std::string("DOS_DRIVE_") + folded(rest.substr(0, 1));
+// The folder that a drive letter at the start of `dos_path` is mapped to (with its final
+// "/"), and the rest of the path after the letter; no folder when there is no mapping.
+std::pair<std::string, std::string_view> mapped_drive(std::string_view dos_path) {
+  if (dos_path.size() >= 2 && dos_path[1] == ':' &&
+      ((dos_path[0] >= 'A' && dos_path[0] <= 'Z') || (dos_path[0] >= 'a' && dos_path[0] <= 'z'))) {
+    const std::string var = std::string("DOS_DRIVE_") + folded(dos_path.substr(0, 1));
     if (const char* root = std::getenv(var.c_str()); root != nullptr && *root != '\0') {
-      out = std::string(root);
+      std::string out(root);
       if (out.back() != '/') out.push_back('/');
-      rest.remove_prefix(2);
+      return {std::move(out), dos_path.substr(2)};
     }
   }
+  return {std::string(), dos_path};
+}
 
-  // Most paths name existing files exactly: one look settles them.
-  std::string plain = out;
-  plain += !out.empty() && !rest.empty() && (rest[0] == '\\' || rest[0] == '/') ? rest.substr(1) : rest;
+}  // namespace
+
+namespace posix {
+
+std::string host_spelling(std::string_view dos_path) {
+  auto [plain, rest] = mapped_drive(dos_path);
+  const bool mapped = !plain.empty();
+  plain += mapped && !rest.empty() && (rest[0] == '\\' || rest[0] == '/') ? rest.substr(1) : rest;
   for (char& c : plain) {
     if (c == '\\') c = '/';
   }
+  return plain;
+}
+
+}  // namespace posix
+
+std::string resolve_dos_path(std::string_view dos_path) {
+  // Most paths name existing files exactly: one look settles them.
+  std::string plain = posix::host_spelling(dos_path);
   if (exists_exactly(plain)) return plain;
+
+  auto [out, rest] = mapped_drive(dos_path);
 
   const std::vector<std::string> parts = split_dos_path(rest);
   std::size_t first = 0;

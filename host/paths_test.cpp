@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "host/file.h"
+#include "host/writer.h"
 #include "testkit/testkit.h"
 
 namespace host {
@@ -63,23 +64,24 @@ TEST_F(ResolveTest, SeesFilesAddedAfterTheFolderWasListed) {
 
 TEST_F(ResolveTest, MapsDriveLettersThroughTheEnvironment) {
   testkit::write_file(dir / "BBS/DATA/FBASES.DAT", "x");
-  ::setenv("DOS_DRIVE_C", dir.path().c_str(), 1);
-  EXPECT_EQ(resolve_dos_path("C:\\BBS\\DATA\\fbases.dat"), dir / "BBS/DATA/FBASES.DAT");
-  EXPECT_EQ(resolve_dos_path("c:\\bbs\\data\\"), dir / "BBS/DATA/");
-  ::unsetenv("DOS_DRIVE_C");
+  {
+    const testkit::EnvironmentGuard drive("DOS_DRIVE_C", dir.path());
+    EXPECT_EQ(resolve_dos_path("C:\\BBS\\DATA\\fbases.dat"), dir / "BBS/DATA/FBASES.DAT");
+    EXPECT_EQ(resolve_dos_path("c:\\bbs\\data\\"), dir / "BBS/DATA/");
+  }
   EXPECT_EQ(resolve_dos_path("C:\\BBS\\DATA\\fbases.dat"), "C:/BBS/DATA/fbases.dat");
 }
 
 TEST_F(ResolveTest, CreatedFilesTakeAnExistingCaseBlindMatch) {
   testkit::write_file(dir / "FBLIST.ANS", "old");
-  {
-    auto f = File::create(dir / "fblist.ans");
+  for (const std::string name : {"fblist.ans", "Other.Txt"}) {
+    auto f = Writer::replacing(dir / name);
     ASSERT_TRUE(f.ok());
-    EXPECT_EQ(f->write("new"), 0);
+    f->write("new");
+    EXPECT_EQ(f->finish(), 0);
   }
   EXPECT_EQ(testkit::read_file(dir / "FBLIST.ANS"), "new");
   EXPECT_FALSE(testkit::exists(dir / "fblist.ans"));
-  ASSERT_TRUE(File::create(dir / "Other.Txt").ok());
   EXPECT_TRUE(testkit::exists(dir / "Other.Txt"));
 }
 

@@ -10,8 +10,19 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace host::posix {
+
+/// Maps an errno to the DOS error number. `folder_exists` tells whether the folder that
+/// should hold the file exists, which is what separates "file not found" (2) from
+/// "path not found" (3) when the host says only that something was missing. Failures DOS
+/// has no number for keep the host's own number.
+int dos_error_from_errno(int err, bool folder_exists);
+
+/// The host path for a BBS path as it is spelt: the drive letter mapped and "\" turned
+/// into "/", with no lookup of names on the disk (see resolve_dos_path).
+std::string host_spelling(std::string_view dos_path);
 
 /// open(2) of a host path, going on after interruptions, never inherited by a child and
 /// never taking a terminal as the controlling one; -1 with errno set when it fails.

@@ -23,7 +23,7 @@ int dos_error_for_path(int err, const std::string& host_path) {
   const std::string folder = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
   struct stat st {};
   const bool folder_exists = ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  return dos_error_from_errno(err, (err == ENOENT || err == ENAMETOOLONG) && folder_exists);
+  return posix::dos_error_from_errno(err, (err == ENOENT || err == ENAMETOOLONG) && folder_exists);
 }
 
 int write_fully(int fd, std::span<const std::byte> bytes) {
@@ -31,7 +31,7 @@ int write_fully(int fd, std::span<const std::byte> bytes) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return dos_error_from_errno(errno, true);
+      return posix::dos_error_from_errno(errno, true);
     }
     if (n == 0) return kDiskFull;
     bytes = bytes.subspan(static_cast<std::size_t>(n));

@@ -17,10 +17,7 @@ Result<Writer> Writer::replacing(std::string_view dos_path) {
 Writer Writer::standard_output() { return Writer(OutputFile::standard_output()); }
 
 int Writer::write(std::string_view text) {
-  if (error_ != 0) return error_;
-  buffer_.append(text);
-  wrote();
-  return error_;
+  return append([text](std::string& buffer) { buffer.append(text); });
 }
 
 int Writer::flush() {

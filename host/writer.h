@@ -28,10 +28,15 @@ class Writer {
   /// A writer on the program's standard output.
   static Writer standard_output();
 
-  /// Where callers append whole pieces of text; `wrote` then sends a full buffer out.
-  std::string& buffer() { return buffer_; }
-  void wrote() {
+  /// Calls `format` with the buffer, to which it appends whole pieces of text in place (a
+  /// listing's lines are made where they go out from), then sends a full buffer out.
+  /// Nothing is appended after a failure.
+  template <class Format>
+  int append(Format&& format) {
+    if (error_ != 0) return error_;
+    format(buffer_);
     if (buffer_.size() >= kBufferSize) flush();
+    return error_;
   }
 
   /// Adds `text`; 0, or the DOS error number of the first failure so far.

@@ -31,9 +31,7 @@ void show_counter(console::Console& console, std::uint32_t record_number) {
 
 SectionEnd write_area_section(host::Writer& listing, std::string_view area_name, records::RecordFile& dir_file,
                               records::RecordFile& extended_file, console::Console& console) {
-  std::string& out = listing.buffer();
-  append_section_head(out, area_name);
-  listing.wrote();
+  listing.append([&](std::string& out) { append_section_head(out, area_name); });
 
   std::array<std::byte, records::kFileRecordSize> file_raw{};
   std::array<std::byte, records::kExtendedRecordSize> extended_raw{};
@@ -44,32 +42,33 @@ SectionEnd write_area_section(host::Writer& listing, std::string_view area_name,
   for (std::uint32_t r = 1; r < record_count; ++r) {
     // r lies below the count taken above, so only a file that the BBS shortened meanwhile
     // reads short; the records it no longer holds are not listed.
-    if (dir_file.read_record(r, file_raw) < file_raw.size()) {
-      if (dir_file.read_error() != 0) return SectionEnd::dir_read_failed;
-      break;
-    }
+    const records::RecordRead got = dir_file.read_record(r, file_raw);
+    if (got.failed()) return SectionEnd::dir_read_failed;
+    if (!got.whole()) break;
     show_counter(console, r);
 
     const records::FileRecord file = records::decode_file_record(file_raw);
-    append_file_line(out, shown_text(file.file_name), file.file_size(), shown_text(file.description));
     byte_total += file.file_size();
     ++file_count;
 
     // An index that names no complete record of EXTENDED.DAT gives no extended lines:
     // a half record at its end, or bytes left from another file, are not this file's.
+    bool has_extended_lines = false;
     if (file.has_extended_description()) {
-      if (extended_file.read_record(file.extended_index, extended_raw) == extended_raw.size()) {
-        append_extended_lines(out, extended_raw);
-      } else if (extended_file.read_error() != 0) {
-        return SectionEnd::extended_read_failed;
-      }
+      const records::RecordRead extended = extended_file.read_record(file.extended_index, extended_raw);
+      if (extended.failed()) return SectionEnd::extended_read_failed;
+      has_extended_lines = extended.whole();
     }
-    listing.wrote();
+    listing.append([&](std::string& out) {
+      append_file_line(out, shown_text(file.file_name), file.file_size(), shown_text(file.description));
+      if (has_extended_lines) append_extended_lines(out, extended_raw);
+    });
   }
 
-  append_rule_line(out);
-  append_totals_line(out, byte_total, file_count);
-  listing.wrote();
+  listing.append([&](std::string& out) {
+    append_rule_line(out);
+    append_totals_line(out, byte_total, file_count);
+  });
   return SectionEnd::complete;
 }
 

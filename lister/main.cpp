@@ -2,30 +2,25 @@
 #include <string>
 #include <vector>
 
+#include "console/stdio_console.h"
+#include "host/ending.h"
+#include "host/outcome.h"
 #include "host/writer.h"
 #include "lister/run.h"
-#include "console/stdio_console.h"
-
-namespace {
-
-// Messages go out after the console has given the terminal back, so they stand below the
-// last screen as plain text.
-// A message that cannot be written changes nothing: the exit code tells the same.
-void write_message(const std::string& message) {
-  host::Writer out = host::Writer::standard_output();
-  out.write(message);
-  out.finish();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  lister::Outcome outcome;
+  host::Outcome outcome;
   {
     console::StdioConsole console;
     outcome = lister::run(args, console.console());
   }
-  write_message(outcome.message);
+  // The message goes out after the console has given the terminal back, so it stands below
+  // the last screen as plain text. One that cannot be written changes nothing: the exit
+  // code tells the same.
+  host::Writer out = host::Writer::standard_output();
+  out.write(outcome.message);
+  out.finish();
+  if (outcome.quit) host::raise_quit();
   return outcome.exit_code;
 }

@@ -2,17 +2,15 @@
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 
 #include "host/file.h"
-#include "host/file_identity.h"
-#include "host/paths.h"
 #include "host/writer.h"
 #include "lister/area_section.h"
 #include "lister/config_reader.h"
 #include "lister/wizard.h"
 #include "lister/listing_format.h"
+#include "records/bbs_files.h"
 #include "records/layouts.h"
 #include "records/record_file.h"
 
@@ -23,14 +21,10 @@ constexpr int kFilesColumn = 35;
 
 Outcome failed(std::string message) { return {1, std::move(message)}; }
 
-// A failure naming a file from the BBS's data: its control bytes are shown as '?', so a
-// damaged name cannot drive the sysop's terminal.
+// A failure naming a file from the BBS's data.
 Outcome failed_on(std::string_view what, std::string_view name) {
   std::string message(what);
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    message.push_back(byte < 0x20 || byte == 0x7F ? '?' : c);
-  }
+  message += records::printable_name(name);
   return failed(std::move(message));
 }
 
@@ -61,14 +55,6 @@ void show_area_line(console::Console& console, std::string_view dir_file_name) {
   console.print("Files:");
 }
 
-bool is_one_of(const std::optional<host::FileId>& file, std::initializer_list<std::optional<host::FileId>> inputs) {
-  if (!file) return false;
-  for (const auto& input : inputs) {
-    if (input == file) return true;
-  }
-  return false;
-}
-
 // A run on the configuration file `config_path`, from its opening to the last area. The
 // listing goes to a new file that takes the old one's place only when the run has ended
 // well, so callers download the last whole listing while this one is made, and a run that
@@ -77,23 +63,22 @@ Outcome run_listing(const std::string& config_path, console::Console& console) {
   host::Result<host::File> config_file = host::File::open_existing(config_path, host::Access::read_only);
   if (!config_file) return failed("Error opening CFG file.");
   ConfigStream config(std::move(config_file).value());
-  const std::string data_path = read_config_line(config);
+  const records::DataFiles data = records::DataFiles::of_data_path(read_config_line(config));
   const std::string listing_path = read_config_line(config);
 
   host::Result<host::Writer> listing = host::Writer::replacing(listing_path);
   if (!listing) return failed("Error opening output file.");
 
   host::Result<records::RecordFile> extended =
-      records::RecordFile::open(data_path + "extended.dat", records::kExtendedRecordSize,
-                                records::OpenMode::read_only_deny_none);
+      records::RecordFile::open(data.extended(), records::kExtendedRecordSize, records::OpenMode::read_only_deny_none);
   if (!extended) return failed("Error opening EXTENDED.DAT");
-  host::Result<records::RecordFile> areas = records::RecordFile::open(
-      data_path + "fbases.dat", records::kAreaRecordSize, records::OpenMode::read_only_deny_none);
+  host::Result<records::RecordFile> areas =
+      records::RecordFile::open(data.fbases(), records::kAreaRecordSize, records::OpenMode::read_only_deny_none);
   if (!areas) return failed("Error opening FBASES.DAT");
   // A listing path that names one of the files the run reads, by any spelling or link,
   // would destroy it.
   const std::optional<host::FileId> target = listing->target();
-  if (is_one_of(target, {config.id(), extended->id(), areas->id()}) || host::is_in_folder(target, host::dos_folder_of(data_path), ".DIR")) {
+  if (records::is_bbs_input(target, listing_path, data, {config.id(), extended->id(), areas->id()})) {
     return failed("Error opening output file.");
   }
 
@@ -104,22 +89,22 @@ Outcome run_listing(const std::string& config_path, console::Console& console) {
     const std::int16_t area_number = parse_area_number(line);
     // A number that names no complete area record is no area: it is passed over rather
     // than listed under whatever record was read before it.
-    if (area_number < 0 ||
-        areas->read_record(static_cast<std::uint32_t>(area_number), area_raw) < area_raw.size()) {
-      if (areas->read_error() != 0) return failed("Error reading FBASES.DAT");
-      continue;
-    }
+    if (area_number < 0) continue;
+    const records::RecordRead got = areas->read_record(static_cast<std::uint32_t>(area_number), area_raw);
+    if (got.failed()) return failed("Error reading FBASES.DAT");
+    if (!got.whole()) continue;
     const records::AreaRecord area = records::decode_area_record(area_raw);
     const std::string area_name = std::string(shown_text(area.area_name));
-    const std::string dir_file_name = std::string(shown_text(area.dir_name)) + ".DIR";
+    const std::string dir_file_name = records::dir_file_name(shown_text(area.dir_name));
     show_area_line(console, dir_file_name);
 
     // The first area whose .DIR file does not open ends the run; its line on the screen
     // and the message show the sysop where it stopped.
     host::Result<records::RecordFile> dir_file = records::RecordFile::open(
-        data_path + dir_file_name, records::kFileRecordSize, records::OpenMode::read_only_deny_none);
+        data.dir_file(dir_file_name), records::kFileRecordSize, records::OpenMode::read_only_deny_none);
     if (!dir_file) return failed_on("Error opening ", dir_file_name);
-    if (is_one_of(target, {dir_file->id()})) return failed("Error opening output file.");
+    // A .DIR file that reaches the listing by a path of its own (a link from elsewhere).
+    if (target && dir_file->id() == target) return failed("Error opening output file.");
     switch (write_area_section(listing.value(), area_name, dir_file.value(), extended.value(), console)) {
       case SectionEnd::complete: break;
       case SectionEnd::dir_read_failed: return failed_on("Error reading ", dir_file_name);

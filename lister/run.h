@@ -6,9 +6,11 @@
 #include <string>
 
 #include "console/console.h"
-#include "lister/outcome.h"
+#include "host/outcome.h"
 
 namespace lister {
+
+using host::Outcome;
 
 /// The program's title, as the usage text and the run's first screen line show it.
 inline constexpr std::string_view kBanner = "Veldrin v" VELDRIN_VERSION;

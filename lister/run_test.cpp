@@ -153,11 +153,10 @@ TEST(RunReadErrors, EndTheRunWithTheFileNameAndKeepTheLastListing) {
     testkit::write_file(dir / "RUN.CFG", dir.path() + "/\r\n" + (dir / "LIST.TXT") + "\r\n0\r\n1\r\n");
     g_failing_name = c.file;
     g_failing_from = c.from;
-    host::set_read_fault(fail_one_file);
+    const testkit::ReadFaultGuard fault(fail_one_file);
     console::Console console;
     const std::vector<std::string> args = {dir / "RUN.CFG"};
     const Outcome outcome = run(args, console);
-    host::set_read_fault(nullptr);
     EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_EQ(outcome.message, c.message);
     EXPECT_EQ(testkit::read_file(dir / "LIST.TXT"), "last listing");

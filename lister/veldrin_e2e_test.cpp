@@ -84,19 +84,9 @@ TEST(Veldrin, ListsTheConfiguredAreasOfTheSampleBbs) {
   EXPECT_EQ(testkit::read_file(bbs.dir / "DATA/GAMES.DIR"), before);
 }
 
-TEST(Veldrin, RunsTheCommittedSampleWithADosDrive) {
-  // examples/LISTER.CFG names C:\BBS\DATA\ and C:\BBS\ALLFILES.TXT, as a sysop writes them.
-  TempDir c_drive;
-  for (const char* name : {"FBASES.DAT", "EXTENDED.DAT", "GAMES.DIR", "UTILS.DIR", "NEWUP.DIR"}) {
-    testkit::write_file(c_drive / "BBS/DATA/" + name,
-                        testkit::read_file(std::string(SAMPLE_DIR) + "/BBS/DATA/" + name).value());
-  }
-  testkit::RunOptions options;
-  options.env = {"DOS_DRIVE_C=" + c_drive.path()};
-  const testkit::RunResult r = veldrin({std::string(SAMPLE_DIR) + "/LISTER.CFG"}, options);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(testkit::read_file(c_drive / "BBS/ALLFILES.TXT"), kGames + kUtils + kNewUploads);
+TEST(Veldrin, TheCommittedSampleListingIsTheOneWrittenOutByHand) {
+  // e2e/sample_outputs_test.cpp runs both hosts' programs against examples/ALLFILES.TXT.
+  EXPECT_EQ(testkit::read_file(std::string(SAMPLE_DIR) + "/ALLFILES.TXT"), kGames + kUtils + kNewUploads);
 }
 
 TEST(Veldrin, NoArgumentWritesTheUsage) {

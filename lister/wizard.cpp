@@ -6,10 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "host/file_identity.h"
-#include "host/paths.h"
 #include "host/writer.h"
 #include "lister/listing_format.h"
+#include "records/bbs_files.h"
 #include "records/layouts.h"
 #include "records/record_file.h"
 
@@ -30,14 +29,10 @@ int write_line(host::Writer& file, std::string line) {
   return file.write(line);
 }
 
-// True when the configuration file being made is one of the BBS's data files under
-// `data_path`, by any name: writing it would destroy the data.
-bool names_bbs_data(const std::optional<host::FileId>& target, const std::string& data_path) {
-  if (!target) return false;
-  if (host::file_id(data_path + "fbases.dat") == target || host::file_id(data_path + "extended.dat") == target) {
-    return true;
-  }
-  return host::is_in_folder(target, host::dos_folder_of(data_path), ".DIR");
+// The dialogue left at a typed answer: the program ends at once, and the configuration
+// file being made goes with the writer.
+Outcome broken_off(const console::TypedLine& line) {
+  return {host::kInterruptExitCode, {}, line.end == console::LineEnd::quit};
 }
 
 int upper_case(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
@@ -51,31 +46,38 @@ Outcome run_wizard(console::Console& console) {
   console.print("Enter the name of the configuration file you wish to create:\r\n");
   // The file is written new beside the old one, which it replaces only when the dialogue
   // is complete: a dialogue broken off or failed leaves the previous configuration.
-  host::Result<host::Writer> config = host::Writer::replacing(console.read_line());
+  const console::TypedLine config_name = console.read_line();
+  if (config_name.broken_off()) return broken_off(config_name);
+  host::Result<host::Writer> config = host::Writer::replacing(config_name.text);
   if (!config) return {1, std::string(kOpenFailed)};
 
   console.print("\r\nEnter the path to your Renegade data files:\r\n");
-  std::string data_path = console.read_line();
+  const console::TypedLine data_answer = console.read_line();
+  if (data_answer.broken_off()) return broken_off(data_answer);
+  std::string data_path = data_answer.text;
   if (!ends_with_separator(data_path)) data_path += '\\';
-  if (names_bbs_data(config->target(), data_path)) return {1, std::string(kOpenFailed)};
+  const records::DataFiles data = records::DataFiles::of_data_path(data_path);
+  // A configuration file made over one of the BBS's data files would destroy it.
+  if (records::is_bbs_input(config->target(), config_name.text, data)) return {1, std::string(kOpenFailed)};
   if (write_line(config.value(), data_path) != 0) return {1, std::string(kWriteFailed)};
 
-  host::Result<records::RecordFile> areas = records::RecordFile::open(
-      data_path + "fbases.dat", records::kAreaRecordSize, records::OpenMode::read_only_deny_none);
+  host::Result<records::RecordFile> areas =
+      records::RecordFile::open(data.fbases(), records::kAreaRecordSize, records::OpenMode::read_only_deny_none);
   if (!areas) return {1, "Error opening FBASES.DAT"};
 
   console.print("\r\nEnter the path and filename of the file listing you wish to create:\r\n");
-  if (write_line(config.value(), console.read_line()) != 0) return {1, std::string(kWriteFailed)};
+  const console::TypedLine listing_path = console.read_line();
+  if (listing_path.broken_off()) return broken_off(listing_path);
+  if (write_line(config.value(), listing_path.text) != 0) return {1, std::string(kWriteFailed)};
 
   std::array<std::byte, records::kAreaRecordSize> raw{};
   const std::uint32_t area_count = areas->record_count();
   for (std::uint32_t i = 0; i < area_count; ++i) {
     // Only a file that the BBS shortened since its count reads short; its missing areas
     // are not asked about.
-    if (areas->read_record(i, raw) < raw.size()) {
-      if (areas->read_error() != 0) return {1, "Error reading FBASES.DAT"};
-      break;
-    }
+    const records::RecordRead got = areas->read_record(i, raw);
+    if (got.failed()) return {1, "Error reading FBASES.DAT"};
+    if (!got.whole()) break;
     console.clear_screen();
     std::string question = "Include ";
     question += shown_text(records::decode_area_record(raw).area_name);

@@ -54,57 +54,27 @@ TEST(WizardPiped, WritesTheConfigurationFromTheAnswers) {
   }
 }
 
-TEST(WizardPiped, DosDataPathIsCompletedWithABackslash) {
-  TempDir c_drive;
-  testkit::write_bbs(c_drive / "BBS/DATA", kFourAreas);
-  const std::vector<std::string> env = {"DOS_DRIVE_C=" + c_drive.path()};
-  for (const char* typed : {"C:\\BBS\\DATA", "C:\\BBS\\DATA\\", "c:\\bbs\\data"}) {
-    SCOPED_TRACE(typed);
-    const testkit::RunResult r = configure(c_drive.path(), std::string("NEW.CFG\n") + typed + "\nC:\\ALL.TXT\nY", env);
-    EXPECT_EQ(r.exit_code, 0);
-    std::string line_1 = typed;
-    if (line_1.back() != '\\') line_1 += '\\';
-    EXPECT_EQ(testkit::read_file(c_drive / "NEW.CFG"), line_1 + "\r\nC:\\ALL.TXT\r\n0\r\n");
-  }
-}
-
-TEST(WizardPiped, FailuresAndWhatTheyLeave) {
+// Every failure is proved on the screen model in wizard_test.cpp; here, that the program
+// says it on standard output and ends with its code, and that piped input running out
+// before the file is named is no name at all.
+TEST(WizardPiped, FailuresReachStandardOutput) {
   TempDir dir;
   testkit::write_bbs(dir / "DATA", kFourAreas);
-  ASSERT_EQ(::symlink("/dev/full", (dir / "FULL.CFG").c_str()), 0);
   struct Case {
     const char* what;
     std::string answers, message;
-    std::optional<std::string> config;
   };
   const Case cases[] = {
-      {"no FBASES.DAT under the data path", "NEW.CFG\nNODATA\nLIST.TXT\nY", "Error opening FBASES.DAT", std::nullopt},
-      {"an empty data path", "NEW.CFG\n\nLIST.TXT\nY", "Error opening FBASES.DAT", std::nullopt},
-      {"a configuration in a missing folder", "NO/NEW.CFG\nDATA\nLIST.TXT\nY", "Error opening configuration file!",
-       std::nullopt},
-      {"no name at all", "", "Error opening configuration file!", std::nullopt},
+      {"no FBASES.DAT under the data path", "NEW.CFG\nNODATA\nLIST.TXT\nY", "Error opening FBASES.DAT"},
+      {"no input at all", "", "Error opening configuration file!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ::unlink((dir / "NEW.CFG").c_str());
     const testkit::RunResult r = configure(dir.path(), c.answers);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, c.message);
-    EXPECT_EQ(testkit::read_file(dir / "NEW.CFG"), c.config);
+    EXPECT_FALSE(testkit::exists(dir / "NEW.CFG"));
   }
-  EXPECT_FALSE(testkit::exists(dir / "NO"));
-
-  const testkit::RunResult full = configure(dir.path(), "FULL.CFG\nDATA\nLIST.TXT\nY");
-  EXPECT_EQ(full.exit_code, 1);
-  EXPECT_EQ(full.out, "Error writing configuration file!");
-}
-
-TEST(WizardPiped, AreaFileWithoutAWholeRecordAsksNothing) {
-  TempDir dir;
-  testkit::write_file(dir / "DATA/FBASES.DAT", std::string(236, 'x'));
-  const testkit::RunResult r = configure(dir.path(), "NEW.CFG\nDATA\nLIST.TXT\nYYY");
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(testkit::read_file(dir / "NEW.CFG"), "DATA\\\r\nLIST.TXT\r\n");
 }
 
 TEST(WizardPiped, WrittenConfigurationDrivesARun) {

@@ -18,6 +18,9 @@ namespace lister {
 namespace {
 
 constexpr int kEscape = 27;
+// Lines of a script that stand for Ctrl-C and Ctrl-\ typed at the prompt.
+const std::string kCtrlC = "^C";
+const std::string kCtrlBackslash = "^\\";
 
 // Answers lines and keys in the order given; at the end of its script it behaves like the
 // end of input: empty lines, and a key that is neither Y nor N.
@@ -30,12 +33,14 @@ class ScriptedKeyboard : public console::Keyboard {
     keys_.pop_front();
     return key;
   }
-  std::string read_line(console::Console& console) override {
-    if (lines_.empty()) return {};
+  console::TypedLine read_line(console::Console& console) override {
+    if (lines_.empty()) return {{}, console::LineEnd::end_of_input};
     std::string line = lines_.front();
     lines_.pop_front();
+    if (line == kCtrlC) return {{}, console::LineEnd::interrupt};
+    if (line == kCtrlBackslash) return {{}, console::LineEnd::quit};
     console.print(line + "\r\n");  // the echo, with the Enter that ended it
-    return line;
+    return {line, console::LineEnd::enter};
   }
 
  private:
@@ -68,6 +73,31 @@ area UTILS Utilities
 area NEWUP New Uploads
 area MISC Miscellaneous
 )";
+
+TEST(Wizard, LeftAtATypedAnswerEndsWith255AndKeepsThePreviousFile) {
+  struct Case { const char* what; std::size_t answered; std::string key; bool quit; };
+  const Case cases[] = {
+      {"Ctrl-C at the file name", 0, kCtrlC, false},
+      {"Ctrl-C at the data path", 1, kCtrlC, false},
+      {"Ctrl-C at the listing path", 2, kCtrlC, false},
+      {"Ctrl-\\ at the data path", 1, kCtrlBackslash, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testkit::TempDir dir;
+    testkit::write_bbs(dir / "DATA", kFourAreas);
+    testkit::write_file(dir / "NEW.CFG", "previous\r\n");
+    std::deque<std::string> lines{dir / "NEW.CFG", dir / "DATA/", "C:\\BBS\\ALLFILES.TXT"};
+    lines.resize(c.answered);
+    lines.push_back(c.key);
+    const Dialogue d = answer(dir / "NEW.CFG", lines, {'Y'});
+    EXPECT_EQ(d.outcome.exit_code, 255);
+    EXPECT_EQ(d.outcome.message, "");
+    EXPECT_EQ(d.outcome.quit, c.quit);
+    EXPECT_EQ(d.config, "previous\r\n");
+    EXPECT_EQ(testkit::names_in(dir.path()), (std::vector<std::string>{"DATA", "NEW.CFG"}));
+  }
+}
 
 TEST(Wizard, WritesAPathLineAndOneLinePerIncludedArea) {
   testkit::TempDir dir;
@@ -119,9 +149,8 @@ TEST(Wizard, DataPathGetsABackslashUnlessItEndsInASeparator) {
     SCOPED_TRACE(c.typed);
     testkit::TempDir dir;
     testkit::write_bbs(dir / "BBS/DATA", "area GAMES Games\n");
-    ::setenv("DOS_DRIVE_C", dir.path().c_str(), 1);
+    const testkit::EnvironmentGuard drive("DOS_DRIVE_C", dir.path());
     const Dialogue d = answer(dir / "NEW.CFG", {dir / "NEW.CFG", c.typed, "OUT.TXT"}, {'N'});
-    ::unsetenv("DOS_DRIVE_C");
     EXPECT_EQ(d.outcome.exit_code, 0);
     EXPECT_EQ(d.config, c.line_1 + "\r\nOUT.TXT\r\n");
   }
@@ -200,9 +229,8 @@ int fail_second_area_record(std::string_view host_path, std::uint64_t offset) {
 TEST(Wizard, AFailedReadOfFbasesEndsTheDialogueAndLeavesNoFile) {
   testkit::TempDir dir;
   testkit::write_bbs(dir.path(), "area GAMES Games\narea UTILS Utils\n");
-  host::set_read_fault(fail_second_area_record);
+  const testkit::ReadFaultGuard fault(fail_second_area_record);
   const Dialogue d = answer(dir / "NEW.CFG", {dir / "NEW.CFG", dir.path() + "/", "OUT.TXT"}, {'Y', 'Y'});
-  host::set_read_fault(nullptr);
   EXPECT_EQ(d.outcome.exit_code, 1);
   EXPECT_EQ(d.outcome.message, "Error reading FBASES.DAT");
   EXPECT_EQ(d.config, std::nullopt);

@@ -3,10 +3,38 @@
 #include <string>
 #include <vector>
 
+#include "host/ending.h"
+#include "host/outcome.h"
+#include "host/standard_streams.h"
+#include "host/writer.h"
 #include "menu/run.h"
 
+namespace {
+
+// 0, or the DOS error number of a failed write.
+int write_standard_output(const std::string& text) {
+  host::Writer out = host::Writer::standard_output();
+  out.write(text);
+  return out.finish();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  return menu::run(args);
+  // Ctrl-C stops the build where it stands. A run started with interrupts ignored (a
+  // background job) keeps ignoring them.
+  host::set_interrupt_exit_code(host::kInterruptExitCode);
+  // Complaints go out byte for byte; a closed standard output is a failed write to report,
+  // not a reason to die silently.
+  host::prepare_standard_streams();
+
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const host::Outcome outcome = menu::run(args);
+  const int err = write_standard_output(outcome.message);
+  // A run-time error report carries its number as the exit code already; a complaint that
+  // could not be written becomes a failed operation of its own.
+  if (err == 0 || !menu::is_complaint(outcome)) return outcome.exit_code;
+  const host::Outcome failed = menu::runtime_error(err, "write standard output");
+  write_standard_output(failed.message);
+  return failed.exit_code;
 }

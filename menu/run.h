@@ -6,18 +6,18 @@
 #include <string_view>
 #include <vector>
 
+#include "host/outcome.h"
+
 namespace menu {
 
 /// Runs the menu builder on `args`, the command-line arguments after the program name: the
-/// first is the BBS data folder, the rest are ignored. Returns the exit code: 0 after a
-/// build or the usage complaint, 1 after a "Cant Find" complaint; a failed build does not return but ends the program through
-/// `end_with_runtime_error`, and an interrupt ends it with 255.
-int run(const std::vector<std::string>& args);
+/// first is the BBS data folder, the rest are ignored. The outcome: exit code 0 and nothing
+/// to say after a build; 0 with the usage complaint; 1 with a "Cant Find" complaint; a
+/// failed build's run-time error report with its error number as the exit code.
+host::Outcome run(const std::vector<std::string>& args);
 
-/// True when `name` opens as an existing file for reading and writing and closes again, so
-/// a file marked read-only, a folder or a locked file counts as missing. An empty name
-/// names no file. Nothing is reported.
-bool file_exists(std::string_view name);
+/// True for the outcome of a complaint, as opposed to a build or its run-time error report.
+bool is_complaint(const host::Outcome& outcome);
 
 /// The complaint for a missing argument, seven lines each ended by CR LF.
 std::string usage_complaint();
@@ -32,8 +32,8 @@ std::string middle_complaint();
 /// name from the BBS's data) are shown as '?', so they cannot drive the sysop's terminal.
 std::string runtime_error_report(int error, std::string_view location);
 
-/// Flushes standard output, writes the run-time error report and ends the program with
-/// `error` as its exit code. Open files are closed by the system and get nothing more.
-[[noreturn]] void end_with_runtime_error(int error, std::string_view location);
+/// The run-time error report for a failed file operation, with `error` as the exit code,
+/// or 162 where that is no number an exit code can carry or could pass for success.
+host::Outcome runtime_error(int error, std::string_view location);
 
 }  // namespace menu

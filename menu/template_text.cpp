@@ -1,24 +1,10 @@
 #include "menu/template_text.h"
 
-#include <limits>
-
 namespace menu {
-namespace {
-
-// The count of a .DIR file is unsigned; one beyond the signed range (a file of 300 GB)
-// keeps its true value rather than turning negative.
-std::string count_text(std::uint32_t count) {
-  if (count > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) return std::to_string(count);
-  return decimal_text(static_cast<std::int32_t>(count));
-}
-
-}  // namespace
 
 std::string_view template_text(std::string_view file_bytes) {
   return file_bytes.substr(0, file_bytes.find(kEndOfText));
 }
-
-std::string decimal_text(std::int32_t number) { return std::to_string(number); }
 
 std::string middle_pass(std::string_view file_bytes, std::string_view area_name, std::uint32_t record_count) {
   const std::string_view text = template_text(file_bytes);
@@ -34,7 +20,8 @@ std::string middle_pass(std::string_view file_bytes, std::string_view area_name,
     if (d == '1') {
       out.append(area_name);
     } else if (d == '2') {
-      out.append(count_text(record_count));
+      // Unsigned: a count beyond the signed range (a file of 300 GB) keeps its value.
+      out.append(std::to_string(record_count));
     } else {
       out.push_back('%');
       out.push_back(d);

@@ -20,9 +20,6 @@ inline constexpr std::size_t kLineCapacity = 255;
 /// The bytes of a template file before its first 0x1A byte.
 std::string_view template_text(std::string_view file_bytes);
 
-/// `number` in decimal: '-' first when negative, no leading zeros, no blanks, no '+'.
-std::string decimal_text(std::int32_t number);
-
 /// One pass of MIDDLE.ANS over `file_bytes` (its text ends at a 0x1A byte) for one area:
 /// "%1" gives `area_name`, "%2" the decimal `record_count`, every other byte passes
 /// unchanged. A '%' before any other byte is written with that byte, which therefore never

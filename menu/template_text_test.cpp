@@ -56,15 +56,6 @@ TEST(MiddlePass, PassesEveryByteValueThrough) {
   }
 }
 
-TEST(DecimalText, SignAndDigitsOnly) {
-  const std::pair<std::int32_t, std::string> cases[] = {
-      {0, "0"}, {7, "7"}, {11, "11"}, {1000, "1000"}, {-1, "-1"},
-      {std::numeric_limits<std::int32_t>::max(), "2147483647"},
-      {std::numeric_limits<std::int32_t>::min(), "-2147483648"},  // 11 characters, the most
-  };
-  for (const auto& [number, want] : cases) EXPECT_EQ(decimal_text(number), want);
-}
-
 TEST(CopiedLines, EveryLineEndsInCrLf) {
   const std::pair<std::string, std::string> cases[] = {
       {"", "\r\n"},                                   // an empty template still gives a line

@@ -20,13 +20,15 @@ std::uint32_t RecordFile::record_count() const {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(count, std::numeric_limits<std::uint32_t>::max()));
 }
 
-std::size_t RecordFile::read_record(std::uint32_t n, std::span<std::byte> out) {
+RecordRead RecordFile::read_record(std::uint32_t n, std::span<std::byte> out) {
   assert(out.size() == record_size_);
   const std::uint64_t offset = std::uint64_t{n} * record_size_;
   const host::ReadResult got = file_.read_at(offset, out.first(record_size_));
-  read_error_ = got.error;
   position_ = offset + got.bytes;
-  return got.bytes;
+  if (got.error != 0) return {RecordRead::Status::failed, got.error};
+  if (got.bytes == 0) return {RecordRead::Status::end, 0};
+  if (got.bytes < record_size_) return {RecordRead::Status::partial, 0};
+  return {};
 }
 
 bool RecordFile::at_end() const { return position_ >= file_.size(); }

@@ -20,6 +20,18 @@ enum class OpenMode {
   read_write_compatibility,
 };
 
+/// What one read of a record brought: the whole record; a short one, either `partial` (the
+/// file ends inside the record) or `end` (nothing: the file ends where the record would
+/// begin, or before); or a failure of the host with its DOS error number.
+struct RecordRead {
+  enum class Status { whole, partial, end, failed };
+  Status status = Status::whole;
+  int error = 0;
+
+  bool whole() const { return status == Status::whole; }
+  bool failed() const { return status == Status::failed; }
+};
+
 /// One open data file of `record_size`-byte records numbered from 0. Each `read_record` is
 /// one positioned read of exactly one record; nothing is cached or read ahead, so records
 /// the BBS writes meanwhile are seen as they are on disk.
@@ -29,21 +41,18 @@ class RecordFile {
   /// DOS error number.
   static host::Result<RecordFile> open(std::string_view dos_path, std::size_t record_size, OpenMode mode);
 
-  /// Whole records in the file now; a partial record at its end is not counted.
+  /// Whole records in the file when it was opened; a partial record at its end is not
+  /// counted.
   std::uint32_t record_count() const;
 
-  /// Reads record `n` into `out` (of `record_size` bytes) and returns how many bytes
-  /// arrived: fewer, or none, at the end of the file. The read position then stands just
-  /// behind them. Offsets are reckoned in 64 bits, so a number beyond the end reads nothing.
-  std::size_t read_record(std::uint32_t n, std::span<std::byte> out);
+  /// Reads record `n` into `out` (of `record_size` bytes): whole, or short at the end of
+  /// the file (then `out` holds what arrived, and what it held before after that). The read position then
+  /// stands just behind the bytes read. Offsets are reckoned in 64 bits, so a number
+  /// beyond the end reads short.
+  RecordRead read_record(std::uint32_t n, std::span<std::byte> out);
 
-  /// The DOS error number of the last `read_record` that the host failed, else 0.
-  int read_error() const { return read_error_; }
-
-  /// True when the read position is at or past the end of the file.
+  /// True when the read position is at or past the end of the file as it was opened.
   bool at_end() const;
-
-  std::size_t record_size() const { return record_size_; }
 
   /// The file this is, for telling an output from the inputs.
   std::optional<host::FileId> id() const { return file_.id(); }
@@ -55,7 +64,6 @@ class RecordFile {
   host::File file_;
   std::size_t record_size_;
   std::uint64_t position_ = 0;
-  int read_error_ = 0;
 };
 
 }  // namespace records

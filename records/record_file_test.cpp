@@ -37,12 +37,12 @@ TEST(RecordFile, ReadsRecordsAtTheirOffsetsAndStopsAtTheEnd) {
   std::array<std::byte, 237> rec{};
 
   EXPECT_FALSE(f->at_end());
-  EXPECT_EQ(f->read_record(1, rec), 237u);
+  EXPECT_TRUE(f->read_record(1, rec).whole());
   EXPECT_EQ(rec[0], std::byte{'B'});
   EXPECT_FALSE(f->at_end());
-  EXPECT_EQ(f->read_record(2, rec), 237u);
+  EXPECT_TRUE(f->read_record(2, rec).whole());
   EXPECT_FALSE(f->at_end());  // a partial record still follows
-  EXPECT_EQ(f->read_record(3, rec), 100u);
+  EXPECT_EQ(f->read_record(3, rec).status, RecordRead::Status::partial);
   EXPECT_EQ(rec[0], std::byte{'z'});
   EXPECT_TRUE(f->at_end());
 }
@@ -56,7 +56,7 @@ TEST(RecordFile, NumbersBeyondTheEndReadNothingInsteadOfWrapping) {
   rec.fill(std::byte{'#'});
   // 21053722 * 204 wraps to 8 in 32 bits, inside record 0.
   for (std::uint32_t n : {2u, 21053722u, 0xFFFFFFFEu}) {
-    EXPECT_EQ(f->read_record(n, rec), 0u) << n;
+    EXPECT_EQ(f->read_record(n, rec).status, RecordRead::Status::end) << n;
     EXPECT_TRUE(f->at_end());
   }
   EXPECT_EQ(rec[0], std::byte{'#'});
@@ -69,7 +69,20 @@ TEST(RecordFile, EmptyFileIsAtItsEndAtOnce) {
   ASSERT_TRUE(f.ok());
   EXPECT_TRUE(f->at_end());
   std::array<std::byte, 237> rec{};
-  EXPECT_EQ(f->read_record(0, rec), 0u);
+  EXPECT_EQ(f->read_record(0, rec).status, RecordRead::Status::end);
+}
+
+TEST(RecordFile, AFailedReadSaysSoWithItsErrorNumber) {
+  testkit::TempDir dir;
+  testkit::write_file(dir / "FBASES.DAT", numbered_records(3, 237));
+  auto f = RecordFile::open(dir / "FBASES.DAT", 237, OpenMode::read_only_deny_none);
+  ASSERT_TRUE(f.ok());
+  const testkit::ReadFaultGuard fault([](std::string_view, std::uint64_t offset) { return offset == 237 ? 154 : 0; });
+  std::array<std::byte, 237> rec{};
+  EXPECT_TRUE(f->read_record(0, rec).whole());
+  const RecordRead failed = f->read_record(1, rec);
+  EXPECT_TRUE(failed.failed());
+  EXPECT_EQ(failed.error, 154);
 }
 
 TEST(RecordFile, OpenNeverCreatesAFile) {

@@ -9,6 +9,22 @@
 namespace testkit {
 namespace fs = std::filesystem;
 
+CurrentFolder::CurrentFolder(const std::string& folder) : before_(fs::current_path().string()) {
+  fs::current_path(folder);
+}
+
+CurrentFolder::~CurrentFolder() {
+  std::error_code ec;
+  fs::current_path(before_, ec);
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 namespace {
 std::string junk(std::size_t n, unsigned seed) {
   std::string out(n, '\0');

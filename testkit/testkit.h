@@ -8,7 +8,45 @@
 #include <string_view>
 #include <vector>
 
+#include "host/file.h"
+
 namespace testkit {
+
+/// Makes reads of files fail as `fault` says while it lives (see host::set_read_fault), so
+/// a test that fails midway leaves the next one reading normally.
+class ReadFaultGuard {
+ public:
+  explicit ReadFaultGuard(host::ReadFault fault) { host::set_read_fault(fault); }
+  ~ReadFaultGuard() { host::set_read_fault(nullptr); }
+  ReadFaultGuard(const ReadFaultGuard&) = delete;
+  ReadFaultGuard& operator=(const ReadFaultGuard&) = delete;
+};
+
+/// Makes `folder` the current folder while it lives, and then the one before.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const std::string& folder);
+  ~CurrentFolder();
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+ private:
+  std::string before_;
+};
+
+/// Gives the environment variable `name` the value `value` while it lives, and then its
+/// value before (or none).
+class EnvironmentGuard {
+ public:
+  EnvironmentGuard(std::string name, const std::string& value);
+  ~EnvironmentGuard();
+  EnvironmentGuard(const EnvironmentGuard&) = delete;
+  EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> before_;
+};
 
 /// A fresh folder under /tmp that everyone may read and enter (so a program run as an
 /// unprivileged user can reach it), removed with all it holds when it goes out of scope.
@@ -31,6 +69,8 @@ void write_file(const std::string& path, std::string_view bytes);
 /// The whole file, or std::nullopt when it cannot be read.
 std::optional<std::string> read_file(const std::string& path);
 bool exists(const std::string& path);
+/// The names in `folder`, sorted: what a run leaves behind.
+std::vector<std::string> names_in(const std::string& folder);
 
 /// The names of the new files that the programs write beside an output named
 /// `name_start...` while they run (".<name_start>...partial") in `folder`, in byte order:
@@ -43,6 +83,11 @@ std::string area_record(std::string_view area_name, std::string_view dir_name);
 std::string file_record(std::string_view file_name, std::string_view description, std::uint32_t size,
                         std::uint32_t extended_index = 0xFFFFFFFF);
 std::string extended_record(const std::vector<std::string>& lines);
+
+/// The data files of the sample BBS in examples/BBS/DATA, which examples/sample_bbs.txt
+/// describes.
+inline constexpr std::string_view kSampleDataFiles[] = {"FBASES.DAT", "EXTENDED.DAT", "GAMES.DIR", "UTILS.DIR",
+                                                        "NEWUP.DIR"};
 
 /// A BBS data folder built from a readable description, one statement per line:
 ///   area <DIRNAME> <area name...>       a new area record and its .DIR file

@@ -109,6 +109,14 @@ TempDir::~TempDir() {
 
 std::string TempDir::operator/(std::string_view name) const { return path_ + "\\" + std::string(name); }
 
+EnvironmentGuard::EnvironmentGuard(std::string name, const std::string& value) : name_(std::move(name)) {
+  if (const char* before = std::getenv(name_.c_str())) before_ = before;
+  ::_putenv_s(name_.c_str(), value.c_str());
+}
+
+// An empty value removes the variable, as the C runtime of Windows has it.
+EnvironmentGuard::~EnvironmentGuard() { ::_putenv_s(name_.c_str(), before_ ? before_->c_str() : ""); }
+
 bool exists(const std::string& path) { return ::GetFileAttributesW(host::windows::wide_from_utf8(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Windows has no user to drop to from here; a test that needs one is a POSIX test.

@@ -1,4 +1,4 @@
-#include "menu/template_expansion.h"
+#include "menu/build.h"
 
 #include <array>
 #include <cstddef>
@@ -7,7 +7,6 @@
 #include "host/dos_error.h"
 #include "host/file.h"
 #include "host/file_identity.h"
-#include "menu/run.h"
 #include "menu/template_text.h"
 
 namespace menu {
@@ -15,7 +14,7 @@ namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr auto kDataFileMode = records::OpenMode::read_write_compatibility;
-constexpr std::string_view kMenuName = "FBLIST.ANS";
+constexpr std::string_view kMenuName = records::kMenuFile;
 
 std::string located(std::string_view operation, std::string_view name) {
   std::string out(operation);
@@ -29,15 +28,6 @@ Failure write_failure(int error) { return {error, located("write", kMenuName)}; 
 // FBLIST.ANS made from one of the files the build reads would destroy it: it is refused as
 // a create that the system denied.
 Failure create_refused() { return {host::kAccessDenied, located("create", kMenuName)}; }
-
-bool is_an_input(const std::optional<host::FileId>& menu, const records::RecordFile& fbases, std::string_view data_path) {
-  if (!menu) return false;
-  if (fbases.id() == menu) return true;
-  for (const char* name : {"HEADER.ANS", "MIDDLE.ANS", "FOOTER.ANS"}) {
-    if (host::file_id(name) == menu) return true;
-  }
-  return host::is_in_folder(menu, std::string(data_path) + "\\", ".DIR");
-}
 
 // Reads a template piece by piece into `take`, until the file ends, `take` fails, or it
 // wants no more (its text has ended at a 0x1A byte).
@@ -68,7 +58,7 @@ std::optional<Failure> read_middle_text(std::string& text) {
     bool wants_more() const { return !ended; }
   };
   Take take{text};
-  return read_template("MIDDLE.ANS", take);
+  return read_template(records::kMiddleTemplate, take);
 }
 
 std::string read_location(std::uint32_t record, std::string_view fbases_path) {
@@ -76,55 +66,63 @@ std::string read_location(std::uint32_t record, std::string_view fbases_path) {
 }
 
 // The menu's content, header, areas and footer, with FBASES.DAT and FBLIST.ANS open.
-std::optional<Failure> write_menu(std::string_view data_path, std::string_view fbases_path,
-                                  records::RecordFile& fbases, host::Writer& menu) {
-  if (file_exists("HEADER.ANS")) {
-    if (std::optional<Failure> failure = copy_text_lines("HEADER.ANS", menu)) return failure;
+std::optional<Failure> write_menu(const records::DataFiles& data, records::RecordFile& fbases, host::Writer& menu) {
+  if (file_exists(records::kHeaderTemplate)) {
+    if (std::optional<Failure> failure = copy_text_lines(records::kHeaderTemplate, menu)) return failure;
   }
 
   // Every record is read before it is tested, so an empty FBASES.DAT fails at record 0,
-  // and the end is where the read position meets the file's length: a partial record at
-  // the end is read, and fails, after the whole ones have been expanded.
+  // and the walk ends where the file ends after a whole record: a partial record at the
+  // end is read, and fails, after the whole ones have been expanded.
   MiddleTemplate middle;
   std::array<std::byte, records::kAreaRecordSize> raw;
   for (std::uint32_t k = 0;; ++k) {
-    const std::size_t got = fbases.read_record(k, raw);
-    if (fbases.read_error() != 0) return Failure{fbases.read_error(), read_location(k, fbases_path)};
-    if (got < raw.size()) return Failure{host::kReadPastEnd, read_location(k, fbases_path)};
+    const records::RecordRead got = fbases.read_record(k, raw);
+    if (got.failed()) return Failure{got.error, read_location(k, data.fbases())};
+    if (got.status == records::RecordRead::Status::end && k > 0) break;
+    if (!got.whole()) return Failure{host::kReadPastEnd, read_location(k, data.fbases())};
     const records::AreaRecord area = records::decode_area_record(raw);
 
     // Opened for every area, whether or not MIDDLE.ANS asks for its count.
-    const std::string dir_path = std::string(data_path) + "\\" + area.dir_name + ".DIR";
+    const std::string dir_path = data.dir_file(records::dir_file_name(area.dir_name));
     host::Result<records::RecordFile> dir = records::RecordFile::open(dir_path, records::kFileRecordSize, kDataFileMode);
     if (!dir) return Failure{dir.error(), located("open", dir_path)};
     if (menu.target() && dir->id() == menu.target()) return create_refused();
     if (std::optional<Failure> failure = expand_middle(area, dir.value(), middle, menu)) return failure;
     dir->close();
-    if (fbases.at_end()) break;
   }
   fbases.close();
 
-  if (file_exists("FOOTER.ANS")) {
-    if (std::optional<Failure> failure = copy_text_lines("FOOTER.ANS", menu)) return failure;
+  if (file_exists(records::kFooterTemplate)) {
+    if (std::optional<Failure> failure = copy_text_lines(records::kFooterTemplate, menu)) return failure;
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<Failure> build_menu(std::string_view data_path) {
-  const std::string fbases_path = std::string(data_path) + "\\FBASES.DAT";
+bool file_exists(std::string_view name) {
+  if (name.empty()) return false;
+  host::Result<host::File> file = host::File::open_existing(name, host::Access::read_write);
+  return file.ok() && file->close() == 0;
+}
+
+std::optional<Failure> build_menu(const records::DataFiles& data) {
   host::Result<records::RecordFile> fbases =
-      records::RecordFile::open(fbases_path, records::kAreaRecordSize, kDataFileMode);
-  if (!fbases) return Failure{fbases.error(), located("open", fbases_path)};
+      records::RecordFile::open(data.fbases(), records::kAreaRecordSize, kDataFileMode);
+  if (!fbases) return Failure{fbases.error(), located("open", data.fbases())};
 
   // The menu is written new beside the old one, which it replaces only once it is whole:
   // callers are shown the last good menu while this one is made, and after a failure.
   host::Result<host::Writer> menu = host::Writer::replacing(kMenuName);
   if (!menu) return Failure{menu.error(), located("create", kMenuName)};
-  if (is_an_input(menu->target(), fbases.value(), data_path)) return create_refused();
+  const bool is_input = records::is_bbs_input(
+      menu->target(), kMenuName, data,
+      {fbases->id(), host::file_id(records::kHeaderTemplate), host::file_id(records::kMiddleTemplate),
+       host::file_id(records::kFooterTemplate)});
+  if (is_input) return create_refused();
 
-  if (std::optional<Failure> failure = write_menu(data_path, fbases_path, fbases.value(), menu.value())) {
+  if (std::optional<Failure> failure = write_menu(data, fbases.value(), menu.value())) {
     return failure;
   }
   if (const int err = menu->finish(); err != 0) return Failure{err, located("close", kMenuName)};

@@ -1,8 +1,9 @@
 #include "host/dos_error.h"
+#include "host/posix_host.h"
 
 #include <cerrno>
 
-namespace host {
+namespace host::posix {
 
 int dos_error_from_errno(int err, bool folder_exists) {
   switch (err) {
@@ -25,4 +26,4 @@ int dos_error_from_errno(int err, bool folder_exists) {
   }
 }
 
-}  // namespace host
+}  // namespace host::posix

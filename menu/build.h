@@ -6,8 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "menu/failure.h"
 #include "host/writer.h"
+#include "menu/failure.h"
+#include "records/bbs_files.h"
 #include "records/layouts.h"
 #include "records/record_file.h"
 
@@ -19,12 +20,17 @@ struct MiddleTemplate {
   std::optional<std::string> text;
 };
 
-/// Writes FBLIST.ANS in the current folder for the BBS whose data folder is `data_path`
-/// (no final "\": the names are joined with one). Returns nothing once FBLIST.ANS is
-/// complete and in place, else the first failed file operation; FBLIST.ANS is then left as
-/// it was before the run (or missing, if there was none). FBLIST.ANS is never made from
-/// one of the files the build reads: that is the failure 5 of its create.
-std::optional<Failure> build_menu(std::string_view data_path);
+/// True when `name` opens as an existing file for reading and writing and closes again, so
+/// a file marked read-only, a folder or a locked file counts as missing. An empty name
+/// names no file. Nothing is reported.
+bool file_exists(std::string_view name);
+
+/// Writes FBLIST.ANS in the current folder for the BBS whose data files are `data`.
+/// Returns nothing once FBLIST.ANS is complete and in place, else the first failed file
+/// operation; FBLIST.ANS is then left as it was before the run (or missing, if there was
+/// none). FBLIST.ANS is never made from one of the files the build reads: that is the
+/// failure 5 of its create.
+std::optional<Failure> build_menu(const records::DataFiles& data);
 
 /// Copies the lines of the template `template_name` (found in the current folder) into
 /// `menu`, each as at most 255 bytes and CR LF.

@@ -1,6 +1,6 @@
 // FBLIST.ANS as marbeck writes it: the header's lines, one MIDDLE.ANS pass per area in
 // file order, the footer's lines, and nothing else.
-#include "menu/template_expansion.h"
+#include "menu/build.h"
 
 #include <gtest/gtest.h>
 
@@ -53,9 +53,9 @@ TEST(BuildMenu, WritesHeaderThenOnePassPerAreaThenFooter) {
     if (c.header) f.put("HEADER.ANS", *c.header);
     f.put("MIDDLE.ANS", *c.middle);
     if (c.footer) f.put("FOOTER.ANS", *c.footer);
-    const testkit::RunResult r = f.run();
+    const host::Outcome r = f.run();
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, "");  // a build writes nothing at all on standard output
+    EXPECT_EQ(r.message, "");  // a build writes nothing at all on standard output
     EXPECT_EQ(f.menu(), c.want);
   }
 }
@@ -72,50 +72,27 @@ TEST(BuildMenu, TemplatesLargerThanOneReadKeepTheirRules) {
   const std::string body(100'000, 'm');
   f.put("HEADER.ANS", header + "\x1A" "lost\r\n");
   f.put("MIDDLE.ANS", "%1" + body + "%\x1A" "%1");
-  const testkit::RunResult r = f.run();
-  EXPECT_EQ(r.exit_code, 0) << r.out;
+  const host::Outcome r = f.run();
+  EXPECT_EQ(r.exit_code, 0) << r.message;
   EXPECT_EQ(f.menu(), header_lines + "G" + body + "%" + "U" + body + "%");
 }
 
 TEST(BuildMenu, FindsEveryNameCaseBlindAndReplacesTheOldMenu) {
   MenuFolder f;
-  std::filesystem::rename(f.data_path(), f / "Bbs");
-  testkit::write_file(f / "Bbs/fbases.dat", testkit::area_record("Games", "games"));
-  testkit::write_file(f / "Bbs/Games.Dir", dir_file(2));
+  testkit::write_file(f / "Data/fbases.dat", testkit::area_record("Games", "games"));
+  testkit::write_file(f / "Data/Games.Dir", dir_file(2));
   f.put("header.ans", "h");
   f.put("Middle.Ans", "%1=%2\r\n");
   f.put("footer.ANS", "f");
   f.put("fblist.ans", std::string(5000, 'o'));  // longer than the new menu
 
   // The sysop writes the data path the DOS way.
-  const testkit::RunResult r = f.run(std::vector<std::string>{f.path() + "\\BBS"});
-  EXPECT_EQ(r.exit_code, 0) << r.out;
+  const host::Outcome r = f.run(std::vector<std::string>{f.path() + "\\DATA"});
+  EXPECT_EQ(r.exit_code, 0) << r.message;
   EXPECT_EQ(testkit::read_file(f / "fblist.ans"), "h\r\nGames=2\r\nf\r\n");
-  EXPECT_FALSE(testkit::exists(f / "FBLIST.ANS"));
-}
-
-TEST(BuildMenu, SampleBbsGivesItsMenuAndStaysUnchanged) {
-  const std::string sample = SAMPLE_DIR;
-  MenuFolder f;
-  for (const char* name : {"HEADER.ANS", "MIDDLE.ANS", "FOOTER.ANS"}) {
-    std::filesystem::copy_file(sample + "/MENU/" + name, f / name);
-  }
-  const char* data_files[] = {"FBASES.DAT", "GAMES.DIR", "UTILS.DIR", "NEWUP.DIR", "EXTENDED.DAT"};
-  std::vector<std::optional<std::string>> before;
-  for (const char* name : data_files) before.push_back(testkit::read_file(sample + "/BBS/DATA/" + name));
-
-  testkit::RunOptions options;
-  options.env = {"DOS_DRIVE_C=" + sample};
-  const testkit::RunResult r = f.run(std::vector<std::string>{"C:\\BBS\\DATA"}, options);
-  ASSERT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_EQ(r.out, "");
-
-  // examples/FBLIST.ANS, made by hand from the templates: GAMES.DIR holds record 0 and four
-  // files, UTILS.DIR record 0 and three, NEWUP.DIR nothing.
-  EXPECT_EQ(f.menu(), testkit::read_file(sample + "/FBLIST.ANS"));
-  for (std::size_t i = 0; i < before.size(); ++i) {
-    EXPECT_EQ(testkit::read_file(sample + "/BBS/DATA/" + data_files[i]), before[i]) << data_files[i];
-  }
+  // The old menu's name is kept: no second menu beside it.
+  EXPECT_EQ(testkit::names_in(f.path()),
+            (std::vector<std::string>{"BBS", "Data", "Middle.Ans", "fblist.ans", "footer.ANS", "header.ans"}));
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+// How a program ends: what its run hands back to main, which alone ends it.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+/// The exit code of a program stopped by Ctrl-C (or Ctrl-Break): at a typed answer of the
+/// lister's dialogue, and anywhere in the menu builder's run.
+inline constexpr int kInterruptExitCode = 255;
+
+/// The exit code, and the bytes to write on standard output once the console has given the
+/// terminal back (no line end is added): a program's message, complaint or run-time error
+/// report.
+struct Outcome {
+  int exit_code = 0;
+  std::string message;
+  /// Ctrl-\ at a typed answer: the program ends as SIGQUIT ends it, or with `exit_code`
+  /// where that signal is ignored or the host has none.
+  bool quit = false;
+};
+
+}  // namespace host

@@ -1,0 +1,169 @@
+// What only the whole marbeck program shows: a complaint it cannot write, a full disk, the
+// files an unprivileged sysop may not write, and its end on an interrupt.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "menu/build.h"
+#include "menu/test_folder.h"
+#include "testkit/testkit.h"
+
+namespace menu {
+namespace {
+
+using test::fbases_missing;
+using test::kMiddleMissing;
+using test::MenuFolder;
+using test::write_good_bbs;
+
+TEST(Complaints, AFailedWriteOfTheComplaintIsARuntimeError) {
+  // Standard output on a full disk: the complaint cannot be written, and neither can the
+  // report, but the exit code still tells.
+  const testkit::RunResult r = testkit::run_program("/bin/sh", {"-c", "exec \"$0\" > /dev/full", MARBECK_PATH});
+  EXPECT_EQ(r.exit_code, 101);
+}
+
+TEST(RuntimeErrors, ADamagedDirNameCannotReachTheTerminal) {
+  // Windows refuses such a name as invalid (3); a POSIX host looks for it and finds nothing.
+  MenuFolder f;
+  write_good_bbs(f);
+  f.put_data("FBASES.DAT", testkit::area_record("Games", "\x1B[2J\x07\x7F"));
+  const host::Outcome r = f.run();
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.message, "Runtime error 002 at open " + f.data_path() + "\\?[2J??.DIR.\r\n");
+}
+
+TEST(RuntimeErrors, AFullDiskIsReportedWhereverItIsFound) {
+  struct Case {
+    const char* what;
+    std::size_t areas;
+    const char* location;
+  };
+  const Case cases[] = {
+      {"a small menu fails at the close", 2, "close FBLIST.ANS"},
+      {"a large one fails at a write on the way", 5000, "write FBLIST.ANS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MenuFolder f;
+    write_good_bbs(f);
+    std::string fbases;
+    for (std::size_t i = 0; i < c.areas; ++i) fbases += testkit::area_record(std::string(30, 'n'), "GAMES");
+    f.put_data("FBASES.DAT", fbases);
+    std::filesystem::create_symlink("/dev/full", f / "FBLIST.ANS");
+    const testkit::RunResult r = f.run_program();
+    EXPECT_EQ(r.exit_code, 101);
+    EXPECT_EQ(r.out, "Runtime error 101 at " + std::string(c.location) + ".\r\n");
+  }
+}
+
+struct PermissionCase {
+  const char* what;
+  const char* read_only;  // the one file marked read-only, relative to the run's folder
+  int exit_code;
+  std::function<std::string(const MenuFolder&)> out;
+  std::function<std::optional<std::string>(const MenuFolder&)> menu;
+};
+
+TEST(RuntimeErrors, ReadOnlyFilesAsTheSysopMeetsThem) {
+  const auto unchanged = [](const MenuFolder&) { return std::optional<std::string>("old menu"); };
+  const PermissionCase cases[] = {
+      {"read-only FBASES.DAT counts as missing", "BBS/FBASES.DAT", 1,
+       [](const MenuFolder& f) { return fbases_missing(f.data_path() + "\\FBASES.DAT"); }, unchanged},
+      {"read-only MIDDLE.ANS counts as missing", "MIDDLE.ANS", 1,
+       [](const MenuFolder&) { return kMiddleMissing; }, unchanged},
+      {"a read-only .DIR cannot be opened", "BBS/UTILS.DIR", 5,
+       [](const MenuFolder& f) { return "Runtime error 005 at open " + f.data_path() + "\\UTILS.DIR.\r\n"; },
+       unchanged},
+      {"a read-only FBLIST.ANS is left as it was", "FBLIST.ANS", 5,
+       [](const MenuFolder&) { return std::string("Runtime error 005 at create FBLIST.ANS.\r\n"); }, unchanged},
+      {"a read-only HEADER.ANS is skipped without a word", "HEADER.ANS", 0,
+       [](const MenuFolder&) { return std::string(); },
+       [](const MenuFolder&) { return std::optional<std::string>("Games 2\r\nUtils 1\r\nfoot\r\n"); }},
+  };
+  for (const PermissionCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    MenuFolder f;
+    write_good_bbs(f);
+    f.put("FBLIST.ANS", "old menu");
+    f.open_to_all();
+    ::chmod((f / c.read_only).c_str(), 0444);
+    testkit::RunOptions as_nobody;
+    as_nobody.unprivileged = true;
+    const testkit::RunResult r = f.run_program(std::nullopt, as_nobody);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.out, c.out(f));
+    EXPECT_EQ(f.menu(), c.menu(f));
+  }
+}
+
+TEST(FileExists, OnlyAFileThatOpensForWriting) {
+  testkit::TempDir dir;
+  testkit::write_file(dir / "FILE.DAT", "x");
+  std::filesystem::create_directory(dir / "FOLDER");
+  EXPECT_TRUE(file_exists(dir / "FILE.DAT"));
+  EXPECT_TRUE(file_exists(dir.path() + "\\file.dat"));
+  EXPECT_FALSE(file_exists(""));
+  EXPECT_FALSE(file_exists(dir / "FOLDER"));
+  EXPECT_FALSE(file_exists(dir / "NONE.DAT"));
+  EXPECT_FALSE(file_exists("/dev/null"));
+}
+
+// Starts marbeck in `f` through fork and exec, with SIGINT at its default whatever the
+// test runner inherited, and its output thrown away.
+pid_t start_marbeck(const MenuFolder& f) {
+  const std::string folder = f.path(), data = f.data_path();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGINT, SIG_DFL);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::execl(MARBECK_PATH, MARBECK_PATH, data.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+TEST(Interrupt, EndsTheRunAtOnceWithExitCode255) {
+  MenuFolder f;
+  f.put("MIDDLE.ANS", "%1%2\r\n");
+  // A million areas without a name whose dir_name is empty, all on the one file ".DIR":
+  // a sparse FBASES.DAT of zero bytes, which costs no disk and takes long to walk.
+  f.put_data(".DIR", "");
+  f.put_data("FBASES.DAT", "");
+  ASSERT_EQ(::truncate(f.data("FBASES.DAT").c_str(), 1'000'000 * 237), 0);
+
+  const pid_t pid = start_marbeck(f);
+  ASSERT_GT(pid, 0);
+  // The new menu file appears once the build has begun, so the handler is in place by then.
+  int status = 0;
+  while (testkit::new_files(f.path(), "FBLIST.ANS").empty()) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    ASSERT_EQ(done, 0) << "marbeck ended before the interrupt; the fixture needs more areas";
+    const timespec pause{0, 1'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  // The interrupted build leaves no menu and no half-written file behind.
+  EXPECT_FALSE(testkit::exists(f / "FBLIST.ANS"));
+  EXPECT_TRUE(testkit::new_files(f.path(), "FBLIST.ANS").empty());
+}
+
+}  // namespace
+}  // namespace menu
