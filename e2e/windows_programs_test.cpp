@@ -108,24 +108,24 @@ TEST(WindowsPrograms, ADataFileHeldOpenByTheBbs) {
   }
 }
 
-// The new configuration file is this dialogue's alone while it is written: a second
-// dialogue on the same name is refused as on POSIX, and the first one finishes.
-TEST(WindowsPrograms, ASecondDialogueOnTheSameConfigurationIsRefused) {
+// Two dialogues on the same configuration at once each write a new file of their own: the
+// second, finishing first, writes the file, and the first replaces it whole when it ends.
+TEST(WindowsPrograms, TwoDialoguesOnTheSameConfigurationEachWriteTheirOwn) {
   Bbs bbs;
   testkit::Started first = testkit::start_program(VELDRIN_PATH, {"/C"}, bbs.dir.path());
   testkit::feed(first, "NEW.CFG\n");
-  for (int i = 0; i < 3000 && !testkit::exists(bbs.dir / ".NEW.CFG.partial"); ++i) ::Sleep(10);
-  ASSERT_TRUE(testkit::exists(bbs.dir / ".NEW.CFG.partial"));
+  for (int i = 0; i < 3000 && testkit::new_files(bbs.dir.path(), "NEW.CFG").empty(); ++i) ::Sleep(10);
+  ASSERT_EQ(testkit::new_files(bbs.dir.path(), "NEW.CFG").size(), 1u);
   testkit::RunOptions options;
   options.cwd = bbs.dir.path();
-  options.stdin_data = "NEW.CFG\nDATA\nLIST.TXT\nY";
+  options.stdin_data = "NEW.CFG\nDATA\nOTHER.TXT\nY";
   const testkit::RunResult second = testkit::run_program(VELDRIN_PATH, {"/C"}, options);
-  EXPECT_EQ(second.exit_code, 1);
-  EXPECT_EQ(second.out, "Error opening configuration file!");
+  EXPECT_EQ(second.exit_code, 0);
+  EXPECT_EQ(testkit::read_file(bbs.dir / "NEW.CFG"), "DATA\\\r\nOTHER.TXT\r\n0\r\n");
   testkit::feed(first, "DATA\nLIST.TXT\nY");
   EXPECT_EQ(testkit::wait_program(first), 0);
   EXPECT_EQ(testkit::read_file(bbs.dir / "NEW.CFG"), "DATA\\\r\nLIST.TXT\r\n0\r\n");
-  EXPECT_FALSE(testkit::exists(bbs.dir / ".NEW.CFG.partial"));
+  EXPECT_TRUE(testkit::new_files(bbs.dir.path(), "NEW.CFG").empty());
 }
 
 // Wine run by root keeps the read-only attribute in permission bits that root may ignore;

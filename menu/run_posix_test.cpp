@@ -162,7 +162,7 @@ TEST(Interrupt, EndsTheRunAtOnceWithExitCode255) {
   ASSERT_GT(pid, 0);
   // The new menu file appears once the build has begun, so the handler is in place by then.
   int status = 0;
-  while (!testkit::exists(f / ".FBLIST.ANS.partial")) {
+  while (testkit::new_files(f.path(), "FBLIST.ANS").empty()) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
     ASSERT_EQ(done, 0) << "marbeck ended before the interrupt; the fixture needs more areas";
     const timespec pause{0, 1'000'000};
@@ -174,7 +174,7 @@ TEST(Interrupt, EndsTheRunAtOnceWithExitCode255) {
   EXPECT_EQ(WEXITSTATUS(status), 255);
   // The interrupted build leaves no menu and no half-written file behind.
   EXPECT_FALSE(testkit::exists(f / "FBLIST.ANS"));
-  EXPECT_FALSE(testkit::exists(f / ".FBLIST.ANS.partial"));
+  EXPECT_TRUE(testkit::new_files(f.path(), "FBLIST.ANS").empty());
 }
 
 }  // namespace
