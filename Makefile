@@ -19,7 +19,7 @@ configure   = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,$(CMAKE_G
 VELDRIN_WERROR ?= OFF
 test-release test-asan test-clang test-windows: VELDRIN_WERROR = ON
 
-.PHONY: all deps build demo install package test test-release test-asan test-clang bench fuzz sample clean
+.PHONY: all deps build demo install uninstall package test test-release test-asan test-clang bench fuzz sample clean
 
 all: build
 
@@ -48,6 +48,10 @@ demo: build
 # (default /usr/local), inside DESTDIR when that is set.
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Removes what `make install` installed under the same PREFIX and DESTDIR.
+uninstall:
+	@tools/uninstall.sh "$(DESTDIR)$(PREFIX)"
 
 # The Debian package of what `make install` installs, under /usr.
 package: build
@@ -121,9 +125,10 @@ test-windows: windows
 	  (cd $$dir && $(CURDIR)/tools/wine-session.sh $(CTEST)); \
 	done
 
+# The zips go beside the other build products in $(BUILD), not into the source folder.
 package-windows: windows
-	tools/package-windows.sh $(WIN64_BUILD) win64
-	tools/package-windows.sh $(WIN32_BUILD) win32
+	tools/package-windows.sh $(WIN64_BUILD) win64 $(BUILD)
+	tools/package-windows.sh $(WIN32_BUILD) win32 $(BUILD)
 
 clean-windows:
 	rm -rf $(WIN64_BUILD) $(WIN32_BUILD) build-wine

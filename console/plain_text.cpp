@@ -36,7 +36,16 @@ std::string PlainText::leaving_row(const Console& console, bool line_feed) {
 
 std::string PlainText::up_to_cursor(const Console& console) {
   const int up_to = console.cursor_column() - 1;
-  if (echoing_ || up_to <= written_) return {};
+  if (echoing_ || up_to == written_) return {};
+  if (up_to < written_) {
+    // Back along the row, as Backspace in an answer edited through the model goes: what
+    // the columns show now (the blank that took a character's place) is written over
+    // them, and the terminal's cursor goes back to the model's.
+    const std::string back(static_cast<std::size_t>(written_ - up_to), '\b');
+    std::string out = back + glyphs(console, console.cursor_row(), up_to + 1, written_) + back;
+    written_ = up_to;
+    return out;
+  }
   std::string out = glyphs(console, console.cursor_row(), written_ + 1, up_to);
   written_ = up_to;
   return out;

@@ -16,8 +16,10 @@ class PlainText {
   /// to its last glyph, and a line end. A row left by a line feed or a wrap always ends a
   /// line, blank or not; one left otherwise (a clear, a move) only when it holds anything.
   std::string leaving_row(const Console& console, bool line_feed);
-  /// What to write before a key or line is read: the cursor's row up to the cursor, as far
-  /// as it is not written yet, so that a question stands before its answer.
+  /// What to write before a key or line is read, and after each key of an answer: the
+  /// cursor's row up to the cursor, as far as it is not written yet, so that a question
+  /// stands before its answer; after the cursor went back along its row, backspaces over
+  /// the columns it left and what they show now.
   std::string up_to_cursor(const Console& console);
   /// What finishes the cursor's row on the way out: the rest of it and a line end, when
   /// the row holds anything; nothing changes.

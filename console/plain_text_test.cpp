@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "console/line_editor.h"
+
 namespace console {
 namespace {
 
@@ -72,6 +74,19 @@ TEST(PlainText, WhatTheTerminalEchoedIsNotWrittenAgain) {
   console.print("\r\nDone");
   EXPECT_EQ(shown.out, "Name: \r\nPath:\r\n\r\n");
   EXPECT_EQ(shown.text.rest_of_row(console), "Done\r\n");
+}
+
+TEST(PlainText, AnAnswerEditedThroughTheModelShowsEachKeyAndBackspace) {
+  // As on a Windows console, where the program echoes the keys itself.
+  Written shown;
+  Console console(&shown, nullptr);
+  console.clear_screen();
+  console.print("Path: ");
+  const std::string keys = "DATX\bA\r";
+  std::size_t next = 0;
+  const TypedLine line = edit_line(console, [&] { return static_cast<unsigned char>(keys[next++]); });
+  EXPECT_EQ(line.text, "DATA");
+  EXPECT_EQ(shown.out, "Path: DATX\b \bA\r\n");
 }
 
 }  // namespace

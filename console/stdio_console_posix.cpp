@@ -21,6 +21,15 @@ bool plain_terminal() {
   return term == nullptr || *term == '\0' || std::string_view(term) == "dumb";
 }
 
+// A window narrower than the screen would cut every row, and with it the counter and the
+// questions' "(Y/N)?": it gets the plain lines too, which the terminal wraps. Decided once,
+// at the start: a window resized later keeps its kind of console, so a frame is never
+// followed by lines nor lines by a frame.
+bool narrow_terminal(int fd) {
+  const auto size = host::window_size(fd);
+  return size && size->columns < kColumns;
+}
+
 bool colour_wanted() {
   const char* no_colour = std::getenv("NO_COLOR");
   return no_colour == nullptr || *no_colour == '\0';
@@ -37,9 +46,12 @@ int screen_fd() {
 }  // namespace
 
 struct StdioConsole::Impl {
-  Impl() : plain(plain_terminal()) {
-    const int fd = screen_fd();
-    const bool keyboard_on_terminal = host::is_terminal(STDIN_FILENO);
+  Impl() : Impl(screen_fd(), host::is_terminal(STDIN_FILENO)) {}
+
+  // Without a screen terminal the questions go to the controlling terminal, which is
+  // normally the keyboard's: its width counts then.
+  Impl(int fd, bool keyboard_on_terminal)
+      : plain(plain_terminal() || narrow_terminal(fd >= 0 ? fd : STDIN_FILENO)) {
     if (fd >= 0 || keyboard_on_terminal) session.emplace(STDIN_FILENO, -1, fd >= 0 && !plain);
     keyboard.emplace(STDIN_FILENO, session ? &*session : nullptr, plain);
     console = Console(nullptr, &*keyboard);

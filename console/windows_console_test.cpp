@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/windows_host.h"
 #include "testkit/testkit.h"
@@ -49,6 +50,11 @@ class ConsoleTest : public ::testing::Test {
     testkit::write_bbs(dir_ / "BBS\\DATA", *testkit::read_file(std::string(SAMPLE_DIR) + "/sample_bbs.txt"));
   }
   void TearDown() override {
+    if (narrowed_) {
+      // The buffer first, so that the window fits in it again.
+      ::SetConsoleScreenBufferSize(out_, before_narrowing_.dwSize);
+      ::SetConsoleWindowInfo(out_, TRUE, &before_narrowing_.srWindow);
+    }
     if (process_.hProcess != nullptr) {
       if (::WaitForSingleObject(process_.hProcess, 0) != WAIT_OBJECT_0) ::TerminateProcess(process_.hProcess, 1);
       ::CloseHandle(process_.hProcess);
@@ -130,7 +136,47 @@ class ConsoleTest : public ::testing::Test {
     for (const wchar_t c : text) type(c, c == L'\r' ? 0x1C : 0x10);
   }
 
+  // Makes the console window and its buffer 40 x 20, as a sysop may size a window; put
+  // back at the end of the test.
+  void narrow_the_window() {
+    ASSERT_TRUE(::GetConsoleScreenBufferInfo(out_, &before_narrowing_));
+    SMALL_RECT window{0, 0, kNarrowColumns - 1, kNarrowRows - 1};
+    ASSERT_TRUE(::SetConsoleWindowInfo(out_, TRUE, &window));
+    ASSERT_TRUE(::SetConsoleScreenBufferSize(out_, COORD{kNarrowColumns, kNarrowRows}));
+    narrowed_ = true;
+    // Blank, the cursor at the top left: what the program writes starts there.
+    DWORD done = 0;
+    ::FillConsoleOutputCharacterW(out_, L' ', kNarrowColumns * kNarrowRows, COORD{0, 0}, &done);
+    ::SetConsoleCursorPosition(out_, COORD{0, 0});
+  }
+  // The rows of the narrowed window, trailing blanks dropped.
+  std::vector<std::wstring> narrow_rows() const {
+    CHAR_INFO cells[kNarrowRows][kNarrowColumns]{};
+    SMALL_RECT from{0, 0, kNarrowColumns - 1, kNarrowRows - 1};
+    ::ReadConsoleOutputW(out_, &cells[0][0], COORD{kNarrowColumns, kNarrowRows}, COORD{0, 0}, &from);
+    std::vector<std::wstring> rows;
+    for (const auto& row : cells) {
+      std::wstring text;
+      for (const CHAR_INFO& cell : row) text.push_back(cell.Char.UnicodeChar);
+      rows.push_back(text.substr(0, text.find_last_not_of(L' ') + 1));
+    }
+    return rows;
+  }
+  bool wait_for_narrow_row(const std::wstring& text) const {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < limit) {
+      for (const std::wstring& row : narrow_rows()) {
+        if (row == text) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  static constexpr SHORT kNarrowColumns = 40, kNarrowRows = 20;
+
   testkit::TempDir dir_;
+  bool narrowed_ = false;
+  CONSOLE_SCREEN_BUFFER_INFO before_narrowing_{};
   HANDLE out_ = INVALID_HANDLE_VALUE;
   HANDLE in_ = INVALID_HANDLE_VALUE;
   COORD origin_{};
@@ -187,6 +233,64 @@ TEST_F(ConsoleTest, DialogueWithItsOutputRedirectedStillShowsItsQuestions) {
   type(L"yyy");
   ASSERT_EQ(wait_for_exit(), 0);
   EXPECT_EQ(testkit::read_file(dir_ / "NEW.CFG"), "C:\\BBS\\DATA\\\r\nC:\\BBS\\ALL.TXT\r\n0\r\n1\r\n2\r\n");
+}
+
+TEST_F(ConsoleTest, ANarrowWindowGetsEachAreaLineOnceWrappedWithItsCount) {
+  narrow_the_window();
+  testkit::write_file(dir_ / "LISTER.CFG", "C:\\BBS\\DATA\\\r\nC:\\BBS\\ALLFILES.TXT\r\n0\r\n1\r\n");
+  start(L"LISTER.CFG");
+  ASSERT_EQ(wait_for_exit(), 0);
+  // Each line as the console wraps it at 40 columns, without colours.
+  const std::vector<std::wstring> want = {
+      L"Veldrin v1.1", L"",
+      L"Processing Area: GAMES.DIR        Files:", L" 4",
+      L"Processing Area: UTILS.DIR        Files:", L" 3",
+      L"",
+  };
+  const std::vector<std::wstring> rows = narrow_rows();
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(rows[i], want[i]) << i;
+  CHAR_INFO cell{};
+  SMALL_RECT at{0, 2, 0, 2};
+  ::ReadConsoleOutputW(out_, &cell, COORD{1, 1}, COORD{0, 0}, &at);
+  EXPECT_EQ(cell.Attributes, before_narrowing_.wAttributes);
+}
+
+TEST_F(ConsoleTest, ANarrowWindowShowsTheDialogueWhole) {
+  narrow_the_window();
+  // A name in code page 437 (0x81 is u with diaeresis) shows as its glyph.
+  testkit::write_bbs(dir_ / "BBS\\DATA", "area GAMES Spiele f\x81r Kinder\narea UTILS Utilities\narea NEWUP New Uploads\n");
+  start(L"/C");
+  ASSERT_TRUE(wait_for_narrow_row(L"Enter the name of the configuration file"));
+  type(L"NEW.CFG\rC:\\BBS\\DATX");
+  type(8, 0x0E);  // Backspace takes the X back, on the console too
+  type(L"A\rC:\\BBS\\ALL.TXT\r");
+  ASSERT_TRUE(wait_for_narrow_row(L"stings (Y/N)?"));  // of the first question
+  type(L"yny");
+  ASSERT_EQ(wait_for_exit(), 0);
+  EXPECT_EQ(testkit::read_file(dir_ / "NEW.CFG"), "C:\\BBS\\DATA\\\r\nC:\\BBS\\ALL.TXT\r\n0\r\n2\r\n");
+  // The dialogue, wrapped at 40 columns; the start has scrolled away.
+  const std::vector<std::wstring> want = {
+      L"C:\\BBS\\DATA",
+      L"",
+      L"Enter the path and filename of the file",
+      L"listing you wish to create:",
+      L"C:\\BBS\\ALL.TXT",
+      L"Include Spiele f\u00fcr Kinder in the file li",
+      L"stings (Y/N)? Yes",
+      L"Include Utilities in the file listings (",
+      L"Y/N)? No",
+      L"Include New Uploads in the file listings",
+      L" (Y/N)? Yes",
+      L"",
+  };
+  const std::vector<std::wstring> rows = narrow_rows();
+  // The last row holding anything, and the blank row the cursor stands on after it.
+  std::size_t last = rows.size();
+  while (last > 0 && rows[last - 1].empty()) --last;
+  ASSERT_GE(last + 1, want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(rows[last + 1 - want.size() + i], want[i]) << i;
+  }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // Whatever mode either tool runs in, and however the run ends, no data file of the BBS
-// changes: same bytes, same size, same modification time.
+// changes: same bytes, same size, same modification time; and data that may only be read
+// is read as fully as any.
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "e2e/e2e_support.h"
 
@@ -36,7 +39,7 @@ TEST(DataFiles, NoModeOfEitherToolChangesThem) {
       {"dialogue", e2e::run_wizard(dir, "YNYY"), 0},
       {"menu", e2e::run_menu(dir), 0},
       {"menu ending in a run-time error", testkit::run_program(MARBECK_PATH, {dir / "BROKEN"}, in_menu), 2},
-      {"menu usage", testkit::run_program(MARBECK_PATH, {}), 0},
+      {"menu usage", testkit::run_program(MARBECK_PATH, {}), 1},
   };
   for (const Mode& m : modes) {
     SCOPED_TRACE(m.what);
@@ -48,6 +51,35 @@ TEST(DataFiles, NoModeOfEitherToolChangesThem) {
   EXPECT_TRUE(testkit::exists(dir / "MENU/FBLIST.ANS"));
   EXPECT_TRUE(snapshot(dir / "DATA") == before);
   EXPECT_TRUE(snapshot(dir / "BROKEN") == broken_before);
+}
+
+TEST(DataFiles, TheMenuOfReadOnlyDataIsTheSameForAnUnprivilegedUser) {
+  // As root, who may write everything.
+  testkit::TempDir dir;
+  e2e::make_sample_folder(dir);
+  const testkit::RunResult as_root = e2e::run_menu(dir);
+  ASSERT_EQ(as_root.exit_code, 0) << as_root.out;
+  const std::optional<std::string> root_menu = testkit::read_file(dir / "MENU/FBLIST.ANS");
+  ASSERT_EQ(root_menu, testkit::read_file(std::string(SAMPLE_DIR) + "/FBLIST.ANS"));
+  std::filesystem::remove(dir / "MENU/FBLIST.ANS");
+
+  // The data and the templates as a user who may read them but not write them meets
+  // them; the menu's folder takes the new menu.
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "DATA")) ::chmod(entry.path().c_str(), 0444);
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "MENU")) ::chmod(entry.path().c_str(), 0444);
+  ::chmod((dir / "DATA").c_str(), 0555);
+  ::chmod((dir / "MENU").c_str(), 0777);
+  const auto before = snapshot(dir / "DATA");
+  testkit::RunOptions options;
+  options.cwd = dir / "MENU";
+  options.unprivileged = true;
+  const testkit::RunResult r = testkit::run_program(MARBECK_PATH, {dir / "DATA"}, options);
+  e2e::expect_clean_end(r);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(testkit::read_file(dir / "MENU/FBLIST.ANS"), root_menu);
+  EXPECT_TRUE(snapshot(dir / "DATA") == before);
+  ::chmod((dir / "DATA").c_str(), 0755);  // for the folder's removal
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST(OutputSafety, LinksAndPermissionBitsStay) {
 // A dialogue broken off by a signal while it waits for an answer: the previous
 // configuration stays, and the new file goes.
 TEST(OutputSafety, AnInterruptedDialogueLeavesThePreviousConfiguration) {
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGUSR1}) {
     SCOPED_TRACE(signal_number);
     TempDir dir;
     e2e::make_sample_folder(dir);
@@ -140,12 +140,12 @@ TEST(OutputSafety, AnInterruptedDialogueLeavesThePreviousConfiguration) {
     testkit::Started veldrin = testkit::start_program(VELDRIN_PATH, {"/C"}, dir.path());
     testkit::feed(veldrin, "NEW.CFG\nDATA\n");
     // The new file exists once the name has been taken; the dialogue then waits.
-    for (int i = 0; i < 60000 && !testkit::exists(dir / ".NEW.CFG.partial"); ++i) ::usleep(1000);
-    ASSERT_TRUE(testkit::exists(dir / ".NEW.CFG.partial"));
+    for (int i = 0; i < 60000 && testkit::new_files(dir.path(), "NEW.CFG").empty(); ++i) ::usleep(1000);
+    ASSERT_EQ(testkit::new_files(dir.path(), "NEW.CFG").size(), 1u);
     ::kill(veldrin.pid, signal_number);
     EXPECT_NE(testkit::wait_program(veldrin), 0);
     EXPECT_EQ(testkit::read_file(dir / "NEW.CFG"), "previous configuration");
-    EXPECT_FALSE(testkit::exists(dir / ".NEW.CFG.partial"));
+    EXPECT_TRUE(testkit::new_files(dir.path(), "NEW.CFG").empty());
   }
 }
 

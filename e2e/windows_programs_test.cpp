@@ -51,7 +51,7 @@ TEST(WindowsPrograms, StandardOutputCarriesCrLfUnchanged) {
   testkit::RunOptions options;
   options.cwd = bbs.dir.path();
   const testkit::RunResult menu = testkit::run_program(MARBECK_PATH, {}, options);
-  EXPECT_EQ(menu.exit_code, 0);
+  EXPECT_EQ(menu.exit_code, 1);
   EXPECT_EQ(menu.out,
             "\r\n        You Fucked up\r\nRun with the parameter thingy like this:\r\n\r\n"
             "MARBECK.EXE <Renegade data path>\r\n\r\nfor example: MARBECK C:\\RENEGADE\\DATA \r\n");
@@ -128,41 +128,53 @@ TEST(WindowsPrograms, BothToolsRunWhileTheBbsWritesItsDataFiles) {
   EXPECT_EQ(testkit::read_file(bbs.dir / "FBLIST.ANS"), "Games 2\r\n");
 }
 
-TEST(WindowsPrograms, ADataFileHeldAgainstWritingStopsOnlyTheMenuBuilder) {
-  Bbs bbs;
-  Holder games(bbs.dir / "DATA\\GAMES.DIR", FILE_SHARE_READ);
-  ASSERT_NE(games.handle, INVALID_HANDLE_VALUE);
-  // The lister asks to read only and shares everything, so it still gets in.
-  EXPECT_EQ(bbs.veldrin({"RUN.CFG"}).exit_code, 0);
-  // The menu builder asks for writing as well: a sharing violation, DOS error 32.
-  const testkit::RunResult menu = bbs.marbeck();
-  EXPECT_EQ(menu.exit_code, 32);
-  EXPECT_EQ(menu.out.rfind("Runtime error 032 at ", 0), 0u) << menu.out;
+TEST(WindowsPrograms, ADataFileHeldOpenByTheBbs) {
+  // Both programs ask to read only and share everything, so a file that the BBS holds
+  // against writing still opens for them; one that it holds against reading does not: a
+  // sharing violation, DOS error 32.
+  for (const DWORD sharing : {DWORD{FILE_SHARE_READ}, DWORD{0}}) {
+    SCOPED_TRACE(sharing);
+    Bbs bbs;
+    Holder games(bbs.dir / "DATA\\GAMES.DIR", sharing);
+    ASSERT_NE(games.handle, INVALID_HANDLE_VALUE);
+    const testkit::RunResult lister = bbs.veldrin({"RUN.CFG"});
+    const testkit::RunResult menu = bbs.marbeck();
+    if (sharing != 0) {
+      EXPECT_EQ(lister.exit_code, 0) << lister.out;
+      EXPECT_EQ(menu.exit_code, 0) << menu.out;
+      EXPECT_EQ(testkit::read_file(bbs.dir / "FBLIST.ANS"), "Games 2\r\n");
+    } else {
+      EXPECT_EQ(lister.exit_code, 1);
+      EXPECT_EQ(lister.out, "Error opening GAMES.DIR");
+      EXPECT_EQ(menu.exit_code, 32);
+      EXPECT_EQ(menu.out.rfind("Runtime error 032 at open ", 0), 0u) << menu.out;
+    }
+  }
 }
 
-// The new configuration file is this dialogue's alone while it is written: a second
-// dialogue on the same name is refused as on POSIX, and the first one finishes.
-TEST(WindowsPrograms, ASecondDialogueOnTheSameConfigurationIsRefused) {
+// Two dialogues on the same configuration at once each write a new file of their own: the
+// second, finishing first, writes the file, and the first replaces it whole when it ends.
+TEST(WindowsPrograms, TwoDialoguesOnTheSameConfigurationEachWriteTheirOwn) {
   Bbs bbs;
   testkit::Started first = testkit::start_program(VELDRIN_PATH, {"/C"}, bbs.dir.path());
   testkit::feed(first, "NEW.CFG\n");
-  for (int i = 0; i < 3000 && !testkit::exists(bbs.dir / ".NEW.CFG.partial"); ++i) ::Sleep(10);
-  ASSERT_TRUE(testkit::exists(bbs.dir / ".NEW.CFG.partial"));
+  for (int i = 0; i < 3000 && testkit::new_files(bbs.dir.path(), "NEW.CFG").empty(); ++i) ::Sleep(10);
+  ASSERT_EQ(testkit::new_files(bbs.dir.path(), "NEW.CFG").size(), 1u);
   testkit::RunOptions options;
   options.cwd = bbs.dir.path();
-  options.stdin_data = "NEW.CFG\nDATA\nLIST.TXT\nY";
+  options.stdin_data = "NEW.CFG\nDATA\nOTHER.TXT\nY";
   const testkit::RunResult second = testkit::run_program(VELDRIN_PATH, {"/C"}, options);
-  EXPECT_EQ(second.exit_code, 1);
-  EXPECT_EQ(second.out, "Error opening configuration file!");
+  EXPECT_EQ(second.exit_code, 0);
+  EXPECT_EQ(testkit::read_file(bbs.dir / "NEW.CFG"), "DATA\\\r\nOTHER.TXT\r\n0\r\n");
   testkit::feed(first, "DATA\nLIST.TXT\nY");
   EXPECT_EQ(testkit::wait_program(first), 0);
   EXPECT_EQ(testkit::read_file(bbs.dir / "NEW.CFG"), "DATA\\\r\nLIST.TXT\r\n0\r\n");
-  EXPECT_FALSE(testkit::exists(bbs.dir / ".NEW.CFG.partial"));
+  EXPECT_TRUE(testkit::new_files(bbs.dir.path(), "NEW.CFG").empty());
 }
 
 // Wine run by root keeps the read-only attribute in permission bits that root may ignore;
 // e2e/CMakeLists.txt runs this once more as an unprivileged user.
-TEST(WindowsPrograms, ReadOnlyDataFilesAreListedButRefusedByTheMenuBuilder) {
+TEST(WindowsPrograms, ReadOnlyDataFilesAreReadByBothPrograms) {
   Bbs bbs;
   for (const char* name : {"FBASES.DAT", "GAMES.DIR", "EXTENDED.DAT"}) {
     ASSERT_TRUE(::SetFileAttributesW(host::windows::wide_from_utf8(bbs.dir / "DATA\\" + name).c_str(), FILE_ATTRIBUTE_READONLY));
@@ -172,10 +184,9 @@ TEST(WindowsPrograms, ReadOnlyDataFilesAreListedButRefusedByTheMenuBuilder) {
   }
   EXPECT_EQ(bbs.veldrin({"RUN.CFG"}).exit_code, 0);
   EXPECT_NE(testkit::read_file(bbs.dir / "LIST.TXT").value_or("").find("A.ZIP"), std::string::npos);
-  // The menu builder's open asks for writing, so FBASES.DAT counts as missing.
   const testkit::RunResult menu = bbs.marbeck();
-  EXPECT_NE(menu.out.find("Cant Find " + bbs.dir / "DATA\\FBASES.DAT\r\n"), std::string::npos) << menu.out;
-  EXPECT_FALSE(testkit::exists(bbs.dir / "FBLIST.ANS"));
+  EXPECT_EQ(menu.exit_code, 0) << menu.out;
+  EXPECT_EQ(testkit::read_file(bbs.dir / "FBLIST.ANS"), "Games 2\r\n");
 }
 
 }  // namespace

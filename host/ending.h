@@ -9,11 +9,15 @@ namespace host {
 /// so it may only do what is async-signal-safe (write, unlink, tcsetattr, ...).
 using EndingAction = void (*)();
 
-/// Registers `action`, once; the actions registered last run first. From
-/// the first registration on, SIGINT, SIGTERM, SIGHUP and SIGQUIT run the actions and then
-/// end the program (SIGINT with the interrupt exit code when one is set, else the signal's
-/// own way), and SIGABRT, SIGSEGV, SIGBUS, SIGFPE and SIGILL run them before the signal's
-/// own action, so a core dump still happens. A signal that was ignored stays ignored.
+/// Registers `action`, once; the actions registered last run first. From the first
+/// registration on, every signal whose default action ends the program (SIGINT, SIGTERM,
+/// SIGHUP, SIGQUIT, SIGALRM, SIGXCPU, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, the real-time
+/// signals, ...) runs the actions and then ends the program the signal's own way (SIGINT
+/// with the interrupt exit code when one is set), and SIGABRT, SIGSEGV, SIGBUS, SIGFPE and
+/// SIGILL run them before the signal's own action, so a core dump still happens. A signal
+/// that was ignored stays ignored; so does a handler of someone else's (a profiler's, a
+/// fuzzer's) on any but SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crashes. On Windows:
+/// Ctrl-C, Ctrl-Break, closing the console, logging off, shutting down, and a crash.
 void add_ending_action(EndingAction action);
 
 /// Unregisters `action`; the signals keep their handlers, which then have less to do.

@@ -54,6 +54,13 @@ TEST(Ending, SignalsRunTheActionsLatestFirstThenEndTheSignalsWay) {
       {"abort", [] { add_ending_action(say_a); std::abort(); }, SIGABRT, 0, "a"},
       {"segmentation fault", [] { add_ending_action(say_a); ::raise(SIGSEGV); }, SIGSEGV, 0, "a"},
       {"ignored signal", [] { ::signal(SIGHUP, SIG_IGN); add_ending_action(say_a); ::raise(SIGHUP); }, 0, 0, ""},
+      {"SIGALRM", [] { add_ending_action(say_a); ::raise(SIGALRM); }, SIGALRM, 0, "a"},
+      {"a real-time signal", [] { add_ending_action(say_a); ::raise(SIGRTMIN + 1); }, SIGRTMIN + 1, 0, "a"},
+      {"SIGPROF with a handler of its own", [] {
+         ::signal(SIGPROF, [](int) { say_b(); });
+         add_ending_action(say_a);
+         ::raise(SIGPROF);
+       }, 0, 0, "b"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

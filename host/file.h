@@ -37,9 +37,11 @@ class File {
   File& operator=(const File&) = delete;
   ~File();
 
-  /// Opens an existing regular file; never creates or changes one. A folder in its place
-  /// is "access denied", as it is on DOS. The one look at the open file that tells it is
-  /// regular also takes its length and identity.
+  /// Opens an existing file; never creates or changes one. A folder in its place is
+  /// "access denied", as it is on DOS; so is anything but a regular file for reading and
+  /// writing. For reading only, a pipe, FIFO or terminal opens too on POSIX hosts
+  /// (/dev/stdin, a shell's process substitution), to be read in order with `read`. The
+  /// one look at the open file that tells what it is also takes its length and identity.
   static Result<File> open_existing(std::string_view dos_path, Access access);
 
   bool is_open() const { return fd_ >= 0; }

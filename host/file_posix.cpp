@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,9 +21,8 @@ Result<File> failed(int err, const std::string& path) { return Result<File>::fai
 
 Result<File> File::open_existing(std::string_view dos_path, Access access) {
   if (dos_path.find('\0') != std::string_view::npos) return Result<File>::failure(kFileNotFound);
-  // O_NONBLOCK keeps a FIFO in the place of a data file from hanging the open; it is
-  // refused below like every file that is not a regular one. On a regular file the flag
-  // changes nothing, so it stays set.
+  // O_NONBLOCK keeps a FIFO in the place of a data file from hanging the open. On a
+  // regular file the flag changes nothing, so it stays set.
   const int flags = (access == Access::read_only ? O_RDONLY : O_RDWR) | O_NONBLOCK;
   // Most names are spelt as they stand on the disk: the open itself tells, and only a name
   // it does not find is looked up case-blind.
@@ -41,7 +41,12 @@ Result<File> File::open_existing(std::string_view dos_path, Access access) {
   }
   const FileId id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   File file(fd, path, static_cast<std::uint64_t>(st.st_size < 0 ? 0 : st.st_size), id);
-  if (!S_ISREG(st.st_mode)) return Result<File>::failure(kAccessDenied);
+  // What is only read may also come in order from a pipe, a FIFO or a terminal
+  // (/dev/stdin, a shell's process substitution); a read at an offset of one fails at
+  // once. A folder, and a file to be read and written that is no regular file, are refused.
+  if (S_ISDIR(st.st_mode) || (!S_ISREG(st.st_mode) && access != Access::read_only)) {
+    return Result<File>::failure(kAccessDenied);
+  }
   return file;
 }
 
@@ -52,18 +57,30 @@ ReadResult File::read_at(std::uint64_t offset, std::span<std::byte> out) const {
   do {
     n = ::pread(fd_, out.data(), out.size(), static_cast<off_t>(offset));
   } while (n < 0 && errno == EINTR);
-  if (n < 0) return {0, posix::dos_error_from_errno(errno, true)};
+  // A pipe or FIFO has no offsets: it is no data file.
+  if (n < 0) return {0, errno == ESPIPE ? kAccessDenied : posix::dos_error_from_errno(errno, true)};
   return {static_cast<std::size_t>(n), 0};
 }
 
 ReadResult File::read(std::span<std::byte> out) {
   if (const int err = made_up_read_failure(host_path_, 0); err != 0) return {0, err};
-  ssize_t n;
-  do {
-    n = ::read(fd_, out.data(), out.size());
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) return {0, posix::dos_error_from_errno(errno, true)};
-  return {static_cast<std::size_t>(n), 0};
+  // Opened without waiting, a pipe or terminal may have nothing yet (EAGAIN), and a FIFO
+  // no writer yet (an end of input at once): both are waited for here, as a blocking open
+  // and read would. A FIFO whose writer has come and gone says so at once.
+  bool waited_at_end = false;
+  for (;;) {
+    const ssize_t n = ::read(fd_, out.data(), out.size());
+    if (n > 0) return {static_cast<std::size_t>(n), 0};
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return {0, posix::dos_error_from_errno(errno, true)};
+    if (n == 0) {
+      struct stat st {};
+      if (waited_at_end || ::fstat(fd_, &st) != 0 || !S_ISFIFO(st.st_mode)) return {0, 0};
+      waited_at_end = true;
+    }
+    pollfd ready{fd_, POLLIN, 0};
+    while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {}
+  }
 }
 
 int File::close() {

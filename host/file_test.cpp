@@ -4,6 +4,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
 
 #include "host/dos_error.h"
 #include "host/paths.h"
@@ -73,9 +77,38 @@ TEST_F(OpenFailureTest, ReadOnlyFileRefusesReadWriteOpenForAnUnprivilegedUser) {
   EXPECT_EQ(code, kAccessDenied);
 }
 
+// A FIFO in the place of a data file hangs nothing: no writer is waited for at the open,
+// and a read at an offset fails at once; opened for reading and writing it is refused.
 TEST_F(OpenFailureTest, FifoInPlaceOfADataFileIsRefusedWithoutHanging) {
   ASSERT_EQ(::mkfifo((dir / "EXTENDED.DAT").c_str(), 0644), 0);
-  EXPECT_EQ(File::open_existing(dir / "EXTENDED.DAT", Access::read_only).error(), kAccessDenied);
+  auto read_only = File::open_existing(dir / "EXTENDED.DAT", Access::read_only);
+  ASSERT_TRUE(read_only.ok()) << read_only.error();
+  std::array<std::byte, 16> bytes{};
+  EXPECT_EQ(read_only->read_at(0, bytes).error, kAccessDenied);
+  EXPECT_EQ(File::open_existing(dir / "EXTENDED.DAT", Access::read_write).error(), kAccessDenied);
+}
+
+// Read in order, a FIFO gives what its writer writes, though the writer comes only after
+// the open and the first read; its end is the writer's end.
+TEST_F(OpenFailureTest, AFifoReadInOrderWaitsForItsWriter) {
+  const std::string fifo = dir / "LISTER.CFG";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  auto file = File::open_existing(fifo, Access::read_only);
+  ASSERT_TRUE(file.ok()) << file.error();
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    ::usleep(200'000);
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    [[maybe_unused]] auto n = ::write(fd, "C:\\DATA\\\r\n", 10);
+    ::_exit(0);
+  }
+  std::string got;
+  std::array<std::byte, 4> bytes{};
+  for (ReadResult r; (r = file->read(bytes)).bytes > 0;) got.append(reinterpret_cast<const char*>(bytes.data()), r.bytes);
+  int status = 0;
+  ::waitpid(writer, &status, 0);
+  EXPECT_EQ(got, "C:\\DATA\\\r\n");
 }
 
 TEST(FileWrites, DiskFullIsError101) {

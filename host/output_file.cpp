@@ -1,8 +1,52 @@
 #include "host/output_file.h"
 
+#include <atomic>
+#include <cstring>
 #include <utility>
 
+#include "host/output_file_host.h"
+
 namespace host {
+
+namespace pending {
+namespace {
+
+// A slot's path is written whole before the slot is marked used, so the removal, which
+// may run in a signal handler or on another thread at any instant, never sees half a path.
+constexpr int kSlots = 8;
+alignas(8) std::byte g_paths[kSlots][kPathBytes];
+std::atomic<bool> g_used[kSlots];
+
+}  // namespace
+
+int take(std::span<const std::byte> native_path) {
+  if (native_path.size() > kPathBytes) return -1;
+  for (int i = 0; i < kSlots; ++i) {
+    if (g_used[i].load()) continue;
+    std::memcpy(g_paths[i], native_path.data(), native_path.size());
+    g_used[i].store(true);
+    add_ending_action(removal_action());
+    return i;
+  }
+  return -1;
+}
+
+void release(int slot) {
+  if (slot < 0) return;
+  g_used[slot].store(false);
+  for (const auto& used : g_used) {
+    if (used.load()) return;
+  }
+  remove_ending_action(removal_action());
+}
+
+void remove_all() {
+  for (int i = 0; i < kSlots; ++i) {
+    if (g_used[i].load()) remove_file(g_paths[i]);
+  }
+}
+
+}  // namespace pending
 
 OutputFile OutputFile::standard_output() {
   OutputFile out;
@@ -18,12 +62,14 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     discard();
     mode_ = other.mode_;
     fd_ = other.fd_;
+    target_fd_ = other.target_fd_;
     slot_ = other.slot_;
-    emptied_ = other.emptied_;
     new_path_ = std::move(other.new_path_);
     target_path_ = std::move(other.target_path_);
     target_ = other.target_;
+    new_mode_ = other.new_mode_;
     other.fd_ = -1;
+    other.target_fd_ = -1;
     other.slot_ = -1;
     other.new_path_.clear();
   }

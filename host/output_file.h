@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,23 +15,34 @@
 
 namespace host {
 
-/// The bytes go to a new file beside the target, named after it so that one left behind by
-/// a killed run is known and taken over by the next ("ALLFILES.TXT" gets
-/// ".ALLFILES.TXT.partial"). `commit` puts that file in the target's place in one step, so a
-/// reader sees either the old or the new output, never a part of one. A symbolic link as
-/// target keeps being a link: the file it leads to is replaced. An existing target keeps its
-/// permission bits. Until `commit` the new file is removed on every way out: `discard`, the
-/// destructor, and the signals that end a program (see ending.h).
+/// The bytes go to a new file that `commit` puts in the target's place, so that a reader
+/// sees the old or the new output, and a run that ends any other way leaves the target as
+/// it was. Where the new file is made:
 ///
-/// Where no new file can be made (the folder refuses one but the target may be written)
-/// and where the target is no regular file (/dev/null, a FIFO), the target itself is
-/// written: it is emptied just before the first bytes go to it, or at `commit` when there
-/// are none.
+/// - Beside the target, under a name of this run's own that fits the host's limit on names
+///   (".ALLFILES.TXT.k3Jq9ZtXw0Lm.partial" for "ALLFILES.TXT", the target's part cut when
+///   it is long), made exclusively, readable by its owner only until `commit` gives it the
+///   target's mode, and held locked while the run lives: two runs on one target each write
+///   their own, and the one that commits last leaves its whole output. Such files of the
+///   target that no run holds, left by a killed run, are removed. `commit` renames the new
+///   file over the target in one step. A symbolic link as target stays a link: the file it
+///   leads to is replaced. An existing target keeps its permission bits, and its owner
+///   where the host allows it.
+/// - In the host's temporary folder (TMPDIR, else /tmp; GetTempPath on Windows) where the
+///   target's folder takes no new file, or where the target has more than one hard link
+///   (so that every name of it shows the new output): `commit` copies it into the target,
+///   which a reader can see being rewritten then, and only then.
+/// - Nowhere, where the target is no regular file (/dev/null, a FIFO, a terminal, a pipe
+///   as /dev/stdout): the bytes go to the target as they come.
+///
+/// Until `commit` the new file is removed on every way out: `discard`, the destructor, and
+/// the signals that end a program (see ending.h).
 class OutputFile {
  public:
   /// Prepares the output for the BBS path `dos_path`; the target is not touched yet. The
   /// failure is a DOS error number: 5 for a folder in the target's place or a target that
-  /// another run is rebuilding right now.
+  /// may not be written (it is not replaced either: marking a file read-only protects it,
+  /// as on DOS); a loop of symbolic links fails as the host fails to open one.
   static Result<OutputFile> begin(std::string_view dos_path);
 
   /// The program's standard output, written as it comes; `commit` only ends the writes.
@@ -43,31 +55,36 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();
 
-  /// The file that `commit` replaces or that writing empties, when one exists.
+  /// The file that `commit` replaces or copies into, or that is written as the bytes
+  /// come, when one exists.
   std::optional<FileId> target() const { return target_; }
 
-  /// True when the target is written directly (see above), so its old bytes go at the first
-  /// write.
-  bool writes_in_place() const { return mode_ != Mode::replace; }
+  /// True when the target is written directly (see above), as the bytes come.
+  bool writes_in_place() const { return mode_ == Mode::in_place || mode_ == Mode::stream; }
+
+  /// True when `commit` copies the new output into the target rather than renaming it.
+  bool copies_at_commit() const { return mode_ == Mode::copy; }
 
   /// Writes all of `bytes`; 0 or a DOS error number (101 for a full disk).
   int write(std::span<const std::byte> bytes);
 
   /// Puts the output on the disk and in the target's place; 0 or a DOS error number, after
-  /// which the target is as it was (unless written in place).
+  /// which the target is as it was (unless written in place, or a copy into it failed
+  /// part-way, which only a failing disk does: its room is reserved before it starts).
   int commit();
 
   /// Drops the output: the new file goes, the target stays as it was.
   void discard();
 
  private:
-  enum class Mode { replace, in_place, stream };
+  enum class Mode { replace, copy, in_place, stream };
   void release();
 
   Mode mode_ = Mode::stream;
-  int fd_ = -1;
-  int slot_ = -1;              // the pending new file's place among those removed on a signal
-  bool emptied_ = true;        // writing in place: the target's old bytes are gone
+  int fd_ = -1;                // where the bytes go
+  int target_fd_ = -1;         // copy: the target, open for writing
+  int slot_ = -1;              // replace: the new file's place among those removed on a way out
+  std::uint32_t new_mode_ = 0; // replace: the permission bits the new file takes at `commit`
   std::string new_path_;       // replace: the new file
   std::string target_path_;    // the target, symbolic links followed
   std::optional<FileId> target_;

@@ -1,57 +1,49 @@
-// Whole-file replacement on POSIX: a new file in the target's folder, fsync, fchmod, and a
-// rename over the target.
+// Whole-file replacement on POSIX: a new file of the run's own beside the target, synced,
+// given the target's mode and renamed over it; where that cannot be, a file in the
+// temporary folder that is copied into the target at the end.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include "host/dos_error.h"
-#include "host/ending.h"
 #include "host/output_file.h"
+#include "host/output_file_host.h"
 #include "host/paths.h"
 #include "host/posix_host.h"
 
 namespace host {
+
+namespace pending {
+
+void remove_file(const std::byte* native_path) { ::unlink(reinterpret_cast<const char*>(native_path)); }
+
+// A signal handler cannot be entered while a new file is made and registered: those steps
+// hold the ending signals back, so nothing is needed around the removal.
+EndingAction removal_action() { return remove_all; }
+
+}  // namespace pending
+
 namespace {
 
-// The new files not yet in place, removed by the ending signals' action. A slot's path is
-// written whole before the slot is marked used, so the handler never sees half a path.
-constexpr int kSlots = 4;
-constexpr std::size_t kPathBytes = 4096;
-char g_pending[kSlots][kPathBytes];
-std::atomic<bool> g_used[kSlots];
+constexpr std::string_view kSuffix = ".partial";
+constexpr std::size_t kUniqueChars = 12;
+constexpr int kLinkHops = 40;  // as many as the system follows itself
+constexpr int kNameAttempts = 16;
 
-void remove_pending_outputs() {
-  for (int i = 0; i < kSlots; ++i) {
-    if (g_used[i].load()) ::unlink(g_pending[i]);
-  }
-}
-
-int take_slot(const std::string& path) {
-  if (path.size() >= kPathBytes) return -1;
-  for (int i = 0; i < kSlots; ++i) {
-    if (g_used[i].load()) continue;
-    std::memcpy(g_pending[i], path.c_str(), path.size() + 1);
-    g_used[i].store(true);
-    add_ending_action(remove_pending_outputs);
-    return i;
-  }
-  return -1;
-}
-
-void free_slot(int slot) {
-  if (slot < 0) return;
-  g_used[slot].store(false);
-  for (int i = 0; i < kSlots; ++i) {
-    if (g_used[i].load()) return;
-  }
-  remove_ending_action(remove_pending_outputs);
-}
+std::span<const std::byte> with_zero(const std::string& path) { return std::as_bytes(std::span(path.c_str(), path.size() + 1)); }
 
 std::string folder_of(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -59,65 +51,225 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file a path leads to through its symbolic links, which need not exist.
-std::string followed(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
+std::string name_of(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// `path` with the symbolic links of its last part followed to the file they lead to,
+// which need not exist; false (ELOOP) for links that lead on for ever.
+bool follow_links(std::string& path, int& err) {
+  for (int hops = 0; hops < kLinkHops; ++hops) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char link[kPathBytes];
-    const ssize_t n = ::readlink(path.c_str(), link, sizeof link - 1);
-    if (n <= 0) return path;
-    std::string to(link, static_cast<std::size_t>(n));
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    // A /proc link tells no size; 4096 bytes hold any path the system opens.
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return true;
+    link.resize(static_cast<std::size_t>(n));
     const auto slash = path.rfind('/');
-    if (to[0] != '/' && slash != std::string::npos) to = path.substr(0, slash + 1) + to;
-    path = std::move(to);
+    if (link[0] != '/' && slash != std::string::npos) link = path.substr(0, slash + 1) + link;
+    path = std::move(link);
   }
-  return path;  // a loop of links: opening it fails the way it should
+  err = ELOOP;
+  return false;
 }
 
-std::string new_path_for(const std::string& target) {
-  const auto slash = target.rfind('/');
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  return (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." + base + ".partial";
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+FileId id_of(const struct stat& st) { return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}; }
+
+// The longest name the folder's file system takes.
+std::size_t name_limit(const std::string& folder) {
+  const long n = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return n > 0 ? static_cast<std::size_t>(n) : 255;
 }
 
-bool folder_refuses(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+// The target's part of its new files' names: its name, cut where needed so that
+// "." + part + "." + unique + ".partial" fits the folder's limit, at a character's start
+// (the names are UTF-8), so the sysop still sees whose file it is.
+std::optional<std::string> name_part(const std::string& name, std::size_t limit) {
+  const std::size_t fixed = 2 + kUniqueChars + kSuffix.size();
+  if (limit <= fixed) return std::nullopt;
+  std::size_t keep = std::min(name.size(), limit - fixed);
+  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return name.substr(0, keep);
+}
 
-// Opens the new file beside the target for this run alone. A lock tells a run that is
-// writing it from one that was killed: the system drops the lock with its owner, and the
-// name is taken over. A file that another run put in place meanwhile is not ours to empty.
-int open_new_file(const std::string& path, int& err) {
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    const int fd = posix::open_fd(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0666);
+// Letters and digits no one can tell in advance.
+std::string unique_chars() {
+  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[kUniqueChars];
+  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    // No random source (an old kernel, a seccomp jail): the exclusive create still keeps
+    // the name the run's own; only guessing it gets easier.
+    static std::atomic<unsigned> counter{0};
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+                      (static_cast<std::uint64_t>(::getpid()) << 40) ^ counter.fetch_add(1);
+    for (auto& byte : random) {
+      x = x * 6364136223846793005u + 1442695040888963407u;
+      byte = static_cast<unsigned char>(x >> 56);
+    }
+  }
+  std::string out;
+  for (const unsigned char byte : random) out.push_back(kAlphabet[byte % kAlphabet.size()]);
+  return out;
+}
+
+// One of the target's new files: ".<part>.<unique>.partial", or the ".<name>.partial" that
+// earlier versions made.
+bool is_new_file_name(std::string_view entry, std::string_view part, std::string_view name) {
+  if (entry.size() == name.size() + 1 + kSuffix.size() && entry[0] == '.' && entry.substr(1, name.size()) == name &&
+      entry.ends_with(kSuffix)) {
+    return true;
+  }
+  if (entry.size() != 2 + part.size() + kUniqueChars + kSuffix.size() || entry[0] != '.' ||
+      entry.substr(1, part.size()) != part || entry[1 + part.size()] != '.' || !entry.ends_with(kSuffix)) {
+    return false;
+  }
+  const std::string_view unique = entry.substr(2 + part.size(), kUniqueChars);
+  return std::all_of(unique.begin(), unique.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
+}
+
+// Removes the new file at `path` when no run holds its lock: it was left by a run that was
+// killed. A file this user may not open, or that is no regular file, is left alone.
+void remove_if_left_over(const std::string& path) {
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return;
+  const int fd = posix::open_fd(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat opened {};
+  if (::fstat(fd, &opened) == 0 && same_file(opened, named) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    // Held now, so its maker (if it was about to lock it) sees it gone and makes another.
+    ::unlink(path.c_str());
+  }
+  ::close(fd);
+}
+
+void remove_left_overs(const std::string& folder, const std::string& part, const std::string& name,
+                       const std::string& own) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return;
+  const std::string prefix = folder == "/" ? "/" : folder + "/";
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!is_new_file_name(entry->d_name, part, name)) continue;
+    const std::string path = prefix + entry->d_name;
+    if (path != own) remove_if_left_over(path);
+  }
+  ::closedir(listing);
+}
+
+// Makes a new file for this run alone in `folder`: a fresh name, created exclusively (an
+// existing file, or a link planted under the name, fails the create rather than being
+// opened), readable by its owner only, and locked. The lock tells the other runs that it
+// is in use; a run that is killed drops it with its life.
+int make_own_file(const std::string& folder, const std::string& part, std::string& path, int& err) {
+  const std::string prefix = folder == "/" ? "/" : folder + "/";
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    path = prefix + "." + part + "." + unique_chars() + std::string(kSuffix);
+    const int fd = posix::open_fd(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd < 0) {
+      if (errno == EEXIST) continue;
       err = errno;
       return -1;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd);
-      err = EACCES;  // another run is rebuilding the same target now
-      return -1;
-    }
-    struct stat opened {}, named {};
-    if (::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-        opened.st_ino == named.st_ino) {
-      if (!S_ISREG(opened.st_mode)) {
-        ::close(fd);
-        err = EACCES;
-        return -1;
-      }
-      if (::ftruncate(fd, 0) != 0) {
-        err = errno;
-        ::close(fd);
-        return -1;
-      }
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-      return fd;
-    }
+    // Another run's clean-up may hold the lock for an instant, and may have removed the
+    // name meanwhile: then another name.
+    int locked;
+    do {
+      locked = ::flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    struct stat st {};
+    if (locked == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
     ::close(fd);
   }
-  err = EACCES;
+  err = EEXIST;
   return -1;
+}
+
+// A file in the temporary folder that has no name (or loses it at once), so that nothing
+// of it is left after any end of the program.
+int make_scratch_file(int& err) {
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string folder = tmpdir != nullptr && tmpdir[0] != '\0' ? tmpdir : "/tmp";
+#ifdef O_TMPFILE
+  const int fd = posix::open_fd(folder, O_RDWR | O_TMPFILE | O_EXCL, 0600);
+  if (fd >= 0) return fd;
+#endif
+  const std::optional<std::string> part = name_part("output", name_limit(folder));
+  if (!part) {
+    err = ENAMETOOLONG;
+    return -1;
+  }
+  std::string path;
+  const int named = make_own_file(folder, *part, path, err);
+  if (named >= 0) ::unlink(path.c_str());
+  return named;
+}
+
+mode_t creation_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Reserves the room that `size` bytes take in the target before one of its bytes changes,
+// so a full disk or a file size limit fails the copy with the target whole.
+int reserve(int fd, off_t size) {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(size) > limit.rlim_cur) {
+    return kDiskFull;
+  }
+#ifdef FALLOC_FL_KEEP_SIZE
+  if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS &&
+      errno != EINVAL) {
+    return posix::dos_error_from_errno(errno, true);
+  }
+#else
+  (void)fd;
+#endif
+  return 0;
+}
+
+// The new bytes of `from` become those of the target `to`, which keeps its identity, its
+// other names and its mode. Two runs copying into one target take turns; a signal that
+// comes during the copy ends the program only after it, so the target is not left
+// part new and part old.
+int copy_into(int from, int to) {
+  int locked;
+  do {
+    locked = ::flock(to, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  const posix::SignalsHeld held(posix::ending_signals());
+  struct stat st {};
+  if (::fstat(from, &st) != 0) return posix::dos_error_from_errno(errno, true);
+  if (const int err = reserve(to, st.st_size); err != 0) return err;
+  std::vector<std::byte> buffer(64 * 1024);
+  for (off_t at = 0; at < st.st_size;) {
+    ssize_t got;
+    do {
+      got = ::pread(from, buffer.data(), buffer.size(), at);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return posix::dos_error_from_errno(errno, true);
+    if (got == 0) break;
+    ssize_t put;
+    for (ssize_t done = 0; done < got; done += put) {
+      do {
+        put = ::pwrite(to, buffer.data() + done, static_cast<std::size_t>(got - done), at + done);
+      } while (put < 0 && errno == EINTR);
+      if (put < 0) return posix::dos_error_from_errno(errno, true);
+      if (put == 0) return kDiskFull;
+    }
+    at += got;
+  }
+  if (::ftruncate(to, st.st_size) != 0) return posix::dos_error_from_errno(errno, true);
+  if (::fsync(to) != 0) return posix::dos_error_from_errno(errno, true);
+  return 0;
 }
 
 }  // namespace
@@ -130,84 +282,133 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
   ::signal(SIGXFSZ, SIG_IGN);
 
   OutputFile out;
-  out.target_path_ = followed(resolve_dos_path(dos_path));
+  const std::string named = resolve_dos_path(dos_path);
+  // What the name opens as, through every link the system follows (a /proc link to a
+  // pipe included), decides how it is written.
   struct stat st {};
-  const bool exists = ::stat(out.target_path_.c_str(), &st) == 0;
-  if (exists) {
-    if (S_ISDIR(st.st_mode)) return Result<OutputFile>::failure(kAccessDenied);
-    out.target_ = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  const bool exists = ::stat(named.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return Result<OutputFile>::failure(posix::dos_error_for_path(errno, named));
+  if (exists && S_ISDIR(st.st_mode)) return Result<OutputFile>::failure(kAccessDenied);
+
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device, FIFO or pipe: written as the bytes come, with nothing to replace.
+    out.fd_ = posix::open_fd(named, O_WRONLY);
+    if (out.fd_ < 0) return Result<OutputFile>::failure(posix::dos_error_for_path(errno, named));
+    struct stat opened {};
+    out.target_ = ::fstat(out.fd_, &opened) == 0 ? id_of(opened) : id_of(st);
+    out.target_path_ = named;
+    out.mode_ = Mode::in_place;
+    return out;
+  }
+  if (exists && ::faccessat(AT_FDCWD, named.c_str(), W_OK, AT_EACCESS) != 0) {
     // A target that may not be written is not replaced either: marking a file read-only
     // protects it, as on DOS.
-    if (::faccessat(AT_FDCWD, out.target_path_.c_str(), W_OK, AT_EACCESS) != 0) {
-      return Result<OutputFile>::failure(posix::dos_error_for_path(errno, out.target_path_));
-    }
+    return Result<OutputFile>::failure(posix::dos_error_for_path(errno, named));
   }
 
-  if (!exists || S_ISREG(st.st_mode)) {
-    out.new_path_ = new_path_for(out.target_path_);
-    int err = 0;
-    {
-      // No ending signal between making the new file and registering its removal, or
-      // the program could end with the file on the disk and nobody to remove it.
-      const posix::SignalsHeld held({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
-      out.fd_ = open_new_file(out.new_path_, err);
-      if (out.fd_ >= 0) out.slot_ = take_slot(out.new_path_);
-    }
-    if (out.fd_ >= 0) {
-      out.mode_ = Mode::replace;
-      if (exists) {
-        // The owner where the host allows it (root replacing a sysop's file), and the
-        // permission bits always.
-        if (::fchown(out.fd_, st.st_uid, st.st_gid) != 0) (void)!::fchown(out.fd_, static_cast<uid_t>(-1), st.st_gid);
-        ::fchmod(out.fd_, st.st_mode & 07777);
+  // The file to replace, where its links lead: its folder is where the new file goes.
+  int err = 0;
+  std::string path = named;
+  if (!follow_links(path, err)) return Result<OutputFile>::failure(posix::dos_error_for_path(err, named));
+  struct stat at {};
+  const bool found = !exists || (::stat(path.c_str(), &at) == 0 && same_file(at, st));
+  out.target_path_ = path;
+  if (exists) out.target_ = id_of(st);
+
+  const std::string folder = folder_of(path);
+  const std::string name = name_of(path);
+  const std::optional<std::string> part = name_part(name, name_limit(folder));
+  // Beside the target, unless it has other names that must show the new output too, or
+  // the name it was reached by is no path to it (a /proc link to a removed file).
+  if (found && (!exists || st.st_nlink == 1)) {
+    if (part) {
+      {
+        // No ending signal between making the new file and registering its removal, or
+        // the program could end with the file on the disk and nobody to remove it.
+        const posix::SignalsHeld held(posix::ending_signals());
+        out.fd_ = make_own_file(folder, *part, out.new_path_, err);
+        if (out.fd_ >= 0) {
+          out.slot_ = pending::take(with_zero(out.new_path_));
+          if (out.slot_ < 0) {
+            ::unlink(out.new_path_.c_str());
+            ::close(out.fd_);
+            out.fd_ = -1;
+            err = EMFILE;
+          }
+        }
       }
-      return out;
+      if (out.fd_ >= 0) {
+        out.mode_ = Mode::replace;
+        remove_left_overs(folder, *part, name, out.new_path_);
+        if (exists) {
+          // The owner where the host allows it (root replacing a sysop's file), the group
+          // else; the permission bits at `commit`.
+          if (::fchown(out.fd_, st.st_uid, st.st_gid) != 0) (void)!::fchown(out.fd_, static_cast<uid_t>(-1), st.st_gid);
+          out.new_mode_ = st.st_mode & 07777;
+        } else {
+          out.new_mode_ = creation_mode();
+        }
+        return out;
+      }
+      out.new_path_.clear();
+    } else {
+      err = ENAMETOOLONG;
     }
-    out.new_path_.clear();
-    if (!exists || !folder_refuses(err)) return Result<OutputFile>::failure(posix::dos_error_for_path(err, out.target_path_));
+    // A new target cannot be made where its new file could not.
+    if (!exists || err == EMFILE || err == ENFILE) return Result<OutputFile>::failure(posix::dos_error_for_path(err, path));
   }
 
-  // In place: a device or FIFO, or a writable file in a folder that takes no new file.
-  out.fd_ = posix::open_fd(out.target_path_, O_WRONLY);
-  if (out.fd_ < 0) return Result<OutputFile>::failure(posix::dos_error_for_path(errno, out.target_path_));
-  out.mode_ = Mode::in_place;
-  out.emptied_ = !S_ISREG(st.st_mode);  // a device has nothing to empty
+  // Into the target itself at the end, from a file in the temporary folder.
+  out.target_fd_ = posix::open_fd(named, O_WRONLY);
+  if (out.target_fd_ < 0) return Result<OutputFile>::failure(posix::dos_error_for_path(errno, named));
+  {
+    const posix::SignalsHeld held(posix::ending_signals());
+    out.fd_ = make_scratch_file(err);
+  }
+  if (out.fd_ < 0) return Result<OutputFile>::failure(posix::dos_error_from_errno(err, true));
+  out.mode_ = Mode::copy;
+  // Left-overs of runs that could still make a new file here go all the same.
+  if (found && part) remove_left_overs(folder, *part, name, {});
   return out;
 }
 
 int OutputFile::write(std::span<const std::byte> bytes) {
   if (fd_ < 0) return kAccessDenied;
-  if (!emptied_) {
-    if (::ftruncate(fd_, 0) != 0) return posix::dos_error_from_errno(errno, true);
-    emptied_ = true;
-  }
   return posix::write_fully(fd_, bytes);
 }
 
 int OutputFile::commit() {
   if (fd_ < 0) return mode_ == Mode::stream ? 0 : kAccessDenied;
-  if (mode_ == Mode::stream) {
-    fd_ = -1;
-    return 0;
+  int err = 0;
+  switch (mode_) {
+    case Mode::stream:
+      fd_ = -1;
+      return 0;
+    case Mode::in_place:
+      // A device or FIFO cannot be synced, and needs not be.
+      if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) err = posix::dos_error_from_errno(errno, true);
+      if (::close(fd_) != 0 && err == 0 && errno != EINTR) err = posix::dos_error_from_errno(errno, true);
+      fd_ = -1;
+      return err;
+    case Mode::copy:
+      err = copy_into(fd_, target_fd_);
+      if (::close(target_fd_) != 0 && err == 0 && errno != EINTR) err = posix::dos_error_from_errno(errno, true);
+      target_fd_ = -1;
+      release();
+      return err;
+    case Mode::replace:
+      break;
   }
-  if (mode_ == Mode::in_place) {
-    int err = 0;
-    if (!emptied_ && ::ftruncate(fd_, 0) != 0) err = posix::dos_error_from_errno(errno, true);
-    // A device or FIFO cannot be synced, and needs not be.
-    if (err == 0 && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) err = posix::dos_error_from_errno(errno, true);
-    if (::close(fd_) != 0 && err == 0 && errno != EINTR) err = posix::dos_error_from_errno(errno, true);
-    fd_ = -1;
-    return err;
-  }
-  // Every byte on the disk before the name changes, so a crash after the rename cannot
-  // leave an empty listing under the old name.
+  // Every byte and the mode on the disk before the name changes, so a crash after the
+  // rename cannot leave an empty listing under the old name.
+  ::fchmod(fd_, static_cast<mode_t>(new_mode_));
   if (::fsync(fd_) != 0) {
-    const int err = posix::dos_error_from_errno(errno, true);
+    err = posix::dos_error_from_errno(errno, true);
     discard();
     return err;
   }
   if (::rename(new_path_.c_str(), target_path_.c_str()) != 0) {
-    const int err = posix::dos_error_for_path(errno, target_path_);
+    err = posix::dos_error_for_path(errno, target_path_);
     discard();
     return err;
   }
@@ -227,17 +428,20 @@ void OutputFile::discard() {
     fd_ = -1;
     return;
   }
+  // Removed while still locked, so no other run's clean-up takes it for a left-over first.
   if (!new_path_.empty()) {
     ::unlink(new_path_.c_str());
     new_path_.clear();
   }
+  if (target_fd_ >= 0) ::close(target_fd_);
+  target_fd_ = -1;
   release();
 }
 
 void OutputFile::release() {
   if (fd_ >= 0) ::close(fd_);  // the lock goes with it
   fd_ = -1;
-  free_slot(slot_);
+  pending::release(slot_);
   slot_ = -1;
 }
 

@@ -1,65 +1,56 @@
-// Whole-file replacement on Windows: a new file in the target's folder, flushed, and moved
-// over the target with MoveFileExW. While the BBS (or a caller's download) holds the old
-// target open without delete sharing it cannot be replaced; the move is tried again for a
-// short while, and then the target is written in place.
+// Whole-file replacement on Windows: a new file of the run's own beside the target,
+// flushed, and moved over the target with MoveFileExW. While the BBS (or a caller's
+// download) holds the old target open without delete sharing it cannot be replaced; the
+// move is tried again for a short while, and then the new bytes are copied into the
+// target. Where no new file can be made beside the target, or the target has other hard
+// links, the new bytes wait in a file in the temporary folder and are copied in at the end.
+#define _CRT_RAND_S  // rand_s, which asks Windows for random bytes
 #include <io.h>
+#include <stdlib.h>
 
 #include <fcntl.h>
 
-#include <atomic>
-#include <cstring>
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "host/dos_error.h"
-#include "host/ending.h"
 #include "host/output_file.h"
+#include "host/output_file_host.h"
 #include "host/windows_host.h"
 
 namespace host {
+
+namespace pending {
 namespace {
-
-constexpr int kReplaceAttempts = 40;
-constexpr DWORD kReplaceWaitMilliseconds = 50;
-
-// The new files not yet in place, removed by the ending actions. A slot's path is written
-// whole before the slot is marked used, so the handler thread never sees half a path.
-constexpr int kSlots = 4;
-constexpr std::size_t kPathChars = 32768;
-wchar_t g_pending[kSlots][kPathChars];
-std::atomic<bool> g_used[kSlots];
 
 // Held while a new file is made and registered, and by the removal: Ctrl-C's handler runs
 // on a thread of its own and waits, so a file made just before it is removed too.
 SRWLOCK g_making = SRWLOCK_INIT;
 
-void remove_pending_outputs() {
+void remove_all_held() {
   ::AcquireSRWLockExclusive(&g_making);
-  for (int i = 0; i < kSlots; ++i) {
-    // Opened with delete sharing: the file goes when its last handle closes, at the end.
-    if (g_used[i].load()) ::DeleteFileW(g_pending[i]);
-  }
+  remove_all();
   ::ReleaseSRWLockExclusive(&g_making);
 }
 
-int take_slot(const std::wstring& path) {
-  if (path.size() >= kPathChars) return -1;
-  for (int i = 0; i < kSlots; ++i) {
-    if (g_used[i].load()) continue;
-    std::memcpy(g_pending[i], path.c_str(), (path.size() + 1) * sizeof(wchar_t));
-    g_used[i].store(true);
-    add_ending_action(remove_pending_outputs);
-    return i;
-  }
-  return -1;
-}
+}  // namespace
 
-void free_slot(int slot) {
-  if (slot < 0) return;
-  g_used[slot].store(false);
-  for (int i = 0; i < kSlots; ++i) {
-    if (g_used[i].load()) return;
-  }
-  remove_ending_action(remove_pending_outputs);
-}
+// Opened with delete sharing: the file goes when its last handle closes, at the end.
+void remove_file(const std::byte* native_path) { ::DeleteFileW(reinterpret_cast<const wchar_t*>(native_path)); }
+
+EndingAction removal_action() { return remove_all_held; }
+
+}  // namespace pending
+
+namespace {
+
+constexpr int kReplaceAttempts = 40;
+constexpr DWORD kReplaceWaitMilliseconds = 50;
+constexpr std::wstring_view kSuffix = L".partial";
+constexpr std::size_t kUniqueChars = 12;
+constexpr int kNameAttempts = 16;
+constexpr DWORD kPathChars = 32768;
 
 HANDLE handle_of(int fd) { return fd == 1 ? ::GetStdHandle(STD_OUTPUT_HANDLE) : reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
@@ -71,10 +62,19 @@ int descriptor_for(HANDLE h) {
   return fd;
 }
 
-std::wstring new_path_for(const std::wstring& target) {
-  const auto cut = target.find_last_of(L"\\/:");
-  const std::wstring base = cut == std::wstring::npos ? target : target.substr(cut + 1);
-  return (cut == std::wstring::npos ? std::wstring() : target.substr(0, cut + 1)) + L"." + base + L".partial";
+std::span<const std::byte> with_zero(const std::wstring& path) { return std::as_bytes(std::span(path.c_str(), path.size() + 1)); }
+
+std::size_t last_separator(const std::wstring& path) { return path.find_last_of(L"\\/:"); }
+
+std::wstring folder_of(const std::wstring& path) {
+  const auto cut = last_separator(path);
+  if (cut == std::wstring::npos) return {};  // the current folder
+  return path.substr(0, cut + 1);    // with its separator: "C:\" and "C:" stay what they are
+}
+
+std::wstring name_of(const std::wstring& path) {
+  const auto cut = last_separator(path);
+  return cut == std::wstring::npos ? path : path.substr(cut + 1);
 }
 
 // The file a symbolic link or junction leads to; other paths stay as they are.
@@ -84,20 +84,121 @@ std::wstring followed(const std::wstring& path) {
   const HANDLE h = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return path;
-  wchar_t final_path[kPathChars];
-  const DWORD n = ::GetFinalPathNameByHandleW(h, final_path, kPathChars, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  std::vector<wchar_t> final_path(kPathChars);
+  const DWORD n = ::GetFinalPathNameByHandleW(h, final_path.data(), kPathChars, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   ::CloseHandle(h);
   if (n == 0 || n >= kPathChars) return path;
-  std::wstring out(final_path, n);
+  std::wstring out(final_path.data(), n);
   if (out.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + out.substr(8);
   if (out.rfind(L"\\\\?\\", 0) == 0) return out.substr(4);
   return out;
 }
 
-int empty_file(HANDLE h) {
-  LARGE_INTEGER start{};
-  if (!::SetFilePointerEx(h, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(h)) return last_error();
-  return 0;
+// The longest name the folder's volume takes, in UTF-16 units.
+std::size_t name_limit(const std::wstring& folder) {
+  std::vector<wchar_t> root(kPathChars);
+  DWORD longest = 0;
+  if (::GetVolumePathNameW(folder.empty() ? L"." : folder.c_str(), root.data(), kPathChars) &&
+      ::GetVolumeInformationW(root.data(), nullptr, 0, nullptr, &longest, nullptr, nullptr, 0) && longest > 0) {
+    return longest;
+  }
+  return 255;
+}
+
+// The target's part of its new files' names: its name, cut where needed so that
+// "." + part + "." + unique + ".partial" fits the volume's limit, never inside a
+// surrogate pair.
+std::optional<std::wstring> name_part(const std::wstring& name, std::size_t limit) {
+  const std::size_t fixed = 2 + kUniqueChars + kSuffix.size();
+  if (limit <= fixed) return std::nullopt;
+  std::size_t keep = std::min(name.size(), limit - fixed);
+  while (keep > 0 && keep < name.size() && name[keep] >= 0xDC00 && name[keep] <= 0xDFFF) --keep;
+  return name.substr(0, keep);
+}
+
+// Letters and digits no one can tell in advance.
+std::wstring unique_chars() {
+  static constexpr std::wstring_view kAlphabet = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static unsigned counter = 0;
+  std::wstring out;
+  LARGE_INTEGER now{};
+  ::QueryPerformanceCounter(&now);
+  unsigned long long mix = static_cast<unsigned long long>(now.QuadPart) ^ (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32) ^ ++counter;
+  for (std::size_t i = 0; i < kUniqueChars; ++i) {
+    unsigned int random = 0;
+    if (::rand_s(&random) != 0) {
+      // No random source: the exclusive create still keeps the name the run's own.
+      mix = mix * 6364136223846793005ull + 1442695040888963407ull;
+      random = static_cast<unsigned int>(mix >> 33);
+    }
+    out.push_back(kAlphabet[random % kAlphabet.size()]);
+  }
+  return out;
+}
+
+bool is_unique_char(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9'); }
+
+// One of the target's new files: ".<part>.<unique>.partial", or the ".<name>.partial" that
+// earlier versions made.
+bool is_new_file_name(std::wstring_view entry, std::wstring_view part, std::wstring_view name) {
+  if (entry.size() == name.size() + 1 + kSuffix.size() && entry[0] == L'.' && entry.substr(1, name.size()) == name &&
+      entry.ends_with(kSuffix)) {
+    return true;
+  }
+  if (entry.size() != 2 + part.size() + kUniqueChars + kSuffix.size() || entry[0] != L'.' ||
+      entry.substr(1, part.size()) != part || entry[1 + part.size()] != L'.' || !entry.ends_with(kSuffix)) {
+    return false;
+  }
+  const std::wstring_view unique = entry.substr(2 + part.size(), kUniqueChars);
+  return std::all_of(unique.begin(), unique.end(), is_unique_char);
+}
+
+// Removes the target's new files that no run has open: those left by a run that was
+// killed. A live run's file is open without sharing, so this open of it fails, and so it
+// does for a file this user may not delete.
+void remove_left_overs(const std::wstring& folder, const std::wstring& part, const std::wstring& name,
+                       const std::wstring& own) {
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW((folder + L"." + part + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!is_new_file_name(found.cFileName, part, name)) continue;
+    const std::wstring path = folder + found.cFileName;
+    if (path == own) continue;
+    const HANDLE h = ::CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+}
+
+// Makes a new file for this run alone in `folder`: a fresh name, created exclusively (an
+// existing file or link under the name fails the create rather than being opened), and
+// shared with no reader while it is written. `flags` are CreateFileW's attributes.
+HANDLE make_own_file(const std::wstring& folder, const std::wstring& part, DWORD flags, std::wstring& path, DWORD& err) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    path = folder + L"." + part + L"." + unique_chars() + std::wstring(kSuffix);
+    const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                   flags, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return h;
+    err = ::GetLastError();
+    if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// A file in the temporary folder that Windows removes when its handle closes, at any end
+// of the program.
+HANDLE make_scratch_file(DWORD& err) {
+  std::vector<wchar_t> folder(MAX_PATH + 2);
+  const DWORD n = ::GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
+  if (n == 0 || n >= folder.size()) {
+    err = ::GetLastError();
+    return INVALID_HANDLE_VALUE;
+  }
+  std::wstring path;
+  return make_own_file(std::wstring(folder.data(), n), L"output",
+                       FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, path, err);
 }
 
 int write_all(HANDLE h, std::span<const std::byte> bytes) {
@@ -111,24 +212,51 @@ int write_all(HANDLE h, std::span<const std::byte> bytes) {
   return 0;
 }
 
-// The fallback of a target that may not be replaced: its bytes become those of `from`.
-int copy_into(HANDLE from, const std::wstring& target) {
-  const HANDLE to = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (to == INVALID_HANDLE_VALUE) return last_error();
-  int err = empty_file(to);
-  LARGE_INTEGER start{};
-  if (err == 0 && !::SetFilePointerEx(from, start, nullptr, FILE_BEGIN)) err = last_error();
-  static std::byte buffer[64 * 1024];
+// The new bytes of `from` become those of the target `to`, which keeps its identity, its
+// other names and its attributes. Two runs copying into one target take turns, through a
+// lock on a byte far past any end, which keeps no reader out. Ctrl-C during the copy ends
+// the program only after it (its handler waits for the lock held here), so the target is
+// not left part new and part old.
+int copy_into(HANDLE from, HANDLE to) {
+  OVERLAPPED turn{};
+  turn.Offset = 0xFFFFFFFF;
+  turn.OffsetHigh = 0x7FFFFFFF;
+  const bool locked = ::LockFileEx(to, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn);
+  ::AcquireSRWLockExclusive(&pending::g_making);
+  LARGE_INTEGER size{};
+  int err = ::GetFileSizeEx(from, &size) ? 0 : last_error();
+  if (err == 0) {
+    // Room first, so a full disk fails the copy with the target whole.
+    FILE_ALLOCATION_INFO room{};
+    room.AllocationSize = size;
+    if (!::SetFileInformationByHandle(to, FileAllocationInfo, &room, sizeof room) &&
+        (::GetLastError() == ERROR_DISK_FULL || ::GetLastError() == ERROR_HANDLE_DISK_FULL)) {
+      err = kDiskFull;
+    }
+  }
+  const LARGE_INTEGER start{};
+  if (err == 0 && (!::SetFilePointerEx(from, start, nullptr, FILE_BEGIN) || !::SetFilePointerEx(to, start, nullptr, FILE_BEGIN))) {
+    err = last_error();
+  }
+  std::vector<std::byte> buffer(64 * 1024);
   while (err == 0) {
     DWORD got = 0;
-    if (!::ReadFile(from, buffer, sizeof buffer, &got, nullptr)) err = last_error();
+    if (!::ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) err = last_error();
     if (err != 0 || got == 0) break;
-    err = write_all(to, std::span(buffer, got));
+    err = write_all(to, std::span(buffer.data(), got));
   }
+  if (err == 0 && (!::SetFilePointerEx(to, size, nullptr, FILE_BEGIN) || !::SetEndOfFile(to))) err = last_error();
   if (err == 0 && !::FlushFileBuffers(to)) err = last_error();
-  if (!::CloseHandle(to) && err == 0) err = last_error();
+  ::ReleaseSRWLockExclusive(&pending::g_making);
+  if (locked) ::UnlockFileEx(to, 0, 1, 0, &turn);
   return err;
+}
+
+// The target opened for the copy at the end; others may go on reading, writing and
+// renaming it meanwhile.
+HANDLE open_for_copy(const std::wstring& target) {
+  return ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace
@@ -138,13 +266,14 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
   if (dos_path.empty()) return Result<OutputFile>::failure(kFileNotFound);
 
   OutputFile out;
-  const std::wstring target = followed(windows::wide_path(dos_path));
-  out.target_path_ = windows::utf8_from_wide(target);
-  const HANDLE probe = ::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
+  const std::wstring named = windows::wide_path(dos_path);
+  // What the name opens as, through its links, decides how it is written.
+  const HANDLE probe = ::CreateFileW(named.c_str(), FILE_READ_ATTRIBUTES,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   bool exists = false;
   bool disk_file = true;
+  bool one_name = true;
   if (probe != INVALID_HANDLE_VALUE) {
     exists = true;
     BY_HANDLE_FILE_INFORMATION info{};
@@ -156,75 +285,109 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
       // A file marked read-only is not replaced either: marking it protects it, as on DOS.
       if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) return Result<OutputFile>::failure(kAccessDenied);
       out.target_ = windows::file_id_of(info);
+      one_name = info.nNumberOfLinks <= 1;
     }
   } else if (const DWORD err = ::GetLastError(); err != ERROR_FILE_NOT_FOUND) {
     return Result<OutputFile>::failure(windows::dos_error_from_windows(err));
   }
 
-  if (disk_file) {
-    const std::wstring new_path = new_path_for(target);
-    // No write sharing: a second run that rebuilds the same target now cannot get in. A
-    // file left by a killed run is nobody's and is taken over.
-    ::AcquireSRWLockExclusive(&g_making);
-    const HANDLE h = ::CreateFileW(new_path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    const DWORD err = ::GetLastError();
-    if (h != INVALID_HANDLE_VALUE) out.slot_ = take_slot(new_path);
-    ::ReleaseSRWLockExclusive(&g_making);
-    if (h != INVALID_HANDLE_VALUE) {
-      out.mode_ = Mode::replace;
-      out.new_path_ = windows::utf8_from_wide(new_path);
-      out.fd_ = descriptor_for(h);
-      if (out.fd_ < 0) return Result<OutputFile>::failure(kTooManyOpenFiles);
-      if (const int empty_err = empty_file(h); empty_err != 0) return Result<OutputFile>::failure(empty_err);
-      return out;
-    }
-    if (err == ERROR_SHARING_VIOLATION) return Result<OutputFile>::failure(kAccessDenied);
-    const bool folder_refuses = err == ERROR_ACCESS_DENIED || err == ERROR_WRITE_PROTECT;
-    if (!exists || !folder_refuses) return Result<OutputFile>::failure(windows::dos_error_from_windows(err));
+  if (!disk_file) {
+    // A device (NUL, CON, a pipe): written as the bytes come, with nothing to replace.
+    const HANDLE h = ::CreateFileW(named.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return Result<OutputFile>::failure(last_error());
+    out.fd_ = descriptor_for(h);
+    if (out.fd_ < 0) return Result<OutputFile>::failure(kTooManyOpenFiles);
+    out.target_path_ = windows::utf8_from_wide(named);
+    out.mode_ = Mode::in_place;
+    return out;
   }
 
-  // In place: a device, or a writable file in a folder that takes no new file.
-  const HANDLE h = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return Result<OutputFile>::failure(last_error());
-  out.emptied_ = ::GetFileType(h) != FILE_TYPE_DISK;  // a device has nothing to empty
-  out.fd_ = descriptor_for(h);
+  const std::wstring target = followed(named);
+  out.target_path_ = windows::utf8_from_wide(target);
+  const std::wstring folder = folder_of(target);
+  const std::wstring name = name_of(target);
+  const std::optional<std::wstring> part = name_part(name, name_limit(folder));
+  if (one_name) {
+    // Beside the target, unless it has other names that must show the new output too.
+    DWORD err = ERROR_FILENAME_EXCED_RANGE;
+    if (part) {
+      std::wstring new_path;
+      ::AcquireSRWLockExclusive(&pending::g_making);
+      const HANDLE h = make_own_file(folder, *part, FILE_ATTRIBUTE_NORMAL, new_path, err);
+      if (h != INVALID_HANDLE_VALUE) {
+        out.slot_ = pending::take(with_zero(new_path));
+        if (out.slot_ < 0) {
+          ::CloseHandle(h);
+          ::DeleteFileW(new_path.c_str());
+          err = ERROR_TOO_MANY_OPEN_FILES;
+        } else {
+          out.fd_ = descriptor_for(h);
+        }
+      }
+      ::ReleaseSRWLockExclusive(&pending::g_making);
+      if (out.slot_ >= 0) {
+        out.mode_ = Mode::replace;
+        out.new_path_ = windows::utf8_from_wide(new_path);
+        if (out.fd_ < 0) return Result<OutputFile>::failure(kTooManyOpenFiles);
+        remove_left_overs(folder, *part, name, new_path);
+        return out;
+      }
+    }
+    // A new target cannot be made where its new file could not.
+    if (!exists || err == ERROR_TOO_MANY_OPEN_FILES) return Result<OutputFile>::failure(windows::dos_error_from_windows(err));
+  }
+
+  // Into the target itself at the end, from a file in the temporary folder.
+  const HANDLE to = open_for_copy(named);
+  if (to == INVALID_HANDLE_VALUE) return Result<OutputFile>::failure(last_error());
+  out.target_fd_ = descriptor_for(to);
+  if (out.target_fd_ < 0) return Result<OutputFile>::failure(kTooManyOpenFiles);
+  DWORD err = 0;
+  const HANDLE scratch = make_scratch_file(err);
+  if (scratch == INVALID_HANDLE_VALUE) return Result<OutputFile>::failure(windows::dos_error_from_windows(err));
+  out.fd_ = descriptor_for(scratch);
   if (out.fd_ < 0) return Result<OutputFile>::failure(kTooManyOpenFiles);
-  out.mode_ = Mode::in_place;
+  out.mode_ = Mode::copy;
+  // Left-overs of runs that could still make a new file here go all the same.
+  if (part) remove_left_overs(folder, *part, name, {});
   return out;
 }
 
 int OutputFile::write(std::span<const std::byte> bytes) {
   if (fd_ < 0) return kAccessDenied;
-  const HANDLE h = handle_of(fd_);
-  if (!emptied_) {
-    if (const int err = empty_file(h); err != 0) return err;
-    emptied_ = true;
-  }
-  return write_all(h, bytes);
+  return write_all(handle_of(fd_), bytes);
 }
 
 int OutputFile::commit() {
   if (fd_ < 0) return mode_ == Mode::stream ? 0 : kAccessDenied;
-  if (mode_ == Mode::stream) {
-    fd_ = -1;
-    return 0;
-  }
   const HANDLE h = handle_of(fd_);
-  if (mode_ == Mode::in_place) {
-    int err = 0;
-    if (!emptied_) err = empty_file(h);
-    // A device cannot be flushed, and needs not be.
-    if (err == 0 && ::GetFileType(h) == FILE_TYPE_DISK && !::FlushFileBuffers(h)) err = last_error();
-    if (::_close(fd_) != 0 && err == 0) err = kGeneralFailure;
-    fd_ = -1;
-    return err;
+  int err = 0;
+  switch (mode_) {
+    case Mode::stream:
+      fd_ = -1;
+      return 0;
+    case Mode::in_place:
+      // A device cannot be flushed, and needs not be.
+      if (::GetFileType(h) == FILE_TYPE_DISK && !::FlushFileBuffers(h)) err = last_error();
+      if (::_close(fd_) != 0 && err == 0) err = kGeneralFailure;
+      fd_ = -1;
+      return err;
+    case Mode::copy:
+      // A slot with no file to remove, held so that Ctrl-C's handler waits for the copy.
+      slot_ = pending::take(with_zero(std::wstring()));
+      err = copy_into(h, handle_of(target_fd_));
+      if (::_close(target_fd_) != 0 && err == 0) err = kGeneralFailure;
+      target_fd_ = -1;
+      release();
+      return err;
+    case Mode::replace:
+      break;
   }
   // Every byte on the disk before the name changes, so a crash after the move cannot leave
   // an empty listing under the old name.
   if (!::FlushFileBuffers(h)) {
-    const int err = last_error();
+    err = last_error();
     discard();
     return err;
   }
@@ -236,15 +399,21 @@ int OutputFile::commit() {
       release();
       return 0;
     }
-    const DWORD err = ::GetLastError();
-    if (err != ERROR_SHARING_VIOLATION && err != ERROR_ACCESS_DENIED && err != ERROR_LOCK_VIOLATION) {
+    const DWORD failure = ::GetLastError();
+    if (failure != ERROR_SHARING_VIOLATION && failure != ERROR_ACCESS_DENIED && failure != ERROR_LOCK_VIOLATION) {
       discard();
-      return windows::dos_error_from_windows(err);
+      return windows::dos_error_from_windows(failure);
     }
     ::Sleep(kReplaceWaitMilliseconds);
   }
-  // Still held: the new bytes go into the target itself, as when no new file can be made.
-  const int err = copy_into(h, to);
+  // Still held: the new bytes go into the target itself.
+  const HANDLE target = open_for_copy(to);
+  if (target == INVALID_HANDLE_VALUE) {
+    err = last_error();
+  } else {
+    err = copy_into(h, target);
+    ::CloseHandle(target);
+  }
   discard();
   return err;
 }
@@ -260,13 +429,15 @@ void OutputFile::discard() {
     ::DeleteFileW(windows::wide_from_utf8(new_path_).c_str());
     new_path_.clear();
   }
+  if (target_fd_ >= 0) ::_close(target_fd_);
+  target_fd_ = -1;
   release();
 }
 
 void OutputFile::release() {
   if (fd_ >= 0) ::_close(fd_);
   fd_ = -1;
-  free_slot(slot_);
+  pending::release(slot_);
   slot_ = -1;
 }
 

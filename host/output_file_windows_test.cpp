@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/dos_error.h"
 #include "host/output_file.h"
 #include "host/windows_host.h"
@@ -43,7 +45,7 @@ TEST(WindowsOutputs, TargetChangesOnlyAtCommitAndADiscardLeavesNoTrace) {
     EXPECT_EQ(write(out.value(), "half"), 0);
   }  // dropped unfinished
   EXPECT_EQ(testkit::read_file(target), "new\r\n");
-  EXPECT_FALSE(testkit::exists(dir / ".ALLFILES.TXT.partial"));
+  EXPECT_TRUE(testkit::new_files(dir.path(), "ALLFILES.TXT").empty());
 }
 
 // Windows replaces a file that others hold open only where they share deleting, and not
@@ -62,11 +64,11 @@ TEST(WindowsOutputs, ATargetHeldOpenGetsTheNewBytesAllTheSame) {
     EXPECT_EQ(write(out.value(), "new"), 0);
     EXPECT_EQ(out->commit(), 0);
     EXPECT_EQ(testkit::read_file(target), "new");
-    EXPECT_FALSE(testkit::exists(dir / ".ALLFILES.TXT.partial"));
+    EXPECT_TRUE(testkit::new_files(dir.path(), "ALLFILES.TXT").empty());
   }
 }
 
-TEST(WindowsOutputs, RefusedTargetsAndASecondRunOnTheSameTarget) {
+TEST(WindowsOutputs, RefusedTargets) {
   testkit::TempDir dir;
   ASSERT_TRUE(::CreateDirectoryW(windows::wide_from_utf8(dir / "SUB").c_str(), nullptr));
   EXPECT_EQ(OutputFile::begin(dir / "SUB").error(), kAccessDenied);
@@ -74,18 +76,83 @@ TEST(WindowsOutputs, RefusedTargetsAndASecondRunOnTheSameTarget) {
   ASSERT_TRUE(::SetFileAttributesW(windows::wide_from_utf8(dir / "LOCKED.TXT").c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(OutputFile::begin(dir / "LOCKED.TXT").error(), kAccessDenied);
   EXPECT_EQ(OutputFile::begin(dir / "NODIR\\OUT.TXT").error(), kPathNotFound);
+}
 
+// Two runs on one target at once each write a new file of their own; the target is the
+// whole output of the one that commits last.
+TEST(WindowsOutputs, TwoRunsOnOneTargetEachWriteTheirOwn) {
+  testkit::TempDir dir;
+  testkit::write_file(dir / "OUT.TXT", "old");
   auto first = OutputFile::begin(dir / "OUT.TXT");
-  ASSERT_TRUE(first.ok());
-  EXPECT_EQ(OutputFile::begin(dir / "OUT.TXT").error(), kAccessDenied);
-  first->discard();
-  // A new file left by a killed run is taken over.
-  testkit::write_file(dir / ".OUT.TXT.partial", "left behind");
-  auto again = OutputFile::begin(dir / "OUT.TXT");
-  ASSERT_TRUE(again.ok());
-  EXPECT_EQ(write(again.value(), "x"), 0);
-  EXPECT_EQ(again->commit(), 0);
+  auto second = OutputFile::begin(dir / "OUT.TXT");
+  ASSERT_TRUE(first.ok() && second.ok());
+  EXPECT_EQ(testkit::new_files(dir.path(), "OUT.TXT").size(), 2u);
+  EXPECT_EQ(write(first.value(), "the first run's output"), 0);
+  EXPECT_EQ(write(second.value(), "the second's"), 0);
+  EXPECT_EQ(second->commit(), 0);
+  EXPECT_EQ(testkit::read_file(dir / "OUT.TXT"), "the second's");
+  EXPECT_EQ(first->commit(), 0);
+  EXPECT_EQ(testkit::read_file(dir / "OUT.TXT"), "the first run's output");
+  EXPECT_TRUE(testkit::new_files(dir.path(), "OUT.TXT").empty());
+}
+
+// New files left by killed runs (under this version's names and the earlier one) go; one
+// that a live run holds open stays, and changes nothing.
+TEST(WindowsOutputs, LeftOverNewFilesGoUnlessARunHoldsThem) {
+  testkit::TempDir dir;
+  const std::string held = dir / ".OUT.TXT.HeldByARun01.partial";
+  for (const std::string& name : {dir / ".OUT.TXT.partial", dir / ".OUT.TXT.LeftByAKill0.partial", held}) {
+    testkit::write_file(name, "left behind");
+  }
+  testkit::write_file(dir / ".OUT.TXT.notours.partial", "another kind of file");
+  Reader run(held, FILE_SHARE_READ | FILE_SHARE_DELETE);
+  ASSERT_NE(run.handle, INVALID_HANDLE_VALUE);
+  auto out = OutputFile::begin(dir / "OUT.TXT");
+  ASSERT_TRUE(out.ok());
+  EXPECT_EQ(write(out.value(), "x"), 0);
+  EXPECT_EQ(out->commit(), 0);
   EXPECT_EQ(testkit::read_file(dir / "OUT.TXT"), "x");
+  EXPECT_EQ(testkit::new_files(dir.path(), "OUT.TXT"),
+            (std::vector<std::string>{".OUT.TXT.HeldByARun01.partial", ".OUT.TXT.notours.partial"}));
+}
+
+// A name as long as the volume takes still gets a new file beside it, its own part cut.
+TEST(WindowsOutputs, ATargetOfTheLongestNameIsReplacedWhole) {
+  testkit::TempDir dir;
+  const std::string target = dir / std::string(250, 'L');
+  testkit::write_file(target, "old");
+  auto out = OutputFile::begin(target);
+  ASSERT_TRUE(out.ok()) << out.error();
+  EXPECT_FALSE(out->copies_at_commit());
+  EXPECT_EQ(write(out.value(), "new"), 0);
+  EXPECT_EQ(testkit::read_file(target), "old");
+  EXPECT_EQ(out->commit(), 0);
+  EXPECT_EQ(testkit::read_file(target), "new");
+  EXPECT_TRUE(testkit::new_files(dir.path(), "LLL").empty());
+}
+
+// A target with another hard link keeps it: both names show the new output, and only
+// after the commit.
+TEST(WindowsOutputs, BothNamesOfAHardLinkedTargetShowTheNewOutput) {
+  testkit::TempDir dir;
+  testkit::write_file(dir / "ALL.TXT", "old listing");
+  ASSERT_TRUE(::CreateHardLinkW(windows::wide_from_utf8(dir / "DOWNLOAD.TXT").c_str(),
+                                windows::wide_from_utf8(dir / "ALL.TXT").c_str(), nullptr));
+  testkit::write_file(dir / ".ALL.TXT.LeftByAKill0.partial", "left behind");  // goes with a copying run too
+  {
+    auto dropped = OutputFile::begin(dir / "ALL.TXT");
+    ASSERT_TRUE(dropped.ok());
+    EXPECT_EQ(write(dropped.value(), "half"), 0);
+  }
+  auto out = OutputFile::begin(dir / "ALL.TXT");
+  ASSERT_TRUE(out.ok()) << out.error();
+  EXPECT_TRUE(out->copies_at_commit());
+  EXPECT_EQ(write(out.value(), "new"), 0);
+  EXPECT_EQ(testkit::read_file(dir / "DOWNLOAD.TXT"), "old listing");
+  EXPECT_EQ(out->commit(), 0);
+  EXPECT_EQ(testkit::read_file(dir / "ALL.TXT"), "new");
+  EXPECT_EQ(testkit::read_file(dir / "DOWNLOAD.TXT"), "new");
+  EXPECT_TRUE(testkit::new_files(dir.path(), "ALL.TXT").empty());
 }
 
 TEST(WindowsOutputs, ADeviceIsWrittenInPlace) {

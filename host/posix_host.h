@@ -36,11 +36,16 @@ int dos_error_for_path(int err, const std::string& host_path);
 /// (101 when the disk takes no more).
 int write_fully(int fd, std::span<const std::byte> bytes);
 
+/// The signals that come from outside and end the program by default: each runs the
+/// ending actions (ending.h) first. Held back while a step must not be cut off half-way.
+sigset_t ending_signals();
+
 /// Holds `signals` back while it lives; the mask before is put back at its end, and a
 /// signal that came meanwhile is delivered then.
 class SignalsHeld {
  public:
   explicit SignalsHeld(std::initializer_list<int> signals);
+  explicit SignalsHeld(const sigset_t& signals);
   ~SignalsHeld();
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;

@@ -46,6 +46,8 @@ SignalsHeld::SignalsHeld(std::initializer_list<int> signals) {
   ::sigprocmask(SIG_BLOCK, &set, &before_);
 }
 
+SignalsHeld::SignalsHeld(const sigset_t& signals) { ::sigprocmask(SIG_BLOCK, &signals, &before_); }
+
 SignalsHeld::~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
 
 }  // namespace host::posix

@@ -58,7 +58,8 @@ class TerminalSession {
   /// when it is not (after a stop, or when the shell set its own modes meanwhile).
   bool claim();
 
-  /// Writes to the output terminal; false when the write fails. Call after `claim`.
+  /// Writes to the output terminal; false when the write fails. Call after `claim`. Text
+  /// is UTF-8, which a Windows console is given as its own UTF-16.
   bool write(std::string_view bytes);
 
   /// Stops the process as the terminal stops a background job that reads, until it is

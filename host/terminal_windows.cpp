@@ -32,13 +32,37 @@ char g_exit[2][256];
 std::size_t g_exit_length[2] = {0, 0};
 std::atomic<int> g_exit_slot{0};
 
-void write_raw(const char* bytes, std::size_t length) {
-  while (length > 0 && g_output != nullptr) {
-    DWORD done = 0;
-    if (!::WriteFile(g_output, bytes, static_cast<DWORD>(length), &done, nullptr) || done == 0) return;
-    bytes += done;
-    length -= done;
+// What the session writes is UTF-8 text, as on a terminal. A console takes it as UTF-16:
+// WriteFile would show the bytes in the console's own code page. A file or pipe gets the
+// bytes. The text goes in pieces of a fixed buffer, so the handler thread needs no heap;
+// a piece never ends inside a character.
+bool write_text(HANDLE out, const char* bytes, std::size_t length) {
+  DWORD mode = 0;
+  const bool console = ::GetConsoleMode(out, &mode) != 0;
+  while (length > 0) {
+    std::size_t piece = std::min<std::size_t>(length, 1024);
+    while (piece < length && piece > 0 && (static_cast<unsigned char>(bytes[piece]) & 0xC0) == 0x80) --piece;
+    if (piece == 0) piece = std::min<std::size_t>(length, 1024);
+    if (console) {
+      wchar_t wide[1024];
+      const int n = ::MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(piece), wide, 1024);
+      DWORD done = 0;
+      if (n <= 0 || !::WriteConsoleW(out, wide, static_cast<DWORD>(n), &done, nullptr)) return false;
+    } else {
+      for (std::size_t at = 0; at < piece;) {
+        DWORD done = 0;
+        if (!::WriteFile(out, bytes + at, static_cast<DWORD>(piece - at), &done, nullptr) || done == 0) return false;
+        at += done;
+      }
+    }
+    bytes += piece;
+    length -= piece;
   }
+  return true;
+}
+
+void write_raw(const char* bytes, std::size_t length) {
+  if (g_output != nullptr) write_text(g_output, bytes, length);
 }
 
 // With processed input off Windows puts Ctrl-C into the input as a key. Wine on a
@@ -160,13 +184,7 @@ bool TerminalSession::claim() { return owner_; }
 
 bool TerminalSession::write(std::string_view bytes) {
   if (!owner_ || g_output == nullptr) return false;
-  while (!bytes.empty()) {
-    DWORD done = 0;
-    const DWORD want = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
-    if (!::WriteFile(g_output, bytes.data(), want, &done, nullptr) || done == 0) return false;
-    bytes.remove_prefix(done);
-  }
-  return true;
+  return write_text(g_output, bytes.data(), bytes.size());
 }
 
 bool TerminalSession::stop_for_input() { return false; }

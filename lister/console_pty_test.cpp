@@ -97,8 +97,10 @@ TEST(VeldrinOnATerminal, NoColorDrawsTheSameTextWithoutColours) {
   }
 }
 
+// Windows of the screen's width and fewer rows; a narrower one gets plain lines
+// (plain_console_pty_test.cpp).
 struct WindowSize { int columns, rows; };
-constexpr WindowSize kSmallWindows[] = {{80, 24}, {80, 10}, {60, 15}};
+constexpr WindowSize kSmallWindows[] = {{80, 24}, {80, 10}};
 
 TEST(VeldrinOnATerminal, SmallWindowsShowTheRowBeingWritten) {
   // Forty small areas, then a large one again and again: its live counter is on the row
@@ -149,7 +151,7 @@ TEST(VeldrinOnATerminal, SmallWindowsKeepTheLastAreaLinesAtTheEnd) {
       for (int row = 1; row < size.rows; ++row) {
         const int area = last - (size.rows - 1) + row;
         const std::string want = area_line(area, missing_dir && area == 35 ? -1 : 3);
-        EXPECT_EQ(screen.row_text(row), want.substr(0, static_cast<std::size_t>(size.columns))) << row;
+        EXPECT_EQ(screen.row_text(row), want) << row;
       }
       EXPECT_EQ(screen.cell(42, size.rows - 2).foreground, kLightRed);
       if (missing_dir) {
@@ -294,6 +296,21 @@ TEST_F(WizardOnATerminal, SignalsHandTheTerminalBack) {
 }  // namespace
 
 namespace {
+
+TEST_F(WizardOnATerminal, AWindowNarrowedMeanwhileKeepsItsFrameCutToTheWidth) {
+  // The kind of console is chosen at the start: lines written now would land among the
+  // frame's rows. The frame is drawn again for the new size, and whole once widened.
+  auto wizard = start();
+  answer_paths(*wizard);
+  wizard->resize(40, 20);
+  ASSERT_TRUE(wizard->wait_until([&] { return wizard->screen().row_text(1) == question(0).substr(0, 40); }));
+  wizard->resize(80, 25);
+  ASSERT_TRUE(wizard->wait_until([&] { return wizard->screen().row_text(1) == padded(question(0)); }));
+  wizard->type("YNNNNNN");
+  EXPECT_EQ(wizard->wait_exit().exit_code, 0);
+  EXPECT_EQ(testkit::read_file(bbs_.dir / "NEW.CFG"), "DATA\\\r\nALL.TXT\r\n0\r\n");
+  expect_handed_back(*wizard, 2);
+}
 
 TEST_F(WizardOnATerminal, ScreenIsDrawnAgainAfterAStopOrAResize) {
   for (int signal_number : {SIGTSTP, SIGWINCH}) {

@@ -1,5 +1,5 @@
-// veldrin on terminals that take no escape sequences (TERM=dumb, no TERM), and the ways
-// out of its dialogue, on a pseudo-terminal.
+// veldrin on terminals that take no escape sequences (TERM=dumb, no TERM) or are narrower
+// than its screen, and the ways out of its dialogue, on a pseudo-terminal.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "lister/pty_fixture.h"
 #include "testkit/pty_screen.h"
@@ -103,6 +104,146 @@ TEST(VeldrinOnAPlainTerminal, TheDialogueShowsQuestionsAndTypedAnswers) {
     EXPECT_EQ(screen.cursor_row(), 13);
     EXPECT_TRUE(wizard.modes_as_at_start());
   }
+}
+
+// The rows a terminal `columns` wide shows for `lines` written one after the other, each
+// wrapped by the terminal itself, blanks at the end of a row left out.
+std::vector<std::string> wrapped(const std::vector<std::string>& lines, int columns) {
+  std::vector<std::string> rows;
+  for (const std::string& line : lines) {
+    std::size_t at = 0;
+    do {
+      rows.push_back(trimmed(line.substr(at, static_cast<std::size_t>(columns))));
+      at += static_cast<std::size_t>(columns);
+    } while (at < line.size());
+  }
+  return rows;
+}
+
+void expect_rows(const VirtualTerminal& screen, const std::vector<std::string>& rows, int first_row = 1) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const int row = first_row + static_cast<int>(i);
+    EXPECT_EQ(trimmed(screen.row_text(row)), rows[i]) << row;
+  }
+}
+
+// How often `text` stands in `bytes` (where the terminal has made every line end CR CR LF).
+int occurrences(const std::string& bytes, const std::string& text) {
+  int n = 0;
+  for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) ++n;
+  return n;
+}
+
+struct WindowSize { int columns, rows; };
+
+TEST(VeldrinOnANarrowTerminal, ARunWritesEachAreaLineOnceWithItsCount) {
+  // One column short of the screen is as narrow as any: a cut row loses its counter.
+  for (const WindowSize size : {WindowSize{40, 20}, WindowSize{60, 15}, WindowSize{79, 25}}) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    Bbs bbs(3, 5);
+    PtyOptions options;
+    options.columns = size.columns;
+    options.rows = size.rows;
+    PtyProgram veldrin(VELDRIN_PATH, {bbs.config()}, options);
+    ASSERT_EQ(veldrin.wait_exit().exit_code, 0);
+    EXPECT_EQ(veldrin.output().find('\x1b'), std::string::npos);
+    const std::vector<std::string> rows = wrapped(
+        {"Veldrin v1.1", "", trimmed(area_line(0, 5)), trimmed(area_line(1, 5)), trimmed(area_line(2, 5))},
+        size.columns);
+    const VirtualTerminal& screen = veldrin.screen();
+    expect_rows(screen, rows);
+    EXPECT_EQ(screen.cursor_row(), static_cast<int>(rows.size()) + 1);
+    EXPECT_EQ(screen.cursor_column(), 1);
+    EXPECT_TRUE(veldrin.modes_as_at_start());
+  }
+}
+
+TEST(VeldrinOnANarrowTerminal, ALongRunScrollsAndEndsWithItsMessage) {
+  Bbs bbs(40, 3);
+  std::filesystem::remove(bbs.dir / "DATA/AREA35.DIR");
+  PtyOptions options;
+  options.columns = 40;
+  options.rows = 20;
+  PtyProgram veldrin(VELDRIN_PATH, {bbs.config()}, options);
+  ASSERT_EQ(veldrin.wait_exit().exit_code, 1);
+  const std::string& output = veldrin.output();
+  EXPECT_EQ(output.find('\x1b'), std::string::npos);
+  for (int area = 0; area < 35; ++area) EXPECT_EQ(occurrences(output, trimmed(area_line(area, 3)) + "\r"), 1) << area;
+  EXPECT_EQ(occurrences(output, "AREA35.DIR"), 2);  // its line, and the message
+  // The area that stopped the run and the message, on the last rows.
+  const VirtualTerminal& screen = veldrin.screen();
+  const std::vector<std::string> rows = wrapped({trimmed(area_line(34, 3)), trimmed(area_line(35, -1))}, 40);
+  expect_rows(screen, rows, 20 - static_cast<int>(rows.size()));
+  EXPECT_EQ(trimmed(screen.row_text(20)), "Error opening AREA35.DIR");
+}
+
+TEST(VeldrinOnANarrowTerminal, TheDialogueShowsEveryWordOfItsQuestions) {
+  Bbs bbs(3, 1);
+  PtyOptions options;
+  options.columns = 40;
+  options.rows = 20;
+  options.cwd = bbs.dir.path();
+  PtyProgram wizard(VELDRIN_PATH, {"/C"}, options);
+  const auto ask = [&](const std::string& text, const std::string& keys) {
+    ASSERT_TRUE(wizard.wait_until([&] { return wizard.output().find(text) != std::string::npos; })) << text;
+    ASSERT_TRUE(wizard.wait_for_reading());
+    wizard.type(keys);
+  };
+  ask("Enter the name of the configuration file you wish to create:", "NEW.CFG\r");
+  ask("Enter the path to your Renegade data files:", "DATX\x7f" "A\r");
+  ask("Enter the path and filename of the file listing you wish to create:", "ALL.TXT\r");
+  ask(question(0), "y");
+  ask(question(1), "n");
+  ask(question(2), "Y");
+  ASSERT_EQ(wizard.wait_exit().exit_code, 0);
+  EXPECT_EQ(testkit::read_file(bbs.dir / "NEW.CFG"), "DATA\\\r\nALL.TXT\r\n0\r\n2\r\n");
+  EXPECT_EQ(wizard.output().find('\x1b'), std::string::npos);
+  const std::vector<std::string> rows = wrapped(
+      {
+          "Enter the name of the configuration file you wish to create:",
+          "NEW.CFG",
+          "",
+          "Enter the path to your Renegade data files:",
+          "DATA",
+          "",
+          "Enter the path and filename of the file listing you wish to create:",
+          "ALL.TXT",
+          question(0) + " Yes",
+          question(1) + " No",
+          question(2) + " Yes",
+      },
+      40);
+  expect_rows(wizard.screen(), rows);
+  EXPECT_EQ(wizard.screen().cursor_row(), static_cast<int>(rows.size()) + 1);
+  EXPECT_TRUE(wizard.modes_as_at_start());
+}
+
+TEST(VeldrinOnANarrowTerminal, AWindowWidenedMeanwhileKeepsGettingLines) {
+  // The kind of console is chosen at the start: a frame drawn now would land among the
+  // lines written so far.
+  Bbs bbs(2, 1);
+  PtyOptions options;
+  options.columns = 40;
+  options.rows = 20;
+  options.cwd = bbs.dir.path();
+  PtyProgram wizard(VELDRIN_PATH, {"/C"}, options);
+  ASSERT_TRUE(wizard.wait_until([&] { return wizard.output().find("create:") != std::string::npos; }));
+  ASSERT_TRUE(wizard.wait_for_reading());
+  wizard.type("NEW.CFG\r");
+  ASSERT_TRUE(wizard.wait_until([&] { return wizard.output().find("data files:") != std::string::npos; }));
+  ASSERT_TRUE(wizard.wait_for_reading());
+  wizard.resize(100, 30);
+  wizard.type("DATA\r");
+  ASSERT_TRUE(wizard.wait_until([&] { return wizard.output().find("file listing you wish to create:") != std::string::npos; }));
+  ASSERT_TRUE(wizard.wait_for_reading());
+  wizard.type("ALL.TXT\r");
+  ASSERT_TRUE(wizard.wait_until([&] { return wizard.output().find(question(0)) != std::string::npos; }));
+  ASSERT_TRUE(wizard.wait_for_reading());
+  wizard.type("nY");
+  ASSERT_EQ(wizard.wait_exit().exit_code, 0);
+  EXPECT_EQ(testkit::read_file(bbs.dir / "NEW.CFG"), "DATA\\\r\nALL.TXT\r\n1\r\n");
+  EXPECT_EQ(wizard.output().find('\x1b'), std::string::npos);
+  EXPECT_EQ(occurrences(wizard.output(), question(0) + " No\r"), 1);
 }
 
 // The dialogue answered up to its text prompt `prompt` (1 to 3), which gets `keys`.

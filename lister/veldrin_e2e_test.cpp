@@ -133,7 +133,7 @@ TEST(Veldrin, FailuresToStartAndWhatTheyLeave) {
     EXPECT_EQ(r.out, c.message);
     // A run that cannot start makes no listing, and leaves no new file behind.
     EXPECT_EQ(testkit::read_file(listing), std::nullopt);
-    EXPECT_FALSE(testkit::exists(bbs.dir / ".LIST.TXT.partial"));
+    EXPECT_TRUE(testkit::new_files(bbs.dir.path(), "LIST.TXT").empty());
   }
 }
 

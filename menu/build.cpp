@@ -13,7 +13,10 @@ namespace menu {
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
-constexpr auto kDataFileMode = records::OpenMode::read_write_compatibility;
+// The build only reads the data files, so it opens them as the lister does: data that the
+// user running it may read but not write (a low-privilege account, a read-only mount, a
+// backup) is read, and the BBS may go on writing meanwhile.
+constexpr auto kDataFileMode = records::OpenMode::read_only_deny_none;
 constexpr std::string_view kMenuName = records::kMenuFile;
 
 std::string located(std::string_view operation, std::string_view name) {
@@ -103,7 +106,7 @@ std::optional<Failure> write_menu(const records::DataFiles& data, records::Recor
 
 bool file_exists(std::string_view name) {
   if (name.empty()) return false;
-  host::Result<host::File> file = host::File::open_existing(name, host::Access::read_write);
+  host::Result<host::File> file = host::File::open_existing(name, host::Access::read_only);
   return file.ok() && file->close() == 0;
 }
 

@@ -20,9 +20,9 @@ struct MiddleTemplate {
   std::optional<std::string> text;
 };
 
-/// True when `name` opens as an existing file for reading and writing and closes again, so
-/// a file marked read-only, a folder or a locked file counts as missing. An empty name
-/// names no file. Nothing is reported.
+/// True when `name` opens as an existing file for reading and closes again, so a file that
+/// may not be read, a folder or a device counts as missing, and a read-only one is there.
+/// An empty name names no file. Nothing is reported.
 bool file_exists(std::string_view name);
 
 /// Writes FBLIST.ANS in the current folder for the BBS whose data files are `data`.

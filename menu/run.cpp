@@ -10,8 +10,9 @@
 namespace menu {
 namespace {
 
-constexpr int kComplaintExitCode = 0;      // the usage text
-constexpr int kMissingFileExitCode = 1;    // a "Cant Find": a nightly job must notice it
+// A nightly job whose line lost its argument, or that cannot find its files, must notice.
+constexpr int kUsageExitCode = 1;
+constexpr int kMissingFileExitCode = 1;
 constexpr std::string_view kReportStart = "Runtime error ";
 
 constexpr std::string_view kHelp =
@@ -25,13 +26,13 @@ constexpr std::string_view kHelp =
     "  --help, -h, /?  show this help\n"
     "  --version       show the version\n"
     "\n"
-    "Exit codes: 0 FBLIST.ANS written, or the usage complaint shown; 1 FBASES.DAT\n"
-    "or MIDDLE.ANS not found; 2 to 254 a run-time error, its number; 255 Ctrl-C.\n";
+    "Exit codes: 0 FBLIST.ANS written; 1 no data path given, or FBASES.DAT or\n"
+    "MIDDLE.ANS not found; 2 to 254 a run-time error, its number; 255 Ctrl-C.\n";
 
 }  // namespace
 
 host::Outcome run(const std::vector<std::string>& args) {
-  if (args.empty()) return {kComplaintExitCode, usage_complaint()};
+  if (args.empty()) return {kUsageExitCode, usage_complaint()};
   // Asked of the first argument alone, where a data path stands; the arguments after it
   // are ignored as they always were.
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "/?") return {0, std::string(kHelp)};

@@ -13,9 +13,8 @@ namespace menu {
 /// Runs the menu builder on `args`, the command-line arguments after the program name: the
 /// first is the BBS data folder, the rest are ignored; "--help", "-h" or "/?" there asks for
 /// the help text and "--version" for the version, on standard output with exit code 0. The
-/// outcome: exit code 0 and nothing
-/// to say after a build; 0 with the usage complaint; 1 with a "Cant Find" complaint; a
-/// failed build's run-time error report with its error number as the exit code.
+/// outcome: exit code 0 and nothing to say after a build; 1 with the usage complaint or a
+/// "Cant Find" complaint; a failed build's run-time error report with its error number as the exit code.
 host::Outcome run(const std::vector<std::string>& args);
 
 /// True for the outcome of a complaint, as opposed to a build or its run-time error report.

@@ -1,5 +1,5 @@
 // What only the whole marbeck program shows: a complaint it cannot write, a full disk, the
-// files an unprivileged sysop may not write, and its end on an interrupt.
+// files an unprivileged sysop may only read or may not read, and its end on an interrupt.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -68,27 +68,35 @@ TEST(RuntimeErrors, AFullDiskIsReportedWhereverItIsFound) {
 
 struct PermissionCase {
   const char* what;
-  const char* read_only;  // the one file marked read-only, relative to the run's folder
+  const char* file;  // the one file whose permission bits change, relative to the run's folder
+  mode_t mode;
   int exit_code;
   std::function<std::string(const MenuFolder&)> out;
   std::function<std::optional<std::string>(const MenuFolder&)> menu;
 };
 
-TEST(RuntimeErrors, ReadOnlyFilesAsTheSysopMeetsThem) {
+TEST(RuntimeErrors, FilePermissionsAsTheSysopMeetsThem) {
   const auto unchanged = [](const MenuFolder&) { return std::optional<std::string>("old menu"); };
+  const auto built = [](const MenuFolder&) { return std::optional<std::string>("head\r\nGames 2\r\nUtils 1\r\nfoot\r\n"); };
+  const auto silent = [](const MenuFolder&) { return std::string(); };
   const PermissionCase cases[] = {
-      {"read-only FBASES.DAT counts as missing", "BBS/FBASES.DAT", 1,
+      // The build writes none of its inputs: read-only ones are read.
+      {"a read-only FBASES.DAT is read", "BBS/FBASES.DAT", 0444, 0, silent, built},
+      {"a read-only .DIR is read", "BBS/UTILS.DIR", 0444, 0, silent, built},
+      {"a read-only MIDDLE.ANS is read", "MIDDLE.ANS", 0444, 0, silent, built},
+      {"a read-only HEADER.ANS is copied", "HEADER.ANS", 0444, 0, silent, built},
+      // An input that may not be read is missing, or a run-time error, as before.
+      {"an unreadable FBASES.DAT counts as missing", "BBS/FBASES.DAT", 0200, 1,
        [](const MenuFolder& f) { return fbases_missing(f.data_path() + "\\FBASES.DAT"); }, unchanged},
-      {"read-only MIDDLE.ANS counts as missing", "MIDDLE.ANS", 1,
+      {"an unreadable MIDDLE.ANS counts as missing", "MIDDLE.ANS", 0200, 1,
        [](const MenuFolder&) { return kMiddleMissing; }, unchanged},
-      {"a read-only .DIR cannot be opened", "BBS/UTILS.DIR", 5,
+      {"an unreadable .DIR cannot be opened", "BBS/UTILS.DIR", 0200, 5,
        [](const MenuFolder& f) { return "Runtime error 005 at open " + f.data_path() + "\\UTILS.DIR.\r\n"; },
        unchanged},
-      {"a read-only FBLIST.ANS is left as it was", "FBLIST.ANS", 5,
-       [](const MenuFolder&) { return std::string("Runtime error 005 at create FBLIST.ANS.\r\n"); }, unchanged},
-      {"a read-only HEADER.ANS is skipped without a word", "HEADER.ANS", 0,
-       [](const MenuFolder&) { return std::string(); },
+      {"an unreadable HEADER.ANS is skipped without a word", "HEADER.ANS", 0200, 0, silent,
        [](const MenuFolder&) { return std::optional<std::string>("Games 2\r\nUtils 1\r\nfoot\r\n"); }},
+      {"a read-only FBLIST.ANS is left as it was", "FBLIST.ANS", 0444, 5,
+       [](const MenuFolder&) { return std::string("Runtime error 005 at create FBLIST.ANS.\r\n"); }, unchanged},
   };
   for (const PermissionCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -96,21 +104,25 @@ TEST(RuntimeErrors, ReadOnlyFilesAsTheSysopMeetsThem) {
     write_good_bbs(f);
     f.put("FBLIST.ANS", "old menu");
     f.open_to_all();
-    ::chmod((f / c.read_only).c_str(), 0444);
+    ::chmod((f / c.file).c_str(), c.mode);
     testkit::RunOptions as_nobody;
     as_nobody.unprivileged = true;
     const testkit::RunResult r = f.run_program(std::nullopt, as_nobody);
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_EQ(r.out, c.out(f));
+    ::chmod((f / "FBLIST.ANS").c_str(), 0644);
     EXPECT_EQ(f.menu(), c.menu(f));
   }
 }
 
-TEST(FileExists, OnlyAFileThatOpensForWriting) {
+TEST(FileExists, AFileThatOpensForReading) {
   testkit::TempDir dir;
   testkit::write_file(dir / "FILE.DAT", "x");
+  testkit::write_file(dir / "READONLY.DAT", "x");
+  ::chmod((dir / "READONLY.DAT").c_str(), 0444);
   std::filesystem::create_directory(dir / "FOLDER");
   EXPECT_TRUE(file_exists(dir / "FILE.DAT"));
+  EXPECT_TRUE(file_exists(dir / "READONLY.DAT"));
   EXPECT_TRUE(file_exists(dir.path() + "\\file.dat"));
   EXPECT_FALSE(file_exists(""));
   EXPECT_FALSE(file_exists(dir / "FOLDER"));
@@ -150,7 +162,7 @@ TEST(Interrupt, EndsTheRunAtOnceWithExitCode255) {
   ASSERT_GT(pid, 0);
   // The new menu file appears once the build has begun, so the handler is in place by then.
   int status = 0;
-  while (!testkit::exists(f / ".FBLIST.ANS.partial")) {
+  while (testkit::new_files(f.path(), "FBLIST.ANS").empty()) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
     ASSERT_EQ(done, 0) << "marbeck ended before the interrupt; the fixture needs more areas";
     const timespec pause{0, 1'000'000};
@@ -162,7 +174,7 @@ TEST(Interrupt, EndsTheRunAtOnceWithExitCode255) {
   EXPECT_EQ(WEXITSTATUS(status), 255);
   // The interrupted build leaves no menu and no half-written file behind.
   EXPECT_FALSE(testkit::exists(f / "FBLIST.ANS"));
-  EXPECT_FALSE(testkit::exists(f / ".FBLIST.ANS.partial"));
+  EXPECT_TRUE(testkit::new_files(f.path(), "FBLIST.ANS").empty());
 }
 
 }  // namespace

@@ -28,14 +28,14 @@ struct ComplaintCase {
   std::function<void(const MenuFolder&)> setup;
   std::function<std::vector<std::string>(const MenuFolder&)> args;
   std::function<std::string(const MenuFolder&)> want;
-  int exit_code;  // the usage text is the only complaint a nightly job may take for success
+  int exit_code;
 };
 
 TEST(Complaints, AreWrittenExactlyAndEndWithTheirExitCodes) {
   const auto data_arg = [](const MenuFolder& f) { return std::vector<std::string>{f.data_path()}; };
   const ComplaintCase cases[] = {
       {"no argument", write_good_bbs, [](const MenuFolder&) { return std::vector<std::string>{}; },
-       [](const MenuFolder&) { return kUsage; }, 0},
+       [](const MenuFolder&) { return kUsage; }, 1},  // a nightly job that lost its argument must notice
       {"no FBASES.DAT", [](const MenuFolder& f) { f.put("MIDDLE.ANS", "%1"); }, data_arg,
        [](const MenuFolder& f) { return fbases_missing(f.data_path() + "\\FBASES.DAT"); }, 1},
       {"a final backslash is kept", [](const MenuFolder&) {},

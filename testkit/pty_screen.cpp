@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <utmp.h>
@@ -85,6 +86,12 @@ VirtualTerminal::~VirtualTerminal() { vterm_free(vt(vterm_)); }
 
 void VirtualTerminal::feed(std::string_view bytes) {
   if (!bytes.empty()) vterm_input_write(vt(vterm_), bytes.data(), bytes.size());
+}
+
+void VirtualTerminal::resize(int columns, int rows) {
+  vterm_set_size(vt(vterm_), rows, columns);
+  columns_ = columns;
+  rows_ = rows;
 }
 
 ScreenCell VirtualTerminal::cell(int column, int row) const {
@@ -333,6 +340,16 @@ PtyExit PtyProgram::wait_exit(int timeout_milliseconds) {
 }
 
 void PtyProgram::send_signal(int signal_number) { ::kill(job_ > 0 ? job_ : pid_, signal_number); }
+
+void PtyProgram::resize(int columns, int rows) {
+  // What the program wrote for the old size lands on the old size.
+  read_some(0);
+  screen_.resize(columns, rows);
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  ::ioctl(master_, TIOCSWINSZ, &size);
+}
 
 void PtyProgram::bring_to_foreground() { ::kill(pid_, SIGUSR1); }
 

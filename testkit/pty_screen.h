@@ -31,6 +31,8 @@ class VirtualTerminal {
   VirtualTerminal& operator=(const VirtualTerminal&) = delete;
 
   void feed(std::string_view bytes);
+  /// The window is made `columns` x `rows`, as a terminal window dragged to that size.
+  void resize(int columns, int rows);
 
   int columns() const { return columns_; }
   int rows() const { return rows_; }
@@ -105,6 +107,9 @@ class PtyProgram {
   PtyExit wait_exit(int timeout_milliseconds = 20000);
   /// Sends a signal to the program (not to the stand-in shell of a background job).
   void send_signal(int signal_number);
+  /// Resizes the window, as a sysop dragging its edge does: the emulator first, then the
+  /// pseudo-terminal, which sends SIGWINCH to the program.
+  void resize(int columns, int rows);
   /// Does what the shell's `fg` does for a background job.
   void bring_to_foreground();
   /// True when the terminal is in its ordinary line mode: typed keys echoed, lines edited.

@@ -165,4 +165,18 @@ void write_bbs(const std::string& folder, std::string_view description) {
   write_file(folder + "/EXTENDED.DAT", ext);
 }
 
+std::vector<std::string> new_files(const std::string& folder, std::string_view name_start) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > name_start.size() + 1 && name[0] == '.' && name.compare(1, name_start.size(), name_start) == 0 &&
+        name.ends_with(".partial")) {
+      out.push_back(name);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 }  // namespace testkit

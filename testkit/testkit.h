@@ -72,6 +72,11 @@ bool exists(const std::string& path);
 /// The names in `folder`, sorted: what a run leaves behind.
 std::vector<std::string> names_in(const std::string& folder);
 
+/// The names of the new files that the programs write beside an output named
+/// `name_start...` while they run (".<name_start>...partial") in `folder`, in byte order:
+/// one left behind after a run is a stray file.
+std::vector<std::string> new_files(const std::string& folder, std::string_view name_start);
+
 // Record encoders: one valid record of each kind, with junk in every byte that the programs
 // must not read, so a decoder that looks at them shows it.
 std::string area_record(std::string_view area_name, std::string_view dir_name);

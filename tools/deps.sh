@@ -2,8 +2,9 @@
 # Makes sure that what a make target needs is installed.
 #   tools/deps.sh [build] [test] [package] [more Debian packages...]
 # build (the default): cmake, a C++20 compiler, ninja or make.
-# test: also GoogleTest, libvterm, the tools of the man page, install and package tests, and
-#   jq and headless Chromium, which read the exports as a script and a browser do.
+# test: also GoogleTest, libvterm, the tools of the man page, install, package and systemd
+#   unit tests, and jq and headless Chromium, which read the exports as a script and a
+#   browser do.
 # package: also dpkg-deb, dpkg-shlibdeps and file, with which CPack makes the .deb.
 # On Debian it installs what is missing with apt-get when run as root, and otherwise
 # prints the apt-get command and fails. Without dpkg and apt-get it looks for the commands
@@ -32,7 +33,7 @@ if ! { [[ -n ${CXX:-} ]] && have "${CXX%% *}"; } && ! have c++ && ! have g++ && 
 fi
 have ninja || have make || { missing_commands+=("ninja or make"); missing_packages+=(ninja-build); }
 
-test_packages=(libgtest-dev libvterm-dev mandoc lintian dpkg-dev file jq chromium-headless-shell)
+test_packages=(libgtest-dev libvterm-dev mandoc lintian dpkg-dev file systemd jq chromium-headless-shell)
 package_packages=(dpkg-dev file)
 
 if have dpkg-query && have apt-get; then
@@ -72,7 +73,7 @@ if [[ -n $want_package ]]; then
 fi
 if [[ -n $want_test ]]; then
   absent=()
-  for c in mandoc lintian dpkg-deb dpkg-shlibdeps file jq; do have "$c" || absent+=("$c"); done
+  for c in mandoc lintian dpkg-deb dpkg-shlibdeps file systemd-analyze jq; do have "$c" || absent+=("$c"); done
   have chromium-headless-shell || have chromium || absent+=(chromium)
   if [[ ${#absent[@]} -gt 0 ]]; then
     echo "Not found: ${absent[*]}; the tests that need them are skipped." >&2

@@ -44,9 +44,9 @@ expect "nothing there" 1 "Missing, and needed to build:
 expect "only the compiler missing" 1 "Missing, and needed to build:
   a C++20 compiler (c++, g++ or clang++)" "$(host nocxx cmake make)" build
 CXX_FOR_CASE="mycxx -std=c++20" expect "the compiler that CXX names" 0 "" "$(host cxx cmake mycxx ninja)"
-expect "test tools absent: their tests skip" 0 "Not found: mandoc lintian dpkg-deb dpkg-shlibdeps file jq chromium; the tests that need them are skipped.
+expect "test tools absent: their tests skip" 0 "Not found: mandoc lintian dpkg-deb dpkg-shlibdeps file systemd-analyze jq chromium; the tests that need them are skipped.
 $libs" "$(host test cmake c++ ninja)" build test
-expect "test tools there" 0 "$libs" "$(host testfull cmake c++ ninja mandoc lintian dpkg-deb dpkg-shlibdeps file jq chromium)" test
+expect "test tools there" 0 "$libs" "$(host testfull cmake c++ ninja mandoc lintian dpkg-deb dpkg-shlibdeps file systemd-analyze jq chromium)" test
 expect "package tools absent" 1 "Missing, and needed to build:
   dpkg-deb
   dpkg-shlibdeps

@@ -1,0 +1,37 @@
+// What the host-neutral part of the whole-file output (output_file.cpp) and each host's own
+// part (output_file_posix.cpp, output_file_windows.cpp) share: the new files not yet in
+// their target's place, which the ending actions (ending.h) remove. Included by those
+// files only.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "host/ending.h"
+
+namespace host::pending {
+
+/// Room for one path in the host's own spelling, its terminating zero included.
+constexpr std::size_t kPathBytes = 65536;
+
+/// Registers the new file at `native_path` (the host's own spelling, zero-terminated, as
+/// bytes) for removal on the ways out that skip destructors; the slot, or -1 when no slot
+/// is free or the path does not fit.
+int take(std::span<const std::byte> native_path);
+
+/// Forgets the file of `slot` (-1: none).
+void release(int slot);
+
+/// Removes every registered file. Async-signal-safe.
+void remove_all();
+
+// Each host's own part.
+
+/// Removes the file at a registered path. Async-signal-safe.
+void remove_file(const std::byte* native_path);
+
+/// The ending action registered while a file is pending: `remove_all`, with whatever the
+/// host must hold around it.
+EndingAction removal_action();
+
+}  // namespace host::pending
