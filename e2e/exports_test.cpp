@@ -216,8 +216,14 @@ TEST(Exports, AnEndingSignalRemovesEveryNewFile) {
   const auto before = snapshot(dir.path());
   testkit::Started run =
       testkit::start_program(VELDRIN_PATH, {"LISTER.CFG", "--json=F.JSON", "--html=F.HTML", "--utf8=F.UTF8"}, dir.path());
-  for (int i = 0; i < 60000 && !testkit::exists(dir / ".F.UTF8.partial"); ++i) ::usleep(1000);
-  ASSERT_TRUE(testkit::exists(dir / ".F.UTF8.partial"));
+  // The new files are ".F.UTF8.<this run's own>.partial" and the like.
+  const auto new_files = [&] {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path())) n += entry.path().extension() == ".partial";
+    return n;
+  };
+  for (int i = 0; i < 60000 && new_files() < 4; ++i) ::usleep(1000);
+  ASSERT_EQ(new_files(), 4);
   ::kill(run.pid, SIGTERM);
   EXPECT_EQ(testkit::wait_program(run), 128 + SIGTERM);
   EXPECT_EQ(snapshot(dir.path()), before);
@@ -237,6 +243,7 @@ TEST(Exports, AnExportNamingAnInputTheListingOrAnotherExportIsRefused) {
       {"the listing, not there yet", {"--utf8=NEW.TXT"}},
       {"another export", {"--json=OLD.OUT", "--html=old.out"}},
       {"another export, not there yet", {"--json=SAME.OUT", "--utf8=SAME.OUT"}},
+      {"another export, not there yet, spelt otherwise", {"--json=SAME.OUT", "--html=DATA/../same.out"}},
       {"a folder that does not exist", {"--html=NOWHERE/files.html"}},
   };
   for (const Case& c : cases) {

@@ -8,6 +8,8 @@
 
 #include "host/command_line.h"
 #include "host/file.h"
+#include "host/file_identity.h"
+#include "host/paths.h"
 #include "host/writer.h"
 #include "lister/area_section.h"
 #include "lister/command_line.h"
@@ -80,13 +82,32 @@ std::optional<std::vector<std::unique_ptr<ExportFile>>> begin_exports(const Comm
   return files;
 }
 
-// True when an output's target is already another output's: the second one would take
-// the first one's place. (Two outputs to one file that does not exist yet cannot both be
-// begun: the second finds the first one's new file in use.)
-bool is_taken(const std::optional<host::FileId>& target, const std::vector<std::optional<host::FileId>>& taken) {
-  if (!target) return false;
-  for (const auto& other : taken) {
-    if (other == target) return true;
+// Where an output goes, to tell two outputs apart: the file that is there, or for one not
+// there yet its folder and its name, which DOS compares case-blind.
+struct OutputPlace {
+  std::optional<host::FileId> file;
+  std::optional<host::FileId> folder;
+  std::string name;
+};
+
+OutputPlace place_of(std::string_view dos_path, const std::optional<host::FileId>& target) {
+  if (target) return {target, std::nullopt, {}};
+  const std::string_view folder = host::dos_folder_of(dos_path);
+  const std::vector<std::string> parts = host::split_dos_path(dos_path);
+  return {std::nullopt, host::file_id(folder.empty() ? std::string_view(".") : folder), parts.back()};
+}
+
+bool same_place(const OutputPlace& a, const OutputPlace& b) {
+  if (a.file || b.file) return a.file == b.file;
+  return a.folder && a.folder == b.folder && host::same_dos_name(a.name, b.name);
+}
+
+// True when an output would go where another one goes: the one put in place last would
+// take the other one's place. Each output's new file has a name of its own, so two of
+// them to one target could both be begun.
+bool is_taken(const OutputPlace& place, const std::vector<OutputPlace>& taken) {
+  for (const OutputPlace& other : taken) {
+    if (same_place(place, other)) return true;
   }
   return false;
 }
@@ -142,14 +163,15 @@ Outcome run_listing(const CommandLine& command_line, console::Console& console) 
   if (records::is_bbs_input(target, listing_path, data, {config.id(), extended->id(), areas->id()})) {
     return failed("Error opening output file.");
   }
-  std::vector<std::optional<host::FileId>> targets = {target};
+  std::vector<OutputPlace> places = {place_of(listing_path, target)};
   for (const auto& file : *export_files) {
     const std::optional<host::FileId> export_target = file->writer.target();
+    const OutputPlace place = place_of(file->path, export_target);
     if (records::is_bbs_input(export_target, file->path, data, {config.id(), extended->id(), areas->id()}) ||
-        is_taken(export_target, targets)) {
+        is_taken(place, places)) {
       return failed("Error opening output file.");
     }
-    targets.push_back(export_target);
+    places.push_back(place);
   }
   const auto write_failed = [&] {
     if (listing->error() != 0) return true;
@@ -182,7 +204,7 @@ Outcome run_listing(const CommandLine& command_line, console::Console& console) 
         data.dir_file(dir_file_name), records::kFileRecordSize, records::OpenMode::read_only_deny_none);
     if (!dir_file) return failed_on("Error opening ", dir_file_name);
     // A .DIR file that reaches the listing by a path of its own (a link from elsewhere).
-    if (is_taken(dir_file->id(), targets)) return failed("Error opening output file.");
+    if (is_taken({dir_file->id(), std::nullopt, {}}, places)) return failed("Error opening output file.");
     exports.begin_area({.number = area_number, .name = area_name, .dir_file = dir_file_name});
     switch (write_area_section(listing.value(), area_name, dir_file.value(), extended.value(), console, exports)) {
       case SectionEnd::complete: break;
