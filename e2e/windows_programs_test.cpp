@@ -91,6 +91,12 @@ TEST(WindowsPrograms, ExportsTakeTheirPathsAndTitleFromTheWideCommandLine) {
   EXPECT_NE(page->find("<title>Dateien \xE2\x80\x93 f\xC3\xBCr alle \xE2\x98\xBA</title>"), std::string::npos);
   EXPECT_TRUE(testkit::exists(bbs.dir / "LIST.UTF8"));
 
+  // Two exports to one file that is not there yet, in two spellings: refused, nothing made.
+  const testkit::RunResult twice = bbs.veldrin({"RUN.CFG", "--json=SAME.OUT", "--utf8=DATA\\..\\same.out"});
+  EXPECT_EQ(twice.exit_code, 1);
+  EXPECT_EQ(twice.out, "Error opening output file.");
+  EXPECT_FALSE(testkit::exists(bbs.dir / "SAME.OUT"));
+
   const testkit::RunResult mistyped = bbs.veldrin({"--jsn=x", "RUN.CFG"});
   EXPECT_EQ(mistyped.exit_code, 1);
   EXPECT_EQ(mistyped.out, "");
