@@ -20,7 +20,11 @@ int made_up_read_failure(std::string_view host_path, std::uint64_t offset) {
 }
 
 File::File(File&& other) noexcept
-    : fd_(other.fd_), host_path_(std::move(other.host_path_)), size_(other.size_), id_(other.id_) {
+    : fd_(other.fd_),
+      host_path_(std::move(other.host_path_)),
+      failure_reason_(std::move(other.failure_reason_)),
+      size_(other.size_),
+      id_(other.id_) {
   other.fd_ = -1;
 }
 
@@ -29,6 +33,7 @@ File& File::operator=(File&& other) noexcept {
     close();
     fd_ = other.fd_;
     host_path_ = std::move(other.host_path_);
+    failure_reason_ = std::move(other.failure_reason_);
     size_ = other.size_;
     id_ = other.id_;
     other.fd_ = -1;

@@ -59,6 +59,9 @@ class File {
   /// Closes the file; 0 or the DOS error number of a failed close.
   int close();
 
+  /// What the host told of the last failed read: the file's host path and its reason.
+  FailureDetail failure() const { return {host_path_, failure_reason_}; }
+
   /// The file this is, for telling an output from the inputs; nothing when closed.
   std::optional<FileId> id() const { return fd_ >= 0 ? id_ : std::nullopt; }
 
@@ -66,7 +69,8 @@ class File {
   File(int fd, std::string host_path, std::uint64_t size, std::optional<FileId> id)
       : fd_(fd), host_path_(std::move(host_path)), size_(size), id_(id) {}
   int fd_ = -1;
-  std::string host_path_;  // for the read faults of tests
+  std::string host_path_;  // for the read faults of tests, and the diagnostic of a failed read
+  mutable std::string failure_reason_;
   std::uint64_t size_ = 0;
   std::optional<FileId> id_;
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "host/dos_error.h"
@@ -15,7 +16,9 @@
 namespace host {
 namespace {
 
-Result<File> failed(int err, const std::string& path) { return Result<File>::failure(posix::dos_error_for_path(err, path)); }
+Result<File> failed(int err, const std::string& path) {
+  return Result<File>::failure(posix::dos_error_for_path(err, path), {path, std::strerror(err)});
+}
 
 }  // namespace
 
@@ -44,8 +47,9 @@ Result<File> File::open_existing(std::string_view dos_path, Access access) {
   // What is only read may also come in order from a pipe, a FIFO or a terminal
   // (/dev/stdin, a shell's process substitution); a read at an offset of one fails at
   // once. A folder, and a file to be read and written that is no regular file, are refused.
-  if (S_ISDIR(st.st_mode) || (!S_ISREG(st.st_mode) && access != Access::read_only)) {
-    return Result<File>::failure(kAccessDenied);
+  if (S_ISDIR(st.st_mode)) return Result<File>::failure(kAccessDenied, {path, std::strerror(EISDIR)});
+  if (!S_ISREG(st.st_mode) && access != Access::read_only) {
+    return Result<File>::failure(kAccessDenied, {path, "not a regular file"});
   }
   return file;
 }
@@ -58,7 +62,11 @@ ReadResult File::read_at(std::uint64_t offset, std::span<std::byte> out) const {
     n = ::pread(fd_, out.data(), out.size(), static_cast<off_t>(offset));
   } while (n < 0 && errno == EINTR);
   // A pipe or FIFO has no offsets: it is no data file.
-  if (n < 0) return {0, errno == ESPIPE ? kAccessDenied : posix::dos_error_from_errno(errno, true)};
+  if (n < 0) {
+    const int err = errno;
+    failure_reason_ = err == ESPIPE ? "a pipe, not a file that can be read at offsets" : std::strerror(err);
+    return {0, err == ESPIPE ? kAccessDenied : posix::dos_error_from_errno(err, true)};
+  }
   return {static_cast<std::size_t>(n), 0};
 }
 
@@ -72,7 +80,11 @@ ReadResult File::read(std::span<std::byte> out) {
     const ssize_t n = ::read(fd_, out.data(), out.size());
     if (n > 0) return {static_cast<std::size_t>(n), 0};
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return {0, posix::dos_error_from_errno(errno, true)};
+    if (n < 0 && errno != EAGAIN) {
+      const int err = errno;
+      failure_reason_ = std::strerror(err);
+      return {0, posix::dos_error_from_errno(err, true)};
+    }
     if (n == 0) {
       struct stat st {};
       if (waited_at_end || ::fstat(fd_, &st) != 0 || !S_ISFIFO(st.st_mode)) return {0, 0};

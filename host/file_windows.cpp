@@ -18,7 +18,11 @@ HANDLE handle(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
 int last_error() { return windows::dos_error_from_windows(::GetLastError()); }
 
-Result<File> failed() { return Result<File>::failure(last_error()); }
+// Windows' reasons follow the machine's language; the number's own text reads the same
+// everywhere, so the detail carries the path alone.
+Result<File> failed(const std::wstring& path) {
+  return Result<File>::failure(last_error(), {windows::utf8_from_wide(path), {}});
+}
 
 // The path a test's read fault is asked with: the file's name as the file system spells
 // it, whatever case the BBS path had. Looked up only while a fault is set.
@@ -50,17 +54,17 @@ Result<File> File::open_existing(std::string_view dos_path, Access access) {
   const DWORD sharing = access == Access::read_only ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
                                                     : FILE_SHARE_READ | FILE_SHARE_WRITE;
   const HANDLE h = ::CreateFileW(path.c_str(), desired, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return failed();
+  if (h == INVALID_HANDLE_VALUE) return failed(path);
   // A device (CON, NUL, COM1) opens under any folder; it is no data file.
   if (::GetFileType(h) != FILE_TYPE_DISK) {
     ::CloseHandle(h);
-    return Result<File>::failure(kAccessDenied);
+    return Result<File>::failure(kAccessDenied, {windows::utf8_from_wide(path), "a device, not a file"});
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(h, &info)) {
     const int err = last_error();
     ::CloseHandle(h);
-    return Result<File>::failure(err);
+    return Result<File>::failure(err, {windows::utf8_from_wide(path), {}});
   }
   const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   std::string host_path = host_path_of(h, path);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -18,9 +19,10 @@ struct Outcome {
   /// Ctrl-\ at a typed answer: the program ends as SIGQUIT ends it, or with `exit_code`
   /// where that signal is ignored or the host has none.
   bool quit = false;
-  /// One line for standard error, without its line end: what is wrong with a command line
-  /// the program cannot take. Empty for every other ending.
-  std::string diagnostic = {};
+  /// Lines for standard error, each without its line end, in the order they arose: the
+  /// warnings of a run that went on, and what failed with the host path it was on and the
+  /// host's reason (or what is wrong with a command line). None after a clean success.
+  std::vector<std::string> diagnostics = {};
 };
 
 }  // namespace host

@@ -68,6 +68,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     target_path_ = std::move(other.target_path_);
     target_ = other.target_;
     new_mode_ = other.new_mode_;
+    failure_ = std::move(other.failure_);
     other.fd_ = -1;
     other.target_fd_ = -1;
     other.slot_ = -1;

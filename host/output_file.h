@@ -73,12 +73,17 @@ class OutputFile {
   /// part-way, which only a failing disk does: its room is reserved before it starts).
   int commit();
 
+  /// What the host told of the last failure of `write` or `commit`: the target's host path
+  /// and, where known, the host's reason.
+  const FailureDetail& failure() const { return failure_; }
+
   /// Drops the output: the new file goes, the target stays as it was.
   void discard();
 
  private:
   enum class Mode { replace, copy, in_place, stream };
   void release();
+  int commit_now();  // `commit` without the note of its failure
 
   Mode mode_ = Mode::stream;
   int fd_ = -1;                // where the bytes go
@@ -88,6 +93,7 @@ class OutputFile {
   std::string new_path_;       // replace: the new file
   std::string target_path_;    // the target, symbolic links followed
   std::optional<FileId> target_;
+  FailureDetail failure_;
 };
 
 }  // namespace host

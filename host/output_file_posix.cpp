@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -283,17 +284,27 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
 
   OutputFile out;
   const std::string named = resolve_dos_path(dos_path);
+  // Each failure carries the host path it was on and the host's reason, for the sysop.
+  const auto fail = [](int dos_error, const std::string& path, int err) {
+    return Result<OutputFile>::failure(dos_error, {path, std::strerror(err)});
+  };
   // What the name opens as, through every link the system follows (a /proc link to a
   // pipe included), decides how it is written.
   struct stat st {};
   const bool exists = ::stat(named.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) return Result<OutputFile>::failure(posix::dos_error_for_path(errno, named));
-  if (exists && S_ISDIR(st.st_mode)) return Result<OutputFile>::failure(kAccessDenied);
+  if (!exists && errno != ENOENT) {
+    const int err = errno;
+    return fail(posix::dos_error_for_path(err, named), named, err);
+  }
+  if (exists && S_ISDIR(st.st_mode)) return fail(kAccessDenied, named, EISDIR);
 
   if (exists && !S_ISREG(st.st_mode)) {
     // A device, FIFO or pipe: written as the bytes come, with nothing to replace.
     out.fd_ = posix::open_fd(named, O_WRONLY);
-    if (out.fd_ < 0) return Result<OutputFile>::failure(posix::dos_error_for_path(errno, named));
+    if (out.fd_ < 0) {
+      const int err = errno;
+      return fail(posix::dos_error_for_path(err, named), named, err);
+    }
     struct stat opened {};
     out.target_ = ::fstat(out.fd_, &opened) == 0 ? id_of(opened) : id_of(st);
     out.target_path_ = named;
@@ -303,13 +314,14 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
   if (exists && ::faccessat(AT_FDCWD, named.c_str(), W_OK, AT_EACCESS) != 0) {
     // A target that may not be written is not replaced either: marking a file read-only
     // protects it, as on DOS.
-    return Result<OutputFile>::failure(posix::dos_error_for_path(errno, named));
+    const int err = errno;
+    return fail(posix::dos_error_for_path(err, named), named, err);
   }
 
   // The file to replace, where its links lead: its folder is where the new file goes.
   int err = 0;
   std::string path = named;
-  if (!follow_links(path, err)) return Result<OutputFile>::failure(posix::dos_error_for_path(err, named));
+  if (!follow_links(path, err)) return fail(posix::dos_error_for_path(err, named), named, err);
   struct stat at {};
   const bool found = !exists || (::stat(path.c_str(), &at) == 0 && same_file(at, st));
   out.target_path_ = path;
@@ -355,17 +367,23 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
       err = ENAMETOOLONG;
     }
     // A new target cannot be made where its new file could not.
-    if (!exists || err == EMFILE || err == ENFILE) return Result<OutputFile>::failure(posix::dos_error_for_path(err, path));
+    if (!exists || err == EMFILE || err == ENFILE) return fail(posix::dos_error_for_path(err, path), path, err);
   }
 
   // Into the target itself at the end, from a file in the temporary folder.
   out.target_fd_ = posix::open_fd(named, O_WRONLY);
-  if (out.target_fd_ < 0) return Result<OutputFile>::failure(posix::dos_error_for_path(errno, named));
+  if (out.target_fd_ < 0) {
+    const int target_err = errno;
+    return fail(posix::dos_error_for_path(target_err, named), named, target_err);
+  }
   {
     const posix::SignalsHeld held(posix::ending_signals());
     out.fd_ = make_scratch_file(err);
   }
-  if (out.fd_ < 0) return Result<OutputFile>::failure(posix::dos_error_from_errno(err, true));
+  if (out.fd_ < 0) {
+    return Result<OutputFile>::failure(posix::dos_error_from_errno(err, true),
+                                       {named, std::string("no temporary file can be made: ") + std::strerror(err)});
+  }
   out.mode_ = Mode::copy;
   // Left-overs of runs that could still make a new file here go all the same.
   if (found && part) remove_left_overs(folder, *part, name, {});
@@ -374,10 +392,18 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
 
 int OutputFile::write(std::span<const std::byte> bytes) {
   if (fd_ < 0) return kAccessDenied;
-  return posix::write_fully(fd_, bytes);
+  const int err = posix::write_fully(fd_, bytes);
+  if (err != 0) failure_ = {target_path_, {}};
+  return err;
 }
 
 int OutputFile::commit() {
+  const int err = commit_now();
+  if (err != 0) failure_ = {target_path_, {}};
+  return err;
+}
+
+int OutputFile::commit_now() {
   if (fd_ < 0) return mode_ == Mode::stream ? 0 : kAccessDenied;
   int err = 0;
   switch (mode_) {

@@ -267,6 +267,11 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
 
   OutputFile out;
   const std::wstring named = windows::wide_path(dos_path);
+  // Each failure carries the host path it was on, for the sysop; the reason is told from
+  // the DOS number, which reads the same in every language of Windows.
+  const auto fail = [&named](int dos_error) {
+    return Result<OutputFile>::failure(dos_error, {windows::utf8_from_wide(named), {}});
+  };
   // What the name opens as, through its links, decides how it is written.
   const HANDLE probe = ::CreateFileW(named.c_str(), FILE_READ_ATTRIBUTES,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -281,23 +286,23 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
     const bool known = disk_file && ::GetFileInformationByHandle(probe, &info);
     ::CloseHandle(probe);
     if (known) {
-      if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return Result<OutputFile>::failure(kAccessDenied);
+      if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return fail(kAccessDenied);
       // A file marked read-only is not replaced either: marking it protects it, as on DOS.
-      if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) return Result<OutputFile>::failure(kAccessDenied);
+      if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) return fail(kAccessDenied);
       out.target_ = windows::file_id_of(info);
       one_name = info.nNumberOfLinks <= 1;
     }
   } else if (const DWORD err = ::GetLastError(); err != ERROR_FILE_NOT_FOUND) {
-    return Result<OutputFile>::failure(windows::dos_error_from_windows(err));
+    return fail(windows::dos_error_from_windows(err));
   }
 
   if (!disk_file) {
     // A device (NUL, CON, a pipe): written as the bytes come, with nothing to replace.
     const HANDLE h = ::CreateFileW(named.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return Result<OutputFile>::failure(last_error());
+    if (h == INVALID_HANDLE_VALUE) return fail(last_error());
     out.fd_ = descriptor_for(h);
-    if (out.fd_ < 0) return Result<OutputFile>::failure(kTooManyOpenFiles);
+    if (out.fd_ < 0) return fail(kTooManyOpenFiles);
     out.target_path_ = windows::utf8_from_wide(named);
     out.mode_ = Mode::in_place;
     return out;
@@ -329,25 +334,25 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
       if (out.slot_ >= 0) {
         out.mode_ = Mode::replace;
         out.new_path_ = windows::utf8_from_wide(new_path);
-        if (out.fd_ < 0) return Result<OutputFile>::failure(kTooManyOpenFiles);
+        if (out.fd_ < 0) return fail(kTooManyOpenFiles);
         remove_left_overs(folder, *part, name, new_path);
         return out;
       }
     }
     // A new target cannot be made where its new file could not.
-    if (!exists || err == ERROR_TOO_MANY_OPEN_FILES) return Result<OutputFile>::failure(windows::dos_error_from_windows(err));
+    if (!exists || err == ERROR_TOO_MANY_OPEN_FILES) return fail(windows::dos_error_from_windows(err));
   }
 
   // Into the target itself at the end, from a file in the temporary folder.
   const HANDLE to = open_for_copy(named);
-  if (to == INVALID_HANDLE_VALUE) return Result<OutputFile>::failure(last_error());
+  if (to == INVALID_HANDLE_VALUE) return fail(last_error());
   out.target_fd_ = descriptor_for(to);
-  if (out.target_fd_ < 0) return Result<OutputFile>::failure(kTooManyOpenFiles);
+  if (out.target_fd_ < 0) return fail(kTooManyOpenFiles);
   DWORD err = 0;
   const HANDLE scratch = make_scratch_file(err);
-  if (scratch == INVALID_HANDLE_VALUE) return Result<OutputFile>::failure(windows::dos_error_from_windows(err));
+  if (scratch == INVALID_HANDLE_VALUE) return fail(windows::dos_error_from_windows(err));
   out.fd_ = descriptor_for(scratch);
-  if (out.fd_ < 0) return Result<OutputFile>::failure(kTooManyOpenFiles);
+  if (out.fd_ < 0) return fail(kTooManyOpenFiles);
   out.mode_ = Mode::copy;
   // Left-overs of runs that could still make a new file here go all the same.
   if (part) remove_left_overs(folder, *part, name, {});
@@ -356,10 +361,18 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
 
 int OutputFile::write(std::span<const std::byte> bytes) {
   if (fd_ < 0) return kAccessDenied;
-  return write_all(handle_of(fd_), bytes);
+  const int err = write_all(handle_of(fd_), bytes);
+  if (err != 0) failure_ = {target_path_, {}};
+  return err;
 }
 
 int OutputFile::commit() {
+  const int err = commit_now();
+  if (err != 0) failure_ = {target_path_, {}};
+  return err;
+}
+
+int OutputFile::commit_now() {
   if (fd_ < 0) return mode_ == Mode::stream ? 0 : kAccessDenied;
   const HANDLE h = handle_of(fd_);
   int err = 0;

@@ -2,6 +2,7 @@
 // the host can open.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,11 @@ std::string_view dos_folder_of(std::string_view dos_path);
 /// are several. Parts that match nothing, and all parts after them, stay as written, so
 /// opening the result fails the way a missing file should.
 std::string resolve_dos_path(std::string_view dos_path);
+
+/// The drive letter, in upper case, that starts `dos_path` when nothing stands for it: no
+/// DOS_DRIVE_<letter> is set and the host has no drive of its own by that letter (a POSIX
+/// host has none). A file not found under it was looked for in the wrong place.
+std::optional<char> unmapped_drive(std::string_view dos_path);
 
 /// Forgets the folder listings that case-blind matching keeps. Listings are re-read on
 /// their own when a folder changes; tests call this to start clean.

@@ -172,6 +172,13 @@ std::string resolve_dos_path(std::string_view dos_path) {
   return out;
 }
 
+std::optional<char> unmapped_drive(std::string_view dos_path) {
+  if (dos_path.size() < 2 || dos_path[1] != ':') return std::nullopt;
+  const std::string letter = folded(dos_path.substr(0, 1));
+  if (letter[0] < 'A' || letter[0] > 'Z' || !mapped_drive(dos_path).first.empty()) return std::nullopt;
+  return letter[0];
+}
+
 void forget_folder_listings() { listings().clear(); }
 
 }  // namespace host

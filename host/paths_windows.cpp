@@ -96,6 +96,16 @@ HANDLE handle_of(int fd) {
 
 std::string resolve_dos_path(std::string_view dos_path) { return windows::utf8_from_wide(windows::wide_path(dos_path)); }
 
+std::optional<char> unmapped_drive(std::string_view dos_path) {
+  if (dos_path.size() < 2 || dos_path[1] != ':') return std::nullopt;
+  char letter = dos_path[0];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Z' || !windows::drive_root(letter).empty()) return std::nullopt;
+  const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', 0};
+  if (::GetDriveTypeW(root) != DRIVE_NO_ROOT_DIR) return std::nullopt;
+  return letter;
+}
+
 // Windows keeps no listings of ours: it matches names case-blind itself.
 void forget_folder_listings() {}
 

@@ -32,3 +32,14 @@ void write_standard_error_line(std::string_view line) {
 }
 
 }  // namespace host
+
+namespace host {
+
+// Two console handles are the one console a program has.
+bool standard_output_and_error_share_a_terminal() {
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0 &&
+         ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+}  // namespace host

@@ -8,7 +8,7 @@ namespace host {
 
 Result<Writer> Writer::replacing(std::string_view dos_path) {
   Result<OutputFile> out = OutputFile::begin(dos_path);
-  if (!out) return Result<Writer>::failure(out.error());
+  if (!out) return Result<Writer>::failure_of(out);
   Writer writer(std::move(out).value());
   writer.buffer_.reserve(kBufferSize + 1024);
   return writer;

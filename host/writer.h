@@ -52,6 +52,10 @@ class Writer {
   /// The first failure so far, else 0.
   int error() const { return error_; }
 
+  /// What the host told of the first failure of a write or of `finish`: the output's host
+  /// path and, where known, the reason.
+  const FailureDetail& failure() const { return out_.failure(); }
+
   /// The file that finishing replaces or that writing empties, when one exists.
   std::optional<FileId> target() const { return out_.target(); }
 

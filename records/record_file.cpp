@@ -11,7 +11,7 @@ host::Result<RecordFile> RecordFile::open(std::string_view dos_path, std::size_t
   const host::Access access =
       mode == OpenMode::read_only_deny_none ? host::Access::read_only : host::Access::read_write;
   host::Result<host::File> file = host::File::open_existing(dos_path, access);
-  if (!file) return host::Result<RecordFile>::failure(file.error());
+  if (!file) return host::Result<RecordFile>::failure_of(file);
   return RecordFile(std::move(file).value(), record_size);
 }
 

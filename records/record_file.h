@@ -12,9 +12,8 @@
 
 namespace records {
 
-/// How a data file is opened. The lister opens read-only and lets the BBS go on writing;
-/// the menu builder asks for reading and writing (it writes nothing), so a data file that
-/// may not be written does not open for it.
+/// How a data file is opened. Both programs open read-only and let the BBS go on writing;
+/// reading and writing is asked for only where a file that may not be written must fail.
 enum class OpenMode {
   read_only_deny_none,
   read_write_compatibility,
@@ -56,6 +55,9 @@ class RecordFile {
 
   /// The file this is, for telling an output from the inputs.
   std::optional<host::FileId> id() const { return file_.id(); }
+
+  /// What the host told of the last failed read: the file's host path and its reason.
+  host::FailureDetail failure() const { return file_.failure(); }
 
   void close() { file_.close(); }
 

@@ -1,0 +1,44 @@
+// The lines on standard error that tell the sysop what went wrong and where: the program,
+// what it was doing, the host path it tried and the host's reason, as coreutils' error()
+// writes them. Pure text; main writes them after the console has given the terminal back.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/result.h"
+
+namespace host {
+
+/// The host's reason for a DOS error number, for failures where the host told none (a
+/// Windows host, a failure the program itself decided): "access denied", "disk full".
+std::string dos_error_text(int dos_error);
+
+/// A path or name as a diagnostic shows it: as it is when it holds only plain printable
+/// bytes, else between single quotes; control bytes become '?', so a damaged name cannot
+/// drive the sysop's terminal.
+std::string shown_path(std::string_view path);
+
+/// What a failed operation was doing, for `failure_line`.
+struct FailedOperation {
+  std::string_view program;   // "veldrin"
+  std::string_view doing;     // "open", "create", "read", "write"
+  std::string_view dos_path;  // the path as the sysop or the BBS wrote it
+  int dos_error = 0;
+  const FailureDetail* detail = nullptr;
+  /// The drive letter of `dos_path` when it has one that no DOS_DRIVE_<letter> maps and
+  /// the host has no such drive of its own.
+  std::optional<char> unmapped_drive;
+};
+
+/// "veldrin: cannot create /srv/bbs/out/ALLFILES.TXT: Permission denied". A file that was
+/// not found under an unmapped drive letter is told as that: "veldrin: C: in
+/// 'C:\BBS\ALLFILES.TXT' is not mapped: set DOS_DRIVE_C to the folder that stands for C:".
+/// The path is the host's, else the BBS's; the reason the host's, else the number's.
+std::string failure_line(const FailedOperation& failed);
+
+/// "<program>: <text>", for the diagnostics and warnings the programs word themselves.
+std::string program_line(std::string_view program, std::string_view text);
+
+}  // namespace host
