@@ -3,13 +3,14 @@
 namespace lister {
 namespace {
 
-/// One option of the command line. A value option takes "=VALUE" into its field; any
-/// other answers at once with its action (help, version).
+/// One option of the command line. A value option takes "=VALUE" into its field, a switch
+/// sets its flag; any other answers at once with its action (help, version).
 struct Option {
   std::string_view name;
   std::optional<std::string> CommandLine::*value = nullptr;
   Action action = Action::list;
-  bool listing_only = false;  // names an output of the listing run, which /C does not make
+  bool listing_only = false;  // about the listing run, which /C is not
+  bool CommandLine::*flag = nullptr;
 };
 
 constexpr Option kOptions[] = {
@@ -17,6 +18,8 @@ constexpr Option kOptions[] = {
     {"--html", &CommandLine::html_path, Action::list, true},
     {"--utf8", &CommandLine::utf8_path, Action::list, true},
     {"--title", &CommandLine::title, Action::list, true},
+    {"--check", nullptr, Action::list, true, &CommandLine::check},
+    {"--quiet", nullptr, Action::list, true, &CommandLine::quiet},
     {"--help", nullptr, Action::help},
     {"-h", nullptr, Action::help},
     {"/?", nullptr, Action::help},
@@ -35,6 +38,9 @@ constexpr std::string_view kHelp =
     "  --html=PATH     also write it as a web page\n"
     "  --utf8=PATH     also write the listing as UTF-8 text\n"
     "  --title=TEXT    the web page's title (default \"File listing\")\n"
+    "  --check         check CONFIG, the files it names and the outputs' folders;\n"
+    "                  write and change nothing, tell every problem found\n"
+    "  --quiet         no warnings (areas skipped, lines not read), only failures\n"
     "  --help, -h, /?  show this help\n"
     "  --version       show the version\n"
     "  --              end of the options: the next argument is CONFIG\n"
@@ -42,9 +48,12 @@ constexpr std::string_view kHelp =
     "The listing and every file of the options are replaced only when the run\n"
     "succeeds; until then the previous ones stay.\n"
     "\n"
-    "Exit codes: 0 done; 1 a failure, told on standard output, or a mistyped\n"
-    "command line, told on standard error; 255 Ctrl-C in the dialogue's text\n"
-    "questions; 128+N ended by signal N.\n";
+    "A failure is told on standard output as always, and on standard error with\n"
+    "the path that was tried and the reason.\n"
+    "\n"
+    "Exit codes: 0 done (--check: a run would start cleanly); 1 a failure, or a\n"
+    "mistyped command line, told on standard error; 255 Ctrl-C in the dialogue's\n"
+    "text questions; 128+N ended by signal N.\n";
 
 bool is_option(std::string_view arg) { return (arg.size() > 1 && arg[0] == '-') || arg == "/?"; }
 
@@ -95,6 +104,14 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args) {
     const std::string_view name = std::string_view(arg).substr(0, equals);
     const Option* option = find_option(name);
     if (option == nullptr) return error("unknown option " + shown(arg));
+    if (option->flag != nullptr) {
+      if (equals != std::string::npos) return error("option " + shown(name) + " takes no value");
+      bool& flag = line.*(option->flag);
+      if (flag) return error(shown(arg) + " is given twice");
+      flag = true;
+      if (listing_option == nullptr) listing_option = &arg;
+      continue;
+    }
     if (option->value == nullptr) {
       if (equals != std::string::npos) return error("option " + shown(name) + " takes no value");
       // Nothing else happens, so nothing else of the line is kept.

@@ -23,6 +23,8 @@ struct CommandLine {
   std::optional<std::string> html_path;
   std::optional<std::string> utf8_path;
   std::optional<std::string> title;
+  bool check = false;  // --check: look at everything the run needs, write nothing
+  bool quiet = false;  // --quiet: no warnings, only failures
 
   bool operator==(const CommandLine&) const = default;
 };

@@ -39,6 +39,10 @@ TEST(CommandLine, OptionsStandBeforeOrAfterTheConfigurationFile) {
   version.action = Action::version;
   CommandLine equals_in_value = listing("L.CFG");
   equals_in_value.title = "a=b";
+  CommandLine checked = listing("L.CFG");
+  checked.check = true;
+  checked.quiet = true;
+  checked.json_path = "a.json";
 
   const GoodCase cases[] = {
       {{}, CommandLine{}},  // no argument: the usage text, as always
@@ -48,6 +52,7 @@ TEST(CommandLine, OptionsStandBeforeOrAfterTheConfigurationFile) {
        all},
       {{"--json=x", "--", "-odd.cfg", "--json=y"}, dash_config},  // after "--" nothing is an option
       {{"--title=a=b", "L.CFG"}, equals_in_value},
+      {{"--quiet", "L.CFG", "--json=a.json", "--check"}, checked},
       {{"/c", "--", "whatever"}, configure},
       {{"/CX"}, listing("/CX")},
       {{"-"}, listing("-")},
@@ -82,6 +87,9 @@ TEST(CommandLine, AMistypedCommandLineIsNamedInOneLine) {
       {{"--json=a", "/C"}, "veldrin: '--json=a' does not go with /C; see 'veldrin --help'"},
       {{"/c", "--title=T"}, "veldrin: '--title=T' does not go with /C; see 'veldrin --help'"},
       {{"--version=2"}, "veldrin: option '--version' takes no value; see 'veldrin --help'"},
+      {{"--check=yes", "L.CFG"}, "veldrin: option '--check' takes no value; see 'veldrin --help'"},
+      {{"--quiet", "L.CFG", "--quiet"}, "veldrin: '--quiet' is given twice; see 'veldrin --help'"},
+      {{"/C", "--check"}, "veldrin: '--check' does not go with /C; see 'veldrin --help'"},
       {{"--json=a"}, "veldrin: no configuration file named; see 'veldrin --help'"},
       {{"--"}, "veldrin: no configuration file named; see 'veldrin --help'"},
       // An argument with an escape sequence in it cannot drive the terminal it is shown on.

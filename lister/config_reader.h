@@ -26,6 +26,13 @@ class ConfigStream {
   /// The DOS error number of a read that the host failed, which ended the data; else 0.
   int read_error() const { return read_error_; }
 
+  /// What the host told of the failed read: the file's host path and its reason.
+  host::FailureDetail failure() const { return file_.failure(); }
+
+  /// True once the data has ended: after its last byte, a 0x1A byte or a failed read. A
+  /// line read empty before that was an empty line of the file.
+  bool ended() const { return ended_; }
+
   /// The configuration file, for telling an output from the inputs.
   std::optional<host::FileId> id() const { return file_.id(); }
 

@@ -144,8 +144,12 @@ TEST(VeldrinOnATerminal, SmallWindowsKeepTheLastAreaLinesAtTheEnd) {
       PtyOptions options;
       options.columns = size.columns;
       options.rows = size.rows;
+      // The diagnostic of standard error aside, the screen is what this is about.
+      const testkit::TempDir logs;
+      options.stderr_path = logs / "stderr";
       PtyProgram veldrin(VELDRIN_PATH, {bbs.config()}, options);
       ASSERT_EQ(veldrin.wait_exit().exit_code, missing_dir ? 1 : 0) << veldrin.output();
+      EXPECT_EQ(testkit::read_file(logs / "stderr").value_or("").empty(), !missing_dir);
       const VirtualTerminal& screen = veldrin.screen();
       // The rows shown last, moved up one row for what follows them.
       for (int row = 1; row < size.rows; ++row) {
@@ -208,10 +212,14 @@ TEST(VeldrinOnATerminal, ErrorMessageStandsBelowTheScreen) {
   ASSERT_EQ(exit.exit_code, 1) << veldrin.output();
   const VirtualTerminal& screen = veldrin.screen();
   EXPECT_EQ(screen.row_text(1), padded("Veldrin v1.1"));
-  const int last = screen.cursor_row();
-  EXPECT_EQ(screen.row_text(last).substr(0, 26), "Error writing output file.");
-  EXPECT_EQ(screen.row_text(last - 1).substr(0, 16), "Processing Area:");
-  EXPECT_EQ(screen.cell(1, last).foreground, -1);  // in the terminal's own colours
+  // The message has no line end of its own; the diagnostic on standard error, the same
+  // terminal, starts on a line of its own below it, and ends its line.
+  const int last = screen.cursor_row() - 1;
+  EXPECT_EQ(screen.row_text(last - 1), padded("Error writing output file."));
+  EXPECT_EQ(screen.row_text(last), padded("veldrin: cannot write /dev/full: disk full"));
+  EXPECT_EQ(screen.row_text(last + 1), padded(""));
+  EXPECT_EQ(screen.row_text(last - 2).substr(0, 16), "Processing Area:");
+  EXPECT_EQ(screen.cell(1, last - 1).foreground, -1);  // in the terminal's own colours
   EXPECT_TRUE(veldrin.in_line_mode());
 }
 

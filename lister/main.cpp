@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   host::Writer out = host::Writer::standard_output();
   out.write(outcome.message);
   out.finish();
-  if (!outcome.diagnostic.empty()) host::write_standard_error_line(outcome.diagnostic);
+  host::write_diagnostics(outcome.diagnostics, outcome.message);
   if (outcome.quit) host::raise_quit();
   return outcome.exit_code;
 }

@@ -7,17 +7,22 @@
 #include <vector>
 
 #include "host/command_line.h"
+#include "host/diagnostic.h"
+#include "host/dos_error.h"
 #include "host/file.h"
 #include "host/file_identity.h"
 #include "host/paths.h"
 #include "host/writer.h"
 #include "lister/area_section.h"
+#include "lister/check.h"
+#include "lister/diagnostics.h"
 #include "lister/command_line.h"
 #include "lister/config_reader.h"
 #include "lister/export.h"
 #include "lister/html_export.h"
 #include "lister/json_export.h"
 #include "lister/listing_format.h"
+#include "lister/output_places.h"
 #include "lister/utf8_export.h"
 #include "lister/wizard.h"
 #include "records/bbs_files.h"
@@ -29,13 +34,19 @@ namespace {
 
 constexpr int kFilesColumn = 35;
 
-Outcome failed(std::string message) { return {1, std::move(message)}; }
+// A failure: its message on standard output, as the sysop's scripts know it, and the line
+// on standard error that says what was tried and why it failed.
+Outcome failed(std::string message, std::string diagnostic) {
+  Outcome out{1, std::move(message)};
+  out.diagnostics.push_back(std::move(diagnostic));
+  return out;
+}
 
 // A failure naming a file from the BBS's data.
-Outcome failed_on(std::string_view what, std::string_view name) {
+Outcome failed_on(std::string_view what, std::string_view name, std::string diagnostic) {
   std::string message(what);
   message += records::printable_name(name);
-  return failed(std::move(message));
+  return failed(std::move(message), std::move(diagnostic));
 }
 
 Outcome usage() {
@@ -54,13 +65,18 @@ struct ExportFile {
 };
 
 // Prepares the exports that the command line asks for; nothing when one cannot be
-// begun. Each is made beside its target as the listing is, and none is told anything yet.
-std::optional<std::vector<std::unique_ptr<ExportFile>>> begin_exports(const CommandLine& line, Exports& exports) {
+// begun, with `diagnostic` saying why. Each is made beside its target as the listing is,
+// and none is told anything yet.
+std::optional<std::vector<std::unique_ptr<ExportFile>>> begin_exports(const CommandLine& line, Exports& exports,
+                                                                      std::string& diagnostic) {
   std::vector<std::unique_ptr<ExportFile>> files;
   const auto begin = [&](const std::optional<std::string>& path) -> ExportFile* {
     std::string dos_path = host::dos_path_from_argument(*path);
     host::Result<host::Writer> writer = host::Writer::replacing(dos_path);
-    if (!writer) return nullptr;
+    if (!writer) {
+      diagnostic = failure_line("create", dos_path, writer);
+      return nullptr;
+    }
     files.push_back(std::make_unique<ExportFile>(std::move(dos_path), std::move(writer).value()));
     return files.back().get();
   };
@@ -80,36 +96,6 @@ std::optional<std::vector<std::unique_ptr<ExportFile>>> begin_exports(const Comm
     exports.add(std::make_unique<Utf8Export>(file->out));
   }
   return files;
-}
-
-// Where an output goes, to tell two outputs apart: the file that is there, or for one not
-// there yet its folder and its name, which DOS compares case-blind.
-struct OutputPlace {
-  std::optional<host::FileId> file;
-  std::optional<host::FileId> folder;
-  std::string name;
-};
-
-OutputPlace place_of(std::string_view dos_path, const std::optional<host::FileId>& target) {
-  if (target) return {target, std::nullopt, {}};
-  const std::string_view folder = host::dos_folder_of(dos_path);
-  const std::vector<std::string> parts = host::split_dos_path(dos_path);
-  return {std::nullopt, host::file_id(folder.empty() ? std::string_view(".") : folder), parts.back()};
-}
-
-bool same_place(const OutputPlace& a, const OutputPlace& b) {
-  if (a.file || b.file) return a.file == b.file;
-  return a.folder && a.folder == b.folder && host::same_dos_name(a.name, b.name);
-}
-
-// True when an output would go where another one goes: the one put in place last would
-// take the other one's place. Each output's new file has a name of its own, so two of
-// them to one target could both be begun.
-bool is_taken(const OutputPlace& place, const std::vector<OutputPlace>& taken) {
-  for (const OutputPlace& other : taken) {
-    if (same_place(place, other)) return true;
-  }
-  return false;
 }
 
 void show_banner(console::Console& console) {
@@ -136,63 +122,76 @@ void show_area_line(console::Console& console, std::string_view dir_file_name) {
 // only when the run has ended well, so callers download the last whole listing (and
 // visitors see the last whole page) while this one is made, and a run that fails leaves
 // them.
-Outcome run_listing(const CommandLine& command_line, console::Console& console) {
-  host::Result<host::File> config_file =
-      host::File::open_existing(host::dos_path_from_argument(command_line.config_path), host::Access::read_only);
-  if (!config_file) return failed("Error opening CFG file.");
-  ConfigStream config(std::move(config_file).value());
-  const records::DataFiles data = records::DataFiles::of_data_path(read_config_line(config));
-  const std::string listing_path = read_config_line(config);
+Outcome run_listing(const CommandLine& command_line, console::Console& console, std::vector<std::string>& warnings) {
+  const std::string config_path = host::dos_path_from_argument(command_line.config_path);
+  host::Result<host::File> config_file = host::File::open_existing(config_path, host::Access::read_only);
+  if (!config_file) return failed("Error opening CFG file.", failure_line("open", config_path, config_file));
+  ConfigLines config(std::move(config_file).value(), command_line.config_path);
+  const records::DataFiles data = records::DataFiles::of_data_path(config.next());
+  const std::string listing_path = config.next();
 
+  // A configuration of fewer than two lines names no listing, which no host can make.
+  if (listing_path.empty()) return failed("Error opening output file.", config.names_no_listing());
   host::Result<host::Writer> listing = host::Writer::replacing(listing_path);
-  if (!listing) return failed("Error opening output file.");
+  if (!listing) return failed("Error opening output file.", failure_line("create", listing_path, listing));
   Exports exports;
-  std::optional<std::vector<std::unique_ptr<ExportFile>>> export_files = begin_exports(command_line, exports);
-  if (!export_files) return failed("Error opening output file.");
+  std::string export_failure;
+  std::optional<std::vector<std::unique_ptr<ExportFile>>> export_files =
+      begin_exports(command_line, exports, export_failure);
+  if (!export_files) return failed("Error opening output file.", std::move(export_failure));
 
   host::Result<records::RecordFile> extended =
       records::RecordFile::open(data.extended(), records::kExtendedRecordSize, records::OpenMode::read_only_deny_none);
-  if (!extended) return failed("Error opening EXTENDED.DAT");
+  if (!extended) return failed("Error opening EXTENDED.DAT", failure_line("open", data.extended(), extended));
   host::Result<records::RecordFile> areas =
       records::RecordFile::open(data.fbases(), records::kAreaRecordSize, records::OpenMode::read_only_deny_none);
-  if (!areas) return failed("Error opening FBASES.DAT");
+  if (!areas) return failed("Error opening FBASES.DAT", failure_line("open", data.fbases(), areas));
   // A listing path that names one of the files the run reads, by any spelling or link,
   // would destroy it. The same holds for every export, which must not take the listing's
   // place or another export's either.
   const std::optional<host::FileId> target = listing->target();
   if (records::is_bbs_input(target, listing_path, data, {config.id(), extended->id(), areas->id()})) {
-    return failed("Error opening output file.");
+    return failed("Error opening output file.", is_an_input_line(listing_path));
   }
   std::vector<OutputPlace> places = {place_of(listing_path, target)};
   for (const auto& file : *export_files) {
     const std::optional<host::FileId> export_target = file->writer.target();
     const OutputPlace place = place_of(file->path, export_target);
-    if (records::is_bbs_input(export_target, file->path, data, {config.id(), extended->id(), areas->id()}) ||
-        is_taken(place, places)) {
-      return failed("Error opening output file.");
+    if (records::is_bbs_input(export_target, file->path, data, {config.id(), extended->id(), areas->id()})) {
+      return failed("Error opening output file.", is_an_input_line(file->path));
     }
+    if (is_taken(place, places)) return failed("Error opening output file.", is_taken_line(file->path));
     places.push_back(place);
   }
-  const auto write_failed = [&] {
-    if (listing->error() != 0) return true;
+  // The first output whose writes failed, told with its path and the host's reason.
+  const auto write_failure = [&]() -> std::optional<std::string> {
+    if (listing->error() != 0) return failure_line("write", listing_path, listing->error(), listing->failure());
     for (const auto& file : *export_files) {
-      if (file->writer.error() != 0) return true;
+      if (file->writer.error() != 0) return failure_line("write", file->path, file->writer.error(), file->writer.failure());
     }
-    return false;
+    return std::nullopt;
   };
 
   show_banner(console);
   exports.begin_listing();
 
   std::array<std::byte, records::kAreaRecordSize> area_raw{};
-  for (std::string line = read_config_line(config); !line.empty(); line = read_config_line(config)) {
+  for (std::string line = config.next(); !line.empty(); line = config.next()) {
     const std::int16_t area_number = parse_area_number(line);
     // A number that names no complete area record is no area: it is passed over rather
     // than listed under whatever record was read before it.
-    if (area_number < 0) continue;
+    if (area_number < 0) {
+      warnings.push_back(config.area_not_there(area_number, areas->record_count()));
+      continue;
+    }
     const records::RecordRead got = areas->read_record(static_cast<std::uint32_t>(area_number), area_raw);
-    if (got.failed()) return failed("Error reading FBASES.DAT");
-    if (!got.whole()) continue;
+    if (got.failed()) {
+      return failed("Error reading FBASES.DAT", failure_line("read", data.fbases(), got.error, areas->failure()));
+    }
+    if (!got.whole()) {
+      warnings.push_back(config.area_not_there(area_number, areas->record_count()));
+      continue;
+    }
     const records::AreaRecord area = records::decode_area_record(area_raw);
     const std::string area_name = std::string(shown_text(area.area_name));
     const std::string dir_file_name = records::dir_file_name(shown_text(area.dir_name));
@@ -200,21 +199,32 @@ Outcome run_listing(const CommandLine& command_line, console::Console& console) 
 
     // The first area whose .DIR file does not open ends the run; its line on the screen
     // and the message show the sysop where it stopped.
-    host::Result<records::RecordFile> dir_file = records::RecordFile::open(
-        data.dir_file(dir_file_name), records::kFileRecordSize, records::OpenMode::read_only_deny_none);
-    if (!dir_file) return failed_on("Error opening ", dir_file_name);
+    const std::string dir_path = data.dir_file(dir_file_name);
+    host::Result<records::RecordFile> dir_file =
+        records::RecordFile::open(dir_path, records::kFileRecordSize, records::OpenMode::read_only_deny_none);
+    if (!dir_file) return failed_on("Error opening ", dir_file_name, failure_line("open", dir_path, dir_file));
     // A .DIR file that reaches the listing by a path of its own (a link from elsewhere).
-    if (is_taken({dir_file->id(), std::nullopt, {}}, places)) return failed("Error opening output file.");
+    if (is_taken({dir_file->id(), std::nullopt, {}}, places)) {
+      return failed("Error opening output file.", is_an_input_line(dir_path));
+    }
     exports.begin_area({.number = area_number, .name = area_name, .dir_file = dir_file_name});
     switch (write_area_section(listing.value(), area_name, dir_file.value(), extended.value(), console, exports)) {
       case SectionEnd::complete: break;
-      case SectionEnd::dir_read_failed: return failed_on("Error reading ", dir_file_name);
-      case SectionEnd::extended_read_failed: return failed("Error reading EXTENDED.DAT");
+      case SectionEnd::dir_read_failed:
+        return failed_on("Error reading ", dir_file_name,
+                         failure_line("read", dir_path, host::kGeneralFailure, dir_file->failure()));
+      case SectionEnd::extended_read_failed:
+        return failed("Error reading EXTENDED.DAT",
+                      failure_line("read", data.extended(), host::kGeneralFailure, extended->failure()));
     }
     dir_file->close();
-    if (write_failed()) return failed("Error writing output file.");
+    if (std::optional<std::string> failure = write_failure()) return failed("Error writing output file.", *failure);
   }
-  if (config.read_error() != 0) return failed("Error reading CFG file.");
+  if (config.read_error() != 0) {
+    return failed("Error reading CFG file.", failure_line("read", config_path, config.read_error(), config.failure()));
+  }
+  // The areas after an empty line are never listed; the sysop hears of it.
+  if (std::optional<std::string> unread = config.lines_after_the_end()) warnings.push_back(std::move(*unread));
   exports.end_listing();
 
   extended->close();
@@ -223,12 +233,12 @@ Outcome run_listing(const CommandLine& command_line, console::Console& console) 
   // full disk leaves all the older ones as they were.
   listing->flush();
   for (const auto& file : *export_files) file->writer.flush();
-  if (write_failed()) return failed("Error writing output file.");
-  if (listing->finish() != 0) return failed("Error writing output file.");
+  if (std::optional<std::string> failure = write_failure()) return failed("Error writing output file.", *failure);
+  if (listing->finish() != 0) return failed("Error writing output file.", *write_failure());
   for (const auto& file : *export_files) {
     // FIXME: a failure here, after the listing is in place, cannot put it back; only the
     // last step (sync and rename) of one file is left to fail by now.
-    if (file->writer.finish() != 0) return failed("Error writing output file.");
+    if (file->writer.finish() != 0) return failed("Error writing output file.", *write_failure());
   }
   console.flush();
   return {0, {}};
@@ -240,7 +250,7 @@ Outcome run(std::span<const std::string> args, console::Console& console) {
   const ParsedCommandLine parsed = parse_command_line(args);
   if (!parsed.command_line) {
     Outcome mistyped{1, {}};
-    mistyped.diagnostic = parsed.error;
+    mistyped.diagnostics.push_back(parsed.error);
     return mistyped;
   }
   switch (parsed.command_line->action) {
@@ -250,7 +260,12 @@ Outcome run(std::span<const std::string> args, console::Console& console) {
     case Action::configure: return run_wizard(console);
     case Action::list: break;
   }
-  return run_listing(*parsed.command_line, console);
+  if (parsed.command_line->check) return check_setup(*parsed.command_line);
+  // Warnings go out with the run's end, whatever it is, before the failure that ended it.
+  std::vector<std::string> warnings;
+  Outcome outcome = run_listing(*parsed.command_line, console, warnings);
+  if (!parsed.command_line->quiet) outcome.diagnostics.insert(outcome.diagnostics.begin(), warnings.begin(), warnings.end());
+  return outcome;
 }
 
 }  // namespace lister

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/writer.h"
+#include "lister/diagnostics.h"
 #include "lister/listing_format.h"
 #include "records/bbs_files.h"
 #include "records/layouts.h"
@@ -35,6 +36,12 @@ Outcome broken_off(const console::TypedLine& line) {
   return {host::kInterruptExitCode, {}, line.end == console::LineEnd::quit};
 }
 
+Outcome failed(std::string_view message, std::string diagnostic) {
+  Outcome out{1, std::string(message)};
+  out.diagnostics.push_back(std::move(diagnostic));
+  return out;
+}
+
 int upper_case(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 
 }  // namespace
@@ -49,7 +56,7 @@ Outcome run_wizard(console::Console& console) {
   const console::TypedLine config_name = console.read_line();
   if (config_name.broken_off()) return broken_off(config_name);
   host::Result<host::Writer> config = host::Writer::replacing(config_name.text);
-  if (!config) return {1, std::string(kOpenFailed)};
+  if (!config) return failed(kOpenFailed, failure_line("create", config_name.text, config));
 
   console.print("\r\nEnter the path to your Renegade data files:\r\n");
   const console::TypedLine data_answer = console.read_line();
@@ -58,17 +65,23 @@ Outcome run_wizard(console::Console& console) {
   if (!ends_with_separator(data_path)) data_path += '\\';
   const records::DataFiles data = records::DataFiles::of_data_path(data_path);
   // A configuration file made over one of the BBS's data files would destroy it.
-  if (records::is_bbs_input(config->target(), config_name.text, data)) return {1, std::string(kOpenFailed)};
-  if (write_line(config.value(), data_path) != 0) return {1, std::string(kWriteFailed)};
+  if (records::is_bbs_input(config->target(), config_name.text, data)) {
+    return failed(kOpenFailed, is_an_input_line(config_name.text));
+  }
+  // The first failed write of the file, with its path and the host's reason.
+  const auto write_failed = [&] {
+    return failed(kWriteFailed, failure_line("write", config_name.text, config->error(), config->failure()));
+  };
+  if (write_line(config.value(), data_path) != 0) return write_failed();
 
   host::Result<records::RecordFile> areas =
       records::RecordFile::open(data.fbases(), records::kAreaRecordSize, records::OpenMode::read_only_deny_none);
-  if (!areas) return {1, "Error opening FBASES.DAT"};
+  if (!areas) return failed("Error opening FBASES.DAT", failure_line("open", data.fbases(), areas));
 
   console.print("\r\nEnter the path and filename of the file listing you wish to create:\r\n");
   const console::TypedLine listing_path = console.read_line();
   if (listing_path.broken_off()) return broken_off(listing_path);
-  if (write_line(config.value(), listing_path.text) != 0) return {1, std::string(kWriteFailed)};
+  if (write_line(config.value(), listing_path.text) != 0) return write_failed();
 
   std::array<std::byte, records::kAreaRecordSize> raw{};
   const std::uint32_t area_count = areas->record_count();
@@ -76,7 +89,9 @@ Outcome run_wizard(console::Console& console) {
     // Only a file that the BBS shortened since its count reads short; its missing areas
     // are not asked about.
     const records::RecordRead got = areas->read_record(i, raw);
-    if (got.failed()) return {1, "Error reading FBASES.DAT"};
+    if (got.failed()) {
+      return failed("Error reading FBASES.DAT", failure_line("read", data.fbases(), got.error, areas->failure()));
+    }
     if (!got.whole()) break;
     console.clear_screen();
     std::string question = "Include ";
@@ -89,14 +104,14 @@ Outcome run_wizard(console::Console& console) {
       console.print(" Yes");
       char digits[16];
       const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
-      if (write_line(config.value(), std::string(digits, end)) != 0) return {1, std::string(kWriteFailed)};
+      if (write_line(config.value(), std::string(digits, end)) != 0) return write_failed();
     } else if (key == 'N') {
       console.print(" No");
     }
   }
 
   areas->close();
-  if (config->finish() != 0) return {1, std::string(kWriteFailed)};
+  if (config->finish() != 0) return write_failed();
   console.flush();
   return {0, {}};
 }

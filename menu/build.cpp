@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <span>
 
+#include "host/diagnostic.h"
 #include "host/dos_error.h"
 #include "host/file.h"
+#include "host/paths.h"
 #include "host/file_identity.h"
 #include "menu/template_text.h"
 
@@ -26,22 +28,42 @@ std::string located(std::string_view operation, std::string_view name) {
   return out;
 }
 
-Failure write_failure(int error) { return {error, located("write", kMenuName)}; }
+std::string read_location(std::uint32_t record, std::string_view fbases_path) {
+  return "read area record " + std::to_string(record) + " of " + std::string(fbases_path);
+}
+
+Failure write_failure(int error, const host::Writer& menu) {
+  return {error, located("write", kMenuName), failure_line("write", kMenuName, error, menu.failure())};
+}
 
 // FBLIST.ANS made from one of the files the build reads would destroy it: it is refused as
 // a create that the system denied.
-Failure create_refused() { return {host::kAccessDenied, located("create", kMenuName)}; }
+Failure create_refused() {
+  return {host::kAccessDenied, located("create", kMenuName), refused_line()};
+}
+
+template <class T>
+Failure failed(std::string_view doing, std::string_view name, const host::Result<T>& result) {
+  return {result.error(), located(doing, name), failure_line(doing, name, result.error(), result.detail())};
+}
+
+// A FBASES.DAT that ends before or inside a record: no host failure, the file's own shape.
+Failure ends_early(std::uint32_t record, std::string_view fbases_path, bool partial) {
+  const std::string why = !partial ? "the file is empty" : "the file ends inside area record " + std::to_string(record);
+  return {host::kReadPastEnd, read_location(record, fbases_path),
+          failure_line("read", fbases_path, host::kReadPastEnd, {host::resolve_dos_path(fbases_path), why})};
+}
 
 // Reads a template piece by piece into `take`, until the file ends, `take` fails, or it
 // wants no more (its text has ended at a 0x1A byte).
 template <class Take>
 std::optional<Failure> read_template(std::string_view name, Take& take) {
   host::Result<host::File> file = host::File::open_existing(name, host::Access::read_only);
-  if (!file) return Failure{file.error(), located("open", name)};
+  if (!file) return failed("open", name, file);
   std::array<char, kReadChunk> chunk;
   for (;;) {
     const host::ReadResult got = file->read(std::as_writable_bytes(std::span(chunk)));
-    if (got.error != 0) return Failure{got.error, located("read", name)};
+    if (got.error != 0) return Failure{got.error, located("read", name), failure_line("read", name, got.error, file->failure())};
     if (got.bytes == 0) return std::nullopt;
     if (std::optional<Failure> failure = take(std::string_view(chunk.data(), got.bytes))) return failure;
     if (!take.wants_more()) return std::nullopt;
@@ -64,10 +86,6 @@ std::optional<Failure> read_middle_text(std::string& text) {
   return read_template(records::kMiddleTemplate, take);
 }
 
-std::string read_location(std::uint32_t record, std::string_view fbases_path) {
-  return "read area record " + std::to_string(record) + " of " + std::string(fbases_path);
-}
-
 // The menu's content, header, areas and footer, with FBASES.DAT and FBLIST.ANS open.
 std::optional<Failure> write_menu(const records::DataFiles& data, records::RecordFile& fbases, host::Writer& menu) {
   if (file_exists(records::kHeaderTemplate)) {
@@ -81,15 +99,18 @@ std::optional<Failure> write_menu(const records::DataFiles& data, records::Recor
   std::array<std::byte, records::kAreaRecordSize> raw;
   for (std::uint32_t k = 0;; ++k) {
     const records::RecordRead got = fbases.read_record(k, raw);
-    if (got.failed()) return Failure{got.error, read_location(k, data.fbases())};
+    if (got.failed()) {
+      return Failure{got.error, read_location(k, data.fbases()),
+                     failure_line("read", data.fbases(), got.error, fbases.failure())};
+    }
     if (got.status == records::RecordRead::Status::end && k > 0) break;
-    if (!got.whole()) return Failure{host::kReadPastEnd, read_location(k, data.fbases())};
+    if (!got.whole()) return ends_early(k, data.fbases(), got.status == records::RecordRead::Status::partial || k > 0);
     const records::AreaRecord area = records::decode_area_record(raw);
 
     // Opened for every area, whether or not MIDDLE.ANS asks for its count.
     const std::string dir_path = data.dir_file(records::dir_file_name(area.dir_name));
     host::Result<records::RecordFile> dir = records::RecordFile::open(dir_path, records::kFileRecordSize, kDataFileMode);
-    if (!dir) return Failure{dir.error(), located("open", dir_path)};
+    if (!dir) return failed("open", dir_path, dir);
     if (menu.target() && dir->id() == menu.target()) return create_refused();
     if (std::optional<Failure> failure = expand_middle(area, dir.value(), middle, menu)) return failure;
     dir->close();
@@ -104,6 +125,25 @@ std::optional<Failure> write_menu(const records::DataFiles& data, records::Recor
 
 }  // namespace
 
+std::string failure_line(std::string_view doing, std::string_view dos_path, int dos_error,
+                         const host::FailureDetail& detail) {
+  return host::failure_line({"marbeck", doing, dos_path, dos_error, &detail, host::unmapped_drive(dos_path)});
+}
+
+std::string program_line(std::string_view text) { return host::program_line("marbeck", text); }
+
+std::string refused_line() {
+  return program_line("will not write " + host::shown_path(host::resolve_dos_path(kMenuName)) +
+                      ": it is one of the files the build reads");
+}
+
+std::optional<std::string> open_failure(std::string_view name) {
+  if (name.empty()) return program_line("cannot open a file without a name");
+  host::Result<host::File> file = host::File::open_existing(name, host::Access::read_only);
+  if (!file) return failure_line("open", name, file.error(), file.detail());
+  return std::nullopt;
+}
+
 bool file_exists(std::string_view name) {
   if (name.empty()) return false;
   host::Result<host::File> file = host::File::open_existing(name, host::Access::read_only);
@@ -113,12 +153,12 @@ bool file_exists(std::string_view name) {
 std::optional<Failure> build_menu(const records::DataFiles& data) {
   host::Result<records::RecordFile> fbases =
       records::RecordFile::open(data.fbases(), records::kAreaRecordSize, kDataFileMode);
-  if (!fbases) return Failure{fbases.error(), located("open", data.fbases())};
+  if (!fbases) return failed("open", data.fbases(), fbases);
 
   // The menu is written new beside the old one, which it replaces only once it is whole:
   // callers are shown the last good menu while this one is made, and after a failure.
   host::Result<host::Writer> menu = host::Writer::replacing(kMenuName);
-  if (!menu) return Failure{menu.error(), located("create", kMenuName)};
+  if (!menu) return failed("create", kMenuName, menu);
   const bool is_input = records::is_bbs_input(
       menu->target(), kMenuName, data,
       {fbases->id(), host::file_id(records::kHeaderTemplate), host::file_id(records::kMiddleTemplate),
@@ -128,7 +168,9 @@ std::optional<Failure> build_menu(const records::DataFiles& data) {
   if (std::optional<Failure> failure = write_menu(data, fbases.value(), menu.value())) {
     return failure;
   }
-  if (const int err = menu->finish(); err != 0) return Failure{err, located("close", kMenuName)};
+  if (const int err = menu->finish(); err != 0) {
+    return Failure{err, located("close", kMenuName), failure_line("write", kMenuName, err, menu->failure())};
+  }
   return std::nullopt;
 }
 
@@ -137,14 +179,14 @@ std::optional<Failure> copy_text_lines(std::string_view template_name, host::Wri
     host::Writer& menu;
     LineCopier copier;
     std::optional<Failure> operator()(std::string_view piece) {
-      if (const int err = menu.write(copier.feed(piece)); err != 0) return write_failure(err);
+      if (const int err = menu.write(copier.feed(piece)); err != 0) return write_failure(err, menu);
       return std::nullopt;
     }
     bool wants_more() const { return !copier.done(); }
   };
   Take take{menu, {}};
   if (std::optional<Failure> failure = read_template(template_name, take)) return failure;
-  if (const int err = menu.write(take.copier.finish()); err != 0) return write_failure(err);
+  if (const int err = menu.write(take.copier.finish()); err != 0) return write_failure(err, menu);
   return std::nullopt;
 }
 
@@ -156,7 +198,7 @@ std::optional<Failure> expand_middle(const records::AreaRecord& area, const reco
     middle.text = std::move(text);
   }
   if (const int err = menu.write(middle_pass(*middle.text, area.area_name, dir.record_count())); err != 0) {
-    return write_failure(err);
+    return write_failure(err, menu);
   }
   return std::nullopt;
 }

@@ -25,6 +25,12 @@ struct MiddleTemplate {
 /// An empty name names no file. Nothing is reported.
 bool file_exists(std::string_view name);
 
+/// Nothing when `name` opens as `file_exists` asks, else the diagnostic that says why not.
+std::optional<std::string> open_failure(std::string_view name);
+
+/// The diagnostic for a FBLIST.ANS that is one of the files the build reads.
+std::string refused_line();
+
 /// Writes FBLIST.ANS in the current folder for the BBS whose data files are `data`.
 /// Returns nothing once FBLIST.ANS is complete and in place, else the first failed file
 /// operation; FBLIST.ANS is then left as it was before the run (or missing, if there was

@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args = host::program_arguments(argc, argv);
   const host::Outcome outcome = menu::run(args);
   const int err = write_standard_output(outcome.message);
+  host::write_diagnostics(outcome.diagnostics, outcome.message);
   // A run-time error report carries its number as the exit code already; a complaint that
   // could not be written becomes a failed operation of its own.
   if (err == 0 || !menu::is_complaint(outcome)) return outcome.exit_code;

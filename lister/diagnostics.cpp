@@ -1,0 +1,73 @@
+#include "lister/diagnostics.h"
+
+#include "host/diagnostic.h"
+#include "host/paths.h"
+
+namespace lister {
+namespace {
+
+constexpr std::string_view kProgram = "veldrin";
+
+// A line that holds something but blanks: an area line that a list would have listed.
+bool holds_an_area(std::string_view line) {
+  for (const char c : line) {
+    if (c != ' ' && (c < '\t' || c > '\r')) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string failure_line(std::string_view doing, std::string_view dos_path, int dos_error,
+                         const host::FailureDetail& detail) {
+  return host::failure_line({kProgram, doing, dos_path, dos_error, &detail, host::unmapped_drive(dos_path)});
+}
+
+std::string is_an_input_line(std::string_view dos_path) {
+  return host::program_line(kProgram, "will not write " + host::shown_path(host::resolve_dos_path(dos_path)) +
+                                          ": it is one of the files the run reads");
+}
+
+std::string is_taken_line(std::string_view dos_path) {
+  return host::program_line(kProgram, "will not write " + host::shown_path(host::resolve_dos_path(dos_path)) +
+                                          " twice: another output of the run goes there");
+}
+
+ConfigLines::ConfigLines(host::File file, std::string_view shown_name)
+    : stream_(std::move(file)), name_(host::shown_path(shown_name)) {}
+
+std::string ConfigLines::next() {
+  std::string line = read_config_line(stream_);
+  at_empty_line_ = line.empty() && !stream_.ended();
+  if (!line.empty() || at_empty_line_) ++line_number_;
+  return line;
+}
+
+std::string ConfigLines::names_no_listing() const {
+  return host::program_line(kProgram, name_ + " line 2 names no listing to write");
+}
+
+std::string ConfigLines::area_not_there(std::int16_t area, std::uint32_t area_count) const {
+  return host::program_line(kProgram, name_ + " line " + std::to_string(line_number_) + ": area " +
+                                          std::to_string(area) + " is not in FBASES.DAT (" +
+                                          std::to_string(area_count) + (area_count == 1 ? " area" : " areas") +
+                                          "); skipped");
+}
+
+std::optional<std::string> ConfigLines::lines_after_the_end() {
+  if (!at_empty_line_) return std::nullopt;
+  const int empty_line = line_number_;
+  int areas = 0;
+  for (;;) {
+    const std::string line = read_config_line(stream_);
+    if ((line.empty() && stream_.ended()) || stream_.read_error() != 0) break;
+    if (holds_an_area(line)) ++areas;
+  }
+  at_empty_line_ = false;
+  if (areas == 0) return std::nullopt;
+  const std::string after = areas == 1 ? "the area line after it is not listed"
+                                       : "the " + std::to_string(areas) + " area lines after it are not listed";
+  return host::program_line(kProgram, name_ + " line " + std::to_string(empty_line) + " is empty: " + after);
+}
+
+}  // namespace lister

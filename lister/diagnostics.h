@@ -1,0 +1,65 @@
+// The lister's lines for standard error: failures with the host path tried and the host's
+// reason, and the warnings about configuration lines that a run passes over.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/file.h"
+#include "host/result.h"
+#include "lister/config_reader.h"
+
+namespace lister {
+
+/// "veldrin: cannot <doing> <host path>: <reason>", or the note of an unmapped drive letter
+/// where the file was not found (see host::failure_line).
+std::string failure_line(std::string_view doing, std::string_view dos_path, int dos_error,
+                         const host::FailureDetail& detail);
+
+template <class T>
+std::string failure_line(std::string_view doing, std::string_view dos_path, const host::Result<T>& failed) {
+  return failure_line(doing, dos_path, failed.error(), failed.detail());
+}
+
+/// An output that would replace one of the files the run reads.
+std::string is_an_input_line(std::string_view dos_path);
+
+/// An output that goes where another output of the run goes.
+std::string is_taken_line(std::string_view dos_path);
+
+/// The configuration file read line by line, each line counted from 1 as the sysop's
+/// editor counts them, for the warnings about its lines.
+class ConfigLines {
+ public:
+  /// `shown_name` is the file's name as the sysop gave it.
+  ConfigLines(host::File file, std::string_view shown_name);
+
+  /// The next line (see read_config_line); empty at the end of the data, and at an empty line.
+  std::string next();
+
+  int read_error() const { return stream_.read_error(); }
+  host::FailureDetail failure() const { return stream_.failure(); }
+  std::optional<host::FileId> id() const { return stream_.id(); }
+
+  /// The diagnostic for a file without the listing's path on its line 2.
+  std::string names_no_listing() const;
+
+  /// The warning for the area number of the line read last, which FBASES.DAT with its
+  /// `area_count` whole records has no record for.
+  std::string area_not_there(std::int16_t area, std::uint32_t area_count) const;
+
+  /// Where the line read last was an empty one, which ends the list: reads on to the end
+  /// (listing nothing) and gives the warning for the area lines after it, if there are
+  /// any. A read that fails meanwhile ends the count; it changes nothing of the run.
+  std::optional<std::string> lines_after_the_end();
+
+ private:
+  ConfigStream stream_;
+  std::string name_;
+  int line_number_ = 0;
+  bool at_empty_line_ = false;
+};
+
+}  // namespace lister
