@@ -60,7 +60,7 @@ void show_area_line(console::Console& console, std::string_view dir_file_name) {
 // well, so callers download the last whole listing while this one is made, and a run that
 // fails leaves it.
 Outcome run_listing(const std::string& config_path, console::Console& console) {
-  host::Result<host::File> config_file = host::File::open_existing(config_path, host::Access::read_only);
+  host::Result<host::File> config_file = host::File::open_existing(config_path, host::Access::in_order);
   if (!config_file) return failed("Error opening CFG file.");
   ConfigStream config(std::move(config_file).value());
   const records::DataFiles data = records::DataFiles::of_data_path(read_config_line(config));
