@@ -138,7 +138,7 @@ void show_area_line(console::Console& console, std::string_view dir_file_name) {
 // them.
 Outcome run_listing(const CommandLine& command_line, console::Console& console) {
   host::Result<host::File> config_file =
-      host::File::open_existing(host::dos_path_from_argument(command_line.config_path), host::Access::read_only);
+      host::File::open_existing(host::dos_path_from_argument(command_line.config_path), host::Access::in_order);
   if (!config_file) return failed("Error opening CFG file.");
   ConfigStream config(std::move(config_file).value());
   const records::DataFiles data = records::DataFiles::of_data_path(read_config_line(config));

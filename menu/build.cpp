@@ -36,7 +36,7 @@ Failure create_refused() { return {host::kAccessDenied, located("create", kMenuN
 // wants no more (its text has ended at a 0x1A byte).
 template <class Take>
 std::optional<Failure> read_template(std::string_view name, Take& take) {
-  host::Result<host::File> file = host::File::open_existing(name, host::Access::read_only);
+  host::Result<host::File> file = host::File::open_existing(name, host::Access::in_order);
   if (!file) return Failure{file.error(), located("open", name)};
   std::array<char, kReadChunk> chunk;
   for (;;) {
@@ -70,7 +70,7 @@ std::string read_location(std::uint32_t record, std::string_view fbases_path) {
 
 // The menu's content, header, areas and footer, with FBASES.DAT and FBLIST.ANS open.
 std::optional<Failure> write_menu(const records::DataFiles& data, records::RecordFile& fbases, host::Writer& menu) {
-  if (file_exists(records::kHeaderTemplate)) {
+  if (file_exists(records::kHeaderTemplate, host::Access::in_order)) {
     if (std::optional<Failure> failure = copy_text_lines(records::kHeaderTemplate, menu)) return failure;
   }
 
@@ -96,7 +96,7 @@ std::optional<Failure> write_menu(const records::DataFiles& data, records::Recor
   }
   fbases.close();
 
-  if (file_exists(records::kFooterTemplate)) {
+  if (file_exists(records::kFooterTemplate, host::Access::in_order)) {
     if (std::optional<Failure> failure = copy_text_lines(records::kFooterTemplate, menu)) return failure;
   }
   return std::nullopt;
@@ -104,9 +104,9 @@ std::optional<Failure> write_menu(const records::DataFiles& data, records::Recor
 
 }  // namespace
 
-bool file_exists(std::string_view name) {
+bool file_exists(std::string_view name, host::Access access) {
   if (name.empty()) return false;
-  host::Result<host::File> file = host::File::open_existing(name, host::Access::read_only);
+  host::Result<host::File> file = host::File::open_existing(name, access);
   return file.ok() && file->close() == 0;
 }
 

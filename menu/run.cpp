@@ -39,8 +39,8 @@ host::Outcome run(const std::vector<std::string>& args) {
   if (args[0] == "--version") return {0, "marbeck " PROJECT_VERSION_TEXT "\n"};
   const std::string data_path = host::dos_path_from_argument(args[0]);
   const records::DataFiles data = records::DataFiles::of_data_folder(data_path);
-  if (!file_exists(data.fbases())) return {kMissingFileExitCode, fbases_complaint(data_path)};
-  if (!file_exists(records::kMiddleTemplate)) return {kMissingFileExitCode, middle_complaint()};
+  if (!file_exists(data.fbases(), host::Access::at_offsets)) return {kMissingFileExitCode, fbases_complaint(data_path)};
+  if (!file_exists(records::kMiddleTemplate, host::Access::in_order)) return {kMissingFileExitCode, middle_complaint()};
   if (std::optional<Failure> failure = build_menu(data)) return runtime_error(failure->error, failure->location);
   return {0, {}};
 }

@@ -12,12 +12,10 @@
 
 namespace records {
 
-/// How a data file is opened. The lister opens read-only and lets the BBS go on writing;
-/// the menu builder asks for reading and writing (it writes nothing), so a data file that
-/// may not be written does not open for it.
+/// How a data file is opened: for reading only, while other programs may go on reading
+/// and writing it, as the BBS does while it runs. Both programs open every data file so.
 enum class OpenMode {
   read_only_deny_none,
-  read_write_compatibility,
 };
 
 /// What one read of a record brought: the whole record; a short one, either `partial` (the
