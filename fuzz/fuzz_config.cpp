@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fwrite(data, 1, size, f);
     std::fclose(f);
   }
-  auto file = host::File::open_existing(scratch_path(), host::Access::read_only);
+  auto file = host::File::open_existing(scratch_path(), host::Access::in_order);
   if (!file) __builtin_trap();
   lister::ConfigStream config(std::move(file).value());
   const std::vector<std::string> want = model_lines(std::string_view(reinterpret_cast<const char*>(data), size));

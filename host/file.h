@@ -15,9 +15,11 @@
 namespace host {
 
 /// What an open of an existing file asks for.
+/// How an open file is to be read. Either way it is opened for reading only, and other
+/// programs may go on reading and writing it (the BBS writes its data files meanwhile).
 enum class Access {
-  read_only,   // reading only; other programs may go on writing the file
-  read_write,  // reading and writing requested, so a file that may not be written fails
+  at_offsets,  // records read where they stand: a regular file only
+  in_order,    // read from its start to its end: also a pipe, a FIFO or a terminal
 };
 
 /// What a read brought: the bytes that arrived and, when the host reported a failure,

@@ -26,7 +26,7 @@ Result<File> File::open_existing(std::string_view dos_path, Access access) {
   if (dos_path.find('\0') != std::string_view::npos) return Result<File>::failure(kFileNotFound);
   // O_NONBLOCK keeps a FIFO in the place of a data file from hanging the open. On a
   // regular file the flag changes nothing, so it stays set.
-  const int flags = (access == Access::read_only ? O_RDONLY : O_RDWR) | O_NONBLOCK;
+  const int flags = O_RDONLY | O_NONBLOCK;
   // Most names are spelt as they stand on the disk: the open itself tells, and only a name
   // it does not find is looked up case-blind.
   std::string path = posix::host_spelling(dos_path);
@@ -44,11 +44,11 @@ Result<File> File::open_existing(std::string_view dos_path, Access access) {
   }
   const FileId id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   File file(fd, path, static_cast<std::uint64_t>(st.st_size < 0 ? 0 : st.st_size), id);
-  // What is only read may also come in order from a pipe, a FIFO or a terminal
-  // (/dev/stdin, a shell's process substitution); a read at an offset of one fails at
-  // once. A folder, and a file to be read and written that is no regular file, are refused.
+  // What is read in order may also come from a pipe, a FIFO or a terminal (/dev/stdin, a
+  // shell's process substitution); records are read where they stand, in a regular file.
+  // A folder is refused either way, as DOS refuses it.
   if (S_ISDIR(st.st_mode)) return Result<File>::failure(kAccessDenied, {path, std::strerror(EISDIR)});
-  if (!S_ISREG(st.st_mode) && access != Access::read_only) {
+  if (!S_ISREG(st.st_mode) && access != Access::in_order) {
     return Result<File>::failure(kAccessDenied, {path, "not a regular file"});
   }
   return file;

@@ -48,7 +48,7 @@ TEST_F(OpenFailureTest, ReportsMissingFileMissingFolderAndFolderInPlace) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.path);
-    for (Access access : {Access::read_only, Access::read_write}) {
+    for (Access access : {Access::at_offsets, Access::in_order}) {
       auto f = File::open_existing(c.path, access);
       ASSERT_FALSE(f.ok());
       EXPECT_EQ(f.error(), c.want);
@@ -58,34 +58,30 @@ TEST_F(OpenFailureTest, ReportsMissingFileMissingFolderAndFolderInPlace) {
   EXPECT_EQ(Writer::replacing(dir / "DATA/SUB").error(), kAccessDenied);
 }
 
-// A read-only file opens for reading but not when writing is requested. Permission bits do
-// not bind root, so the check runs as an unprivileged user.
-TEST_F(OpenFailureTest, ReadOnlyFileRefusesReadWriteOpenForAnUnprivilegedUser) {
-  const std::string path = dir / "FBASES.DAT";
-  testkit::write_file(path, std::string(237, 'a'));
-  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  struct Context { std::string path; } context{path};
+// A read-only file opens, for it is only read; one that may not be read is refused.
+// Permission bits do not bind root, so the check runs as an unprivileged user.
+TEST_F(OpenFailureTest, ReadOnlyFileOpensAndAnUnreadableOneIsRefusedForAnUnprivilegedUser) {
+  const std::string read_only = dir / "FBASES.DAT", unreadable = dir / "GAMES.DIR";
+  testkit::write_file(read_only, std::string(237, 'a'));
+  testkit::write_file(unreadable, std::string(146, 'a'));
+  ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(unreadable.c_str(), 0200), 0);
+  struct Context { std::string read_only, unreadable; } context{read_only, unreadable};
   const int code = testkit::run_unprivileged(
       [](void* p) {
         const auto& c = *static_cast<Context*>(p);
-        if (!File::open_existing(c.path, Access::read_only).ok()) return 10;
-        auto rw = File::open_existing(c.path, Access::read_write);
-        if (rw.ok()) return 11;
-        return rw.error();
+        if (!File::open_existing(c.read_only, Access::at_offsets).ok()) return 10;
+        return File::open_existing(c.unreadable, Access::at_offsets).error();
       },
       &context);
   EXPECT_EQ(code, kAccessDenied);
 }
 
 // A FIFO in the place of a data file hangs nothing: no writer is waited for at the open,
-// and a read at an offset fails at once; opened for reading and writing it is refused.
+// which refuses it, for it holds no records to read where they stand.
 TEST_F(OpenFailureTest, FifoInPlaceOfADataFileIsRefusedWithoutHanging) {
   ASSERT_EQ(::mkfifo((dir / "EXTENDED.DAT").c_str(), 0644), 0);
-  auto read_only = File::open_existing(dir / "EXTENDED.DAT", Access::read_only);
-  ASSERT_TRUE(read_only.ok()) << read_only.error();
-  std::array<std::byte, 16> bytes{};
-  EXPECT_EQ(read_only->read_at(0, bytes).error, kAccessDenied);
-  EXPECT_EQ(File::open_existing(dir / "EXTENDED.DAT", Access::read_write).error(), kAccessDenied);
+  EXPECT_EQ(File::open_existing(dir / "EXTENDED.DAT", Access::at_offsets).error(), kAccessDenied);
 }
 
 // Read in order, a FIFO gives what its writer writes, though the writer comes only after
@@ -93,7 +89,7 @@ TEST_F(OpenFailureTest, FifoInPlaceOfADataFileIsRefusedWithoutHanging) {
 TEST_F(OpenFailureTest, AFifoReadInOrderWaitsForItsWriter) {
   const std::string fifo = dir / "LISTER.CFG";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  auto file = File::open_existing(fifo, Access::read_only);
+  auto file = File::open_existing(fifo, Access::in_order);
   ASSERT_TRUE(file.ok()) << file.error();
   const pid_t writer = ::fork();
   ASSERT_GE(writer, 0);

@@ -46,16 +46,15 @@ int descriptor_for(HANDLE h) {
 Result<File> File::open_existing(std::string_view dos_path, Access access) {
   if (dos_path.find('\0') != std::string_view::npos) return Result<File>::failure(kFileNotFound);
   const std::wstring path = windows::wide_path(dos_path);
-  // Read-only lets every other program read, write and even rename the file meanwhile, as
-  // the BBS must go on writing its data files during a listing. Reading and writing asks
-  // for the sharing of DOS's compatibility mode: others may read and write, but a program
-  // that denies writing makes this open fail.
-  const DWORD desired = access == Access::read_only ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-  const DWORD sharing = access == Access::read_only ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
-                                                    : FILE_SHARE_READ | FILE_SHARE_WRITE;
-  const HANDLE h = ::CreateFileW(path.c_str(), desired, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Every other program may read, write and even rename the file meanwhile, as the BBS
+  // must go on writing its data files during a listing.
+  const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE h =
+      ::CreateFileW(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return failed(path);
-  // A device (CON, NUL, COM1) opens under any folder; it is no data file.
+  // A device (CON, NUL, COM1) opens under any folder; it is no data file. Text read in
+  // order comes from a named file here: Windows has no name for a pipe such as /dev/stdin.
+  static_cast<void>(access);
   if (::GetFileType(h) != FILE_TYPE_DISK) {
     ::CloseHandle(h);
     return Result<File>::failure(kAccessDenied, {windows::utf8_from_wide(path), "a device, not a file"});

@@ -55,7 +55,7 @@ TEST(WindowsFiles, ReportMissingFileMissingFolderFolderInPlaceAndDevices) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.path);
-    for (Access access : {Access::read_only, Access::read_write}) {
+    for (Access access : {Access::at_offsets, Access::in_order}) {
       auto f = File::open_existing(c.path, access);
       ASSERT_FALSE(f.ok());
       EXPECT_EQ(f.error(), c.want);
@@ -65,7 +65,7 @@ TEST(WindowsFiles, ReportMissingFileMissingFolderFolderInPlaceAndDevices) {
   EXPECT_EQ(Writer::replacing(dir / "DATA\\SUB").error(), kAccessDenied);
 }
 
-TEST(WindowsFiles, ReadOnlyOpensBesideABbsThatWritesAndReadWriteNeedsWriteSharing) {
+TEST(WindowsFiles, DataFilesOpenBesideABbsThatWritesThem) {
   testkit::TempDir dir;
   const std::string path = dir / "FBASES.DAT";
   testkit::write_file(path, std::string(237, 'a'));
@@ -73,18 +73,17 @@ TEST(WindowsFiles, ReadOnlyOpensBesideABbsThatWritesAndReadWriteNeedsWriteSharin
     // The BBS writes the file and lets others read and write.
     OtherProgram bbs(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_NE(bbs.handle, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(File::open_existing(path, Access::read_only).ok());
-    EXPECT_TRUE(File::open_existing(path, Access::read_write).ok());
+    EXPECT_TRUE(File::open_existing(path, Access::at_offsets).ok());
   }
   {
-    // A program that lets others only read: the menu builder's open fails as on DOS.
+    // A program that lets others only read: reading is still let.
     OtherProgram reader(path, GENERIC_READ, FILE_SHARE_READ);
     ASSERT_NE(reader.handle, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(File::open_existing(path, Access::read_write).error(), 32);
+    EXPECT_TRUE(File::open_existing(path, Access::at_offsets).ok());
   }
   {
-    // While the lister reads, the BBS may still open the file for writing.
-    auto lister = File::open_existing(path, Access::read_only);
+    // While the programs read, the BBS may still open the file for writing.
+    auto lister = File::open_existing(path, Access::at_offsets);
     ASSERT_TRUE(lister.ok());
     OtherProgram bbs(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
     EXPECT_NE(bbs.handle, INVALID_HANDLE_VALUE);
@@ -94,7 +93,7 @@ TEST(WindowsFiles, ReadOnlyOpensBesideABbsThatWritesAndReadWriteNeedsWriteSharin
 TEST(WindowsFiles, PositionedReadsAndReadsPastTheEnd) {
   testkit::TempDir dir;
   testkit::write_file(dir / "A.DIR", "0123456789");
-  auto f = File::open_existing(dir / "A.DIR", Access::read_only);
+  auto f = File::open_existing(dir / "A.DIR", Access::at_offsets);
   ASSERT_TRUE(f.ok());
   std::byte buffer[4];
   ReadResult r = f->read_at(8, buffer);
@@ -118,8 +117,7 @@ TEST(WindowsFiles, ReadOnlyAttributeRefusesWritingButNotReading) {
     GTEST_SKIP() << "this host lets the read-only attribute be written through";
   }
   ASSERT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u);
-  EXPECT_TRUE(File::open_existing(path, Access::read_only).ok());
-  EXPECT_EQ(File::open_existing(path, Access::read_write).error(), kAccessDenied);
+  EXPECT_TRUE(File::open_existing(path, Access::at_offsets).ok());
   EXPECT_EQ(Writer::replacing(path).error(), kAccessDenied);
 }
 
@@ -132,11 +130,11 @@ TEST(WindowsPaths, NamesAreCodePage437WhateverTheMachinesCodePage) {
   DWORD done = 0;
   ::WriteFile(h, "abc", 3, &done, nullptr);
   ::CloseHandle(h);
-  auto f = File::open_existing(dir.path() + "\\M\x8E" "RCHEN.DIR", Access::read_only);
+  auto f = File::open_existing(dir.path() + "\\M\x8E" "RCHEN.DIR", Access::at_offsets);
   ASSERT_TRUE(f.ok()) << f.error();
   EXPECT_EQ(f->size(), 3u);
   // Letter case and "/" are Windows' own affair.
-  EXPECT_TRUE(File::open_existing(dir.path() + "/m\x8E" "rchen.dir", Access::read_only).ok());
+  EXPECT_TRUE(File::open_existing(dir.path() + "/m\x8E" "rchen.dir", Access::at_offsets).ok());
 }
 
 TEST(WindowsPaths, DriveLettersMapThroughTheEnvironmentWhenSet) {
@@ -144,8 +142,8 @@ TEST(WindowsPaths, DriveLettersMapThroughTheEnvironmentWhenSet) {
   testkit::write_file(dir / "BBS\\DATA\\FBASES.DAT", "x");
   ASSERT_TRUE(::SetEnvironmentVariableW(L"DOS_DRIVE_Q", windows::wide_from_utf8(dir.path()).c_str()));
   EXPECT_EQ(resolve_dos_path("q:\\BBS\\DATA\\"), dir.path() + "\\BBS\\DATA\\");
-  EXPECT_TRUE(File::open_existing("Q:\\BBS\\DATA\\fbases.dat", Access::read_only).ok());
-  EXPECT_TRUE(File::open_existing("Q:BBS/DATA/FBASES.DAT", Access::read_only).ok());
+  EXPECT_TRUE(File::open_existing("Q:\\BBS\\DATA\\fbases.dat", Access::at_offsets).ok());
+  EXPECT_TRUE(File::open_existing("Q:BBS/DATA/FBASES.DAT", Access::at_offsets).ok());
   ASSERT_TRUE(::SetEnvironmentVariableW(L"DOS_DRIVE_Q", nullptr));
   EXPECT_EQ(resolve_dos_path("Q:\\BBS"), "Q:\\BBS");
 }

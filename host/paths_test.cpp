@@ -38,7 +38,7 @@ TEST_F(ResolveTest, FindsUpperCaseFilesThroughBackslashPathsInAnyCase) {
   testkit::write_file(dir / "BBS/DATA/FBASES.DAT", "x");
   const std::string dos = dir.path() + "\\bbs\\data\\fbases.dat";
   EXPECT_EQ(resolve_dos_path(dos), dir / "BBS/DATA/FBASES.DAT");
-  EXPECT_TRUE(File::open_existing(dos, Access::read_only).ok());
+  EXPECT_TRUE(File::open_existing(dos, Access::at_offsets).ok());
 }
 
 TEST_F(ResolveTest, PrefersTheExactNameThenTheLeastMatch) {

@@ -75,7 +75,7 @@ void check_areas(ConfigLines& config, const records::DataFiles& data, records::R
 host::Outcome check_setup(const CommandLine& line) {
   Findings found;
   const std::string config_path = host::dos_path_from_argument(line.config_path);
-  host::Result<host::File> config_file = host::File::open_existing(config_path, host::Access::read_only);
+  host::Result<host::File> config_file = host::File::open_existing(config_path, host::Access::in_order);
   if (!config_file) {
     host::Outcome out{1, {}};
     out.diagnostics.push_back(failure_line("open", config_path, config_file));

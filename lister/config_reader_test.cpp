@@ -17,7 +17,7 @@ using namespace std::string_literals;
 std::vector<std::string> lines_of(std::string_view bytes) {
   testkit::TempDir dir;
   testkit::write_file(dir / "T.CFG", bytes);
-  host::Result<host::File> file = host::File::open_existing(dir / "T.CFG", host::Access::read_only);
+  host::Result<host::File> file = host::File::open_existing(dir / "T.CFG", host::Access::in_order);
   EXPECT_TRUE(file.ok());
   ConfigStream config(std::move(file).value());
   std::vector<std::string> lines;
@@ -47,7 +47,7 @@ TEST(ConfigReader, LineEndsAndEndOfDataReadAlike) {
 TEST(ConfigReader, ReadingOnAtTheEndKeepsGivingEmptyLines) {
   testkit::TempDir dir;
   testkit::write_file(dir / "T.CFG", "C:\\\r\n\r\n7");
-  auto file = host::File::open_existing(dir / "T.CFG", host::Access::read_only);
+  auto file = host::File::open_existing(dir / "T.CFG", host::Access::in_order);
   ASSERT_TRUE(file.ok());
   ConfigStream config(std::move(file).value());
   for (std::string_view want : {"C:\\", "", "7", "", "", ""}) EXPECT_EQ(read_config_line(config), want);

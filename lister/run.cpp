@@ -124,7 +124,7 @@ void show_area_line(console::Console& console, std::string_view dir_file_name) {
 // them.
 Outcome run_listing(const CommandLine& command_line, console::Console& console, std::vector<std::string>& warnings) {
   const std::string config_path = host::dos_path_from_argument(command_line.config_path);
-  host::Result<host::File> config_file = host::File::open_existing(config_path, host::Access::read_only);
+  host::Result<host::File> config_file = host::File::open_existing(config_path, host::Access::in_order);
   if (!config_file) return failed("Error opening CFG file.", failure_line("open", config_path, config_file));
   ConfigLines config(std::move(config_file).value(), command_line.config_path);
   const records::DataFiles data = records::DataFiles::of_data_path(config.next());

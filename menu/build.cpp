@@ -58,7 +58,7 @@ Failure ends_early(std::uint32_t record, std::string_view fbases_path, bool part
 // wants no more (its text has ended at a 0x1A byte).
 template <class Take>
 std::optional<Failure> read_template(std::string_view name, Take& take) {
-  host::Result<host::File> file = host::File::open_existing(name, host::Access::read_only);
+  host::Result<host::File> file = host::File::open_existing(name, host::Access::in_order);
   if (!file) return failed("open", name, file);
   std::array<char, kReadChunk> chunk;
   for (;;) {
@@ -88,7 +88,7 @@ std::optional<Failure> read_middle_text(std::string& text) {
 
 // The menu's content, header, areas and footer, with FBASES.DAT and FBLIST.ANS open.
 std::optional<Failure> write_menu(const records::DataFiles& data, records::RecordFile& fbases, host::Writer& menu) {
-  if (file_exists(records::kHeaderTemplate)) {
+  if (file_exists(records::kHeaderTemplate, host::Access::in_order)) {
     if (std::optional<Failure> failure = copy_text_lines(records::kHeaderTemplate, menu)) return failure;
   }
 
@@ -117,7 +117,7 @@ std::optional<Failure> write_menu(const records::DataFiles& data, records::Recor
   }
   fbases.close();
 
-  if (file_exists(records::kFooterTemplate)) {
+  if (file_exists(records::kFooterTemplate, host::Access::in_order)) {
     if (std::optional<Failure> failure = copy_text_lines(records::kFooterTemplate, menu)) return failure;
   }
   return std::nullopt;
@@ -137,16 +137,16 @@ std::string refused_line() {
                       ": it is one of the files the build reads");
 }
 
-std::optional<std::string> open_failure(std::string_view name) {
+std::optional<std::string> open_failure(std::string_view name, host::Access access) {
   if (name.empty()) return program_line("cannot open a file without a name");
-  host::Result<host::File> file = host::File::open_existing(name, host::Access::read_only);
+  host::Result<host::File> file = host::File::open_existing(name, access);
   if (!file) return failure_line("open", name, file.error(), file.detail());
   return std::nullopt;
 }
 
-bool file_exists(std::string_view name) {
+bool file_exists(std::string_view name, host::Access access) {
   if (name.empty()) return false;
-  host::Result<host::File> file = host::File::open_existing(name, host::Access::read_only);
+  host::Result<host::File> file = host::File::open_existing(name, access);
   return file.ok() && file->close() == 0;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/file.h"
 #include "host/writer.h"
 #include "menu/failure.h"
 #include "records/bbs_files.h"
@@ -20,13 +21,14 @@ struct MiddleTemplate {
   std::optional<std::string> text;
 };
 
-/// True when `name` opens as an existing file for reading and closes again, so a file that
-/// may not be read, a folder or a device counts as missing, and a read-only one is there.
-/// An empty name names no file. Nothing is reported.
-bool file_exists(std::string_view name);
+/// True when `name` opens as an existing file to be read as `access` says and closes
+/// again, so a file that may not be read or a folder counts as missing, and a read-only
+/// one is there; a device, pipe or FIFO is there only for reading in order. An empty name
+/// names no file. Nothing is reported.
+bool file_exists(std::string_view name, host::Access access);
 
 /// Nothing when `name` opens as `file_exists` asks, else the diagnostic that says why not.
-std::optional<std::string> open_failure(std::string_view name);
+std::optional<std::string> open_failure(std::string_view name, host::Access access);
 
 /// The diagnostic for a FBLIST.ANS that is one of the files the build reads.
 std::string refused_line();

@@ -52,9 +52,9 @@ host::Outcome check_build(const records::DataFiles& data) {
   host::Result<records::RecordFile> fbases =
       records::RecordFile::open(data.fbases(), records::kAreaRecordSize, records::OpenMode::read_only_deny_none);
   if (!fbases) problems.push_back(failure_line("open", data.fbases(), fbases.error(), fbases.detail()));
-  if (std::optional<std::string> missing = open_failure(records::kMiddleTemplate)) problems.push_back(*missing);
+  if (std::optional<std::string> missing = open_failure(records::kMiddleTemplate, host::Access::in_order)) problems.push_back(*missing);
   for (const std::string_view optional_template : {records::kHeaderTemplate, records::kFooterTemplate}) {
-    host::Result<host::File> file = host::File::open_existing(optional_template, host::Access::read_only);
+    host::Result<host::File> file = host::File::open_existing(optional_template, host::Access::in_order);
     if (!file && file.error() != host::kFileNotFound) {
       warnings.push_back(failure_line("open", optional_template, file.error(), file.detail()) + "; it is left out");
     }
@@ -117,10 +117,10 @@ host::Outcome run(const std::vector<std::string>& args) {
   }
   const std::string data_path = host::dos_path_from_argument(args[0]);
   const records::DataFiles data = records::DataFiles::of_data_folder(data_path);
-  if (std::optional<std::string> missing = open_failure(data.fbases())) {
+  if (std::optional<std::string> missing = open_failure(data.fbases(), host::Access::at_offsets)) {
     return with_diagnostic({kMissingFileExitCode, fbases_complaint(data_path)}, std::move(missing));
   }
-  if (std::optional<std::string> missing = open_failure(records::kMiddleTemplate)) {
+  if (std::optional<std::string> missing = open_failure(records::kMiddleTemplate, host::Access::in_order)) {
     return with_diagnostic({kMissingFileExitCode, middle_complaint()}, std::move(missing));
   }
   if (std::optional<Failure> failure = build_menu(data)) {

@@ -121,13 +121,17 @@ TEST(FileExists, AFileThatOpensForReading) {
   testkit::write_file(dir / "READONLY.DAT", "x");
   ::chmod((dir / "READONLY.DAT").c_str(), 0444);
   std::filesystem::create_directory(dir / "FOLDER");
-  EXPECT_TRUE(file_exists(dir / "FILE.DAT"));
-  EXPECT_TRUE(file_exists(dir / "READONLY.DAT"));
-  EXPECT_TRUE(file_exists(dir.path() + "\\file.dat"));
-  EXPECT_FALSE(file_exists(""));
-  EXPECT_FALSE(file_exists(dir / "FOLDER"));
-  EXPECT_FALSE(file_exists(dir / "NONE.DAT"));
-  EXPECT_FALSE(file_exists("/dev/null"));
+  for (const host::Access access : {host::Access::at_offsets, host::Access::in_order}) {
+    EXPECT_TRUE(file_exists(dir / "FILE.DAT", access));
+    EXPECT_TRUE(file_exists(dir / "READONLY.DAT", access));
+    EXPECT_TRUE(file_exists(dir.path() + "\\file.dat", access));
+    EXPECT_FALSE(file_exists("", access));
+    EXPECT_FALSE(file_exists(dir / "FOLDER", access));
+    EXPECT_FALSE(file_exists(dir / "NONE.DAT", access));
+  }
+  // A device holds no records; a template may be read from one.
+  EXPECT_FALSE(file_exists("/dev/null", host::Access::at_offsets));
+  EXPECT_TRUE(file_exists("/dev/null", host::Access::in_order));
 }
 
 // Starts marbeck in `f` through fork and exec, with SIGINT at its default whatever the

@@ -8,9 +8,8 @@ namespace records {
 
 host::Result<RecordFile> RecordFile::open(std::string_view dos_path, std::size_t record_size, OpenMode mode) {
   assert(record_size > 0);
-  const host::Access access =
-      mode == OpenMode::read_only_deny_none ? host::Access::read_only : host::Access::read_write;
-  host::Result<host::File> file = host::File::open_existing(dos_path, access);
+  static_cast<void>(mode);  // the one mode there is
+  host::Result<host::File> file = host::File::open_existing(dos_path, host::Access::at_offsets);
   if (!file) return host::Result<RecordFile>::failure_of(file);
   return RecordFile(std::move(file).value(), record_size);
 }

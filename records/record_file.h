@@ -12,11 +12,10 @@
 
 namespace records {
 
-/// How a data file is opened. Both programs open read-only and let the BBS go on writing;
-/// reading and writing is asked for only where a file that may not be written must fail.
+/// How a data file is opened: for reading only, while other programs may go on reading
+/// and writing it, as the BBS does while it runs. Both programs open every data file so.
 enum class OpenMode {
   read_only_deny_none,
-  read_write_compatibility,
 };
 
 /// What one read of a record brought: the whole record; a short one, either `partial` (the

@@ -32,7 +32,7 @@ TEST(RecordFile, CountsWholeRecordsOnly) {
 TEST(RecordFile, ReadsRecordsAtTheirOffsetsAndStopsAtTheEnd) {
   testkit::TempDir dir;
   testkit::write_file(dir / "FBASES.DAT", numbered_records(3, 237, 100));
-  auto f = RecordFile::open(dir / "FBASES.DAT", 237, OpenMode::read_write_compatibility);
+  auto f = RecordFile::open(dir / "FBASES.DAT", 237, OpenMode::read_only_deny_none);
   ASSERT_TRUE(f.ok());
   std::array<std::byte, 237> rec{};
 
@@ -87,7 +87,7 @@ TEST(RecordFile, AFailedReadSaysSoWithItsErrorNumber) {
 
 TEST(RecordFile, OpenNeverCreatesAFile) {
   testkit::TempDir dir;
-  auto f = RecordFile::open(dir / "GAMES.DIR", 146, OpenMode::read_write_compatibility);
+  auto f = RecordFile::open(dir / "GAMES.DIR", 146, OpenMode::read_only_deny_none);
   EXPECT_EQ(f.error(), host::kFileNotFound);
   EXPECT_FALSE(testkit::exists(dir / "GAMES.DIR"));
 }
