@@ -31,7 +31,11 @@ std::string host_path_of(HANDLE h, const std::wstring& path) {
   wchar_t final_path[32768];
   const DWORD n = ::GetFinalPathNameByHandleW(h, final_path, 32768, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   if (n == 0 || n >= 32768) return windows::utf8_from_wide(path);
-  return windows::utf8_from_wide(std::wstring_view(final_path, n));
+  // Without the "\\?\" that Windows puts before it: the path as the sysop writes it.
+  std::wstring_view named(final_path, n);
+  if (named.starts_with(L"\\\\?\\UNC\\")) return "\\\\" + windows::utf8_from_wide(named.substr(8));
+  if (named.starts_with(L"\\\\?\\")) named.remove_prefix(4);
+  return windows::utf8_from_wide(named);
 }
 
 // A descriptor for `h`, or -1 when the C runtime has none left (the handle is closed then).
