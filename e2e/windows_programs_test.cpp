@@ -195,4 +195,47 @@ TEST(WindowsPrograms, ReadOnlyDataFilesAreReadByBothPrograms) {
   EXPECT_EQ(testkit::read_file(bbs.dir / "FBLIST.ANS"), "Games 2\r\n");
 }
 
+// Each failure keeps its message on standard output and tells on standard error, in one
+// CR LF line, the path Windows was asked for and the reason for the error's number.
+TEST(WindowsPrograms, FailuresNameThePathTriedAndTheReasonOnStandardError) {
+  struct Case {
+    const char* what;
+    const char* remove;  // a file of the BBS to take away first, or nothing
+    bool menu;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out, err;  // "{dir}" for the BBS's folder
+  };
+  const Case cases[] = {
+      {"no such configuration", nullptr, false, {"NOPE.CFG"}, 1, "Error opening CFG file.",
+       "veldrin: cannot open NOPE.CFG: file not found\r\n"},
+      {"drive letter Windows does not have", nullptr, false, {"Q:\\BBS\\LISTER.CFG"}, 1, "Error opening CFG file.",
+       "veldrin: Q: in 'Q:\\BBS\\LISTER.CFG' is not mapped: set DOS_DRIVE_Q to the folder that stands for Q:\r\n"},
+      {".DIR missing", "DATA\\GAMES.DIR", false, {"RUN.CFG"}, 1, "Error opening GAMES.DIR",
+       "veldrin: cannot open {dir}\\DATA\\GAMES.DIR: file not found\r\n"},
+      {"export's folder missing", nullptr, false, {"RUN.CFG", "--json=NO\\files.json"}, 1, "Error opening output file.",
+       "veldrin: cannot create NO\\files.json: path not found\r\n"},
+      {"menu: .DIR missing", "DATA\\GAMES.DIR", true, {}, 2, "Runtime error 002 at open {dir}\\DATA\\GAMES.DIR.\r\n",
+       "marbeck: cannot open {dir}\\DATA\\GAMES.DIR: file not found\r\n"},
+      {"check: all well", nullptr, false, {"--check", "RUN.CFG", "--json=files.json"}, 0, "", ""},
+      {"check: .DIR missing, export's folder missing", "DATA\\GAMES.DIR", false,
+       {"--check", "RUN.CFG", "--json=NO\\files.json"}, 1, "",
+       "veldrin: cannot create NO\\files.json: path not found\r\n"
+       "veldrin: cannot open {dir}\\DATA\\GAMES.DIR: file not found\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bbs bbs;
+    if (c.remove != nullptr) std::filesystem::remove(std::filesystem::path(bbs.dir / c.remove));
+    const auto in = [&](std::string text) {
+      for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, bbs.dir.path());
+      return text;
+    };
+    const testkit::RunResult r = c.menu ? bbs.marbeck() : bbs.veldrin(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.out, in(c.out));
+    EXPECT_EQ(r.err, in(c.err));
+  }
+}
+
 }  // namespace

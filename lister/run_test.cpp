@@ -134,6 +134,13 @@ int fail_one_file(std::string_view host_path, std::uint64_t offset) {
   return hit && offset >= g_failing_from ? 162 : 0;
 }
 
+// The second read of the configuration file, which reads it in order, fails.
+int g_config_reads = 0;
+int fail_second_config_read(std::string_view host_path, std::uint64_t) {
+  if (!host_path.ends_with("RUN.CFG")) return 0;
+  return ++g_config_reads == 2 ? 162 : 0;
+}
+
 TEST(RunReadErrors, EndTheRunWithTheFileNameAndKeepTheLastListing) {
   struct Case {
     const char* file;
@@ -144,6 +151,7 @@ TEST(RunReadErrors, EndTheRunWithTheFileNameAndKeepTheLastListing) {
       {"GAMES.DIR", 2 * 146, "Error reading GAMES.DIR"},  // part-way through the area
       {"FBASES.DAT", 237, "Error reading FBASES.DAT"},     // the second area's record
       {"EXTENDED.DAT", 0, "Error reading EXTENDED.DAT"},
+      {"RUN.CFG", 0, "Error reading CFG file."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -153,14 +161,52 @@ TEST(RunReadErrors, EndTheRunWithTheFileNameAndKeepTheLastListing) {
     testkit::write_file(dir / "RUN.CFG", dir.path() + "/\r\n" + (dir / "LIST.TXT") + "\r\n0\r\n1\r\n");
     g_failing_name = c.file;
     g_failing_from = c.from;
-    const testkit::ReadFaultGuard fault(fail_one_file);
+    g_config_reads = 0;
+    const testkit::ReadFaultGuard fault(g_failing_name == "RUN.CFG" ? fail_second_config_read : fail_one_file);
     console::Console console;
     const std::vector<std::string> args = {dir / "RUN.CFG"};
     const Outcome outcome = run(args, console);
     EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_EQ(outcome.message, c.message);
+    // The file as the host found it (FBASES.DAT for the data path's fbases.dat), and a
+    // reason; the made-up fault tells no reason of its own, so the number's is given.
+    EXPECT_EQ(outcome.diagnostics,
+              std::vector<std::string>{"veldrin: cannot read " + (dir / c.file) + ": input/output error"});
     EXPECT_EQ(testkit::read_file(dir / "LIST.TXT"), "last listing");
   }
+}
+
+}  // namespace
+}  // namespace lister
+
+namespace lister {
+namespace {
+
+// Every read of a .DIR file is counted, and fails: a check that read a file record would
+// tell a problem, and the count shows it.
+int g_dir_reads = 0;
+int fail_dir_reads(std::string_view host_path, std::uint64_t) {
+  if (!host_path.ends_with(".DIR")) return 0;
+  ++g_dir_reads;
+  return 162;
+}
+
+TEST(Check, OpensEveryDirFileButReadsNoFileRecord) {
+  testkit::TempDir dir;
+  testkit::write_bbs(dir.path(), kBbs);
+  testkit::write_file(dir / "RUN.CFG", dir.path() + "/\r\n" + (dir / "LIST.TXT") + "\r\n0\r\n1\r\n2\r\n");
+  g_dir_reads = 0;
+  const testkit::ReadFaultGuard fault(fail_dir_reads);
+  console::Console console;
+  const std::vector<std::string> args = {"--check", dir / "RUN.CFG"};
+  const Outcome outcome = run(args, console);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.message, "");
+  EXPECT_TRUE(outcome.diagnostics.empty());
+  EXPECT_EQ(g_dir_reads, 0);
+  // What a run of the same setup meets at its first record.
+  EXPECT_EQ(run(std::vector<std::string>{dir / "RUN.CFG"}, console).message, "Error reading GAMES.DIR");
+  EXPECT_GT(g_dir_reads, 0);
 }
 
 }  // namespace
