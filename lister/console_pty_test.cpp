@@ -205,6 +205,25 @@ TEST(VeldrinOnATerminal, MessagesBeforeAnyScreenAreNotDrawnOver) {
   }
 }
 
+// The diagnostic starts a line of its own only where it would run into the message: when
+// standard output is a file, the terminal shows the diagnostic alone, from its first column.
+TEST(VeldrinOnATerminal, TheDiagnosticStartsALineOfItsOwnOnlyBehindTheMessage) {
+  const std::string diagnostic = "veldrin: cannot open NOPE.CFG: No such file or directory";
+  {
+    PtyProgram veldrin(VELDRIN_PATH, {"NOPE.CFG"});
+    ASSERT_EQ(veldrin.wait_exit().exit_code, 1);
+    EXPECT_EQ(veldrin.screen().row_text(1), padded("Error opening CFG file."));
+    EXPECT_EQ(veldrin.screen().row_text(2), padded(diagnostic));
+  }
+  const testkit::TempDir logs;
+  PtyOptions options;
+  options.stdout_path = logs / "stdout";
+  PtyProgram veldrin(VELDRIN_PATH, {"NOPE.CFG"}, options);
+  ASSERT_EQ(veldrin.wait_exit().exit_code, 1);
+  EXPECT_EQ(veldrin.screen().row_text(1), padded(diagnostic));
+  EXPECT_EQ(testkit::read_file(logs / "stdout"), "Error opening CFG file.");
+}
+
 TEST(VeldrinOnATerminal, ErrorMessageStandsBelowTheScreen) {
   Bbs bbs(2, 5, "/dev/full");
   PtyProgram veldrin(VELDRIN_PATH, {bbs.config()});
