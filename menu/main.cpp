@@ -1,13 +1,16 @@
 // MARBECK: writes FBLIST.ANS, the BBS's menu of file areas, from the templates in the
 // current folder. Usage: MARBECK <Renegade data path>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "host/command_line.h"
+#include "host/diagnostic.h"
 #include "host/ending.h"
 #include "host/outcome.h"
 #include "host/standard_streams.h"
 #include "host/writer.h"
+#include "menu/failure.h"
 #include "menu/run.h"
 
 namespace {
@@ -38,5 +41,7 @@ int main(int argc, char** argv) {
   if (err == 0 || !menu::is_complaint(outcome)) return outcome.exit_code;
   const host::Outcome failed = menu::runtime_error(err, "write standard output");
   write_standard_output(failed.message);
+  const std::string diagnostic = menu::program_line("cannot write standard output: " + host::dos_error_text(err));
+  host::write_diagnostics(std::span(&diagnostic, 1), failed.message);
   return failed.exit_code;
 }

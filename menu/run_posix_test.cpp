@@ -30,6 +30,7 @@ TEST(Complaints, AFailedWriteOfTheComplaintIsARuntimeError) {
   // report, but the exit code still tells.
   const testkit::RunResult r = testkit::run_program("/bin/sh", {"-c", "exec \"$0\" > /dev/full", MARBECK_PATH});
   EXPECT_EQ(r.exit_code, 101);
+  EXPECT_EQ(r.err, "marbeck: cannot write standard output: disk full\n");
 }
 
 TEST(RuntimeErrors, ADamagedDirNameCannotReachTheTerminal) {
