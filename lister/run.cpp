@@ -7,17 +7,15 @@
 #include <vector>
 
 #include "host/command_line.h"
-#include "host/diagnostic.h"
 #include "host/dos_error.h"
 #include "host/file.h"
 #include "host/file_identity.h"
-#include "host/paths.h"
 #include "host/writer.h"
 #include "lister/area_section.h"
 #include "lister/check.h"
-#include "lister/diagnostics.h"
 #include "lister/command_line.h"
 #include "lister/config_reader.h"
+#include "lister/diagnostics.h"
 #include "lister/export.h"
 #include "lister/html_export.h"
 #include "lister/json_export.h"
