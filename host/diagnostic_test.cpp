@@ -15,18 +15,34 @@ struct LineCase {
 
 TEST(DiagnosticLine, NamesTheOperationThePathAsResolvedAndTheReason) {
   const LineCase cases[] = {
-      {"create", "C:\\OUT\\ALLFILES.TXT", 5, {"/srv/bbs/out/ALLFILES.TXT", "Permission denied"}, std::nullopt,
+      {"create",
+       "C:\\OUT\\ALLFILES.TXT",
+       5,
+       {"/srv/bbs/out/ALLFILES.TXT", "Permission denied"},
+       std::nullopt,
        "veldrin: cannot create /srv/bbs/out/ALLFILES.TXT: Permission denied"},
       // No host path or reason known: the BBS's path and the number's text.
       {"read", "GAMES.DIR", 162, {}, std::nullopt, "veldrin: cannot read GAMES.DIR: input/output error"},
       {"open", "X", 87, {"/x", ""}, std::nullopt, "veldrin: cannot open /x: error 87"},
       // A blank or a control byte in the path: quoted, the control byte shown as '?'.
-      {"open", "", 2, {"/srv/my bbs/a\x1b[2Jb", "No such file or directory"}, std::nullopt,
+      {"open",
+       "",
+       2,
+       {"/srv/my bbs/a\x1b[2Jb", "No such file or directory"},
+       std::nullopt,
        "veldrin: cannot open '/srv/my bbs/a?[2Jb': No such file or directory"},
       // An unmapped drive explains a missing file; any other failure is told as it is.
-      {"create", "C:\\BBS\\ALLFILES.TXT", 3, {"C:/BBS/ALLFILES.TXT", "No such file or directory"}, 'C',
+      {"create",
+       "C:\\BBS\\ALLFILES.TXT",
+       3,
+       {"C:/BBS/ALLFILES.TXT", "No such file or directory"},
+       'C',
        "veldrin: C: in 'C:\\BBS\\ALLFILES.TXT' is not mapped: set DOS_DRIVE_C to the folder that stands for C:"},
-      {"open", "d:/data/FBASES.DAT", 2, {}, 'D',
+      {"open",
+       "d:/data/FBASES.DAT",
+       2,
+       {},
+       'D',
        "veldrin: D: in 'd:/data/FBASES.DAT' is not mapped: set DOS_DRIVE_D to the folder that stands for D:"},
       {"open", "C:\\X", 5, {"C:/X", "Permission denied"}, 'C', "veldrin: cannot open C:/X: Permission denied"},
   };

@@ -61,7 +61,8 @@ void check_areas(ConfigLines& config, const records::DataFiles& data, records::R
     }
     const records::AreaRecord area = records::decode_area_record(raw);
     const std::string dir_path = data.dir_file(records::dir_file_name(shown_text(area.dir_name)));
-    host::Result<records::RecordFile> dir = records::RecordFile::open(dir_path, records::kFileRecordSize, kDataFileMode);
+    host::Result<records::RecordFile> dir =
+        records::RecordFile::open(dir_path, records::kFileRecordSize, kDataFileMode);
     if (!dir) {
       found.problems.push_back(failure_line("open", dir_path, dir));
     } else if (is_taken({dir->id(), std::nullopt, {}}, places)) {
@@ -95,7 +96,8 @@ host::Outcome check_setup(const CommandLine& line) {
   host::Result<records::RecordFile> extended =
       records::RecordFile::open(data.extended(), records::kExtendedRecordSize, kDataFileMode);
   if (!extended) found.problems.push_back(failure_line("open", data.extended(), extended));
-  host::Result<records::RecordFile> areas = records::RecordFile::open(data.fbases(), records::kAreaRecordSize, kDataFileMode);
+  host::Result<records::RecordFile> areas =
+      records::RecordFile::open(data.fbases(), records::kAreaRecordSize, kDataFileMode);
   if (!areas) found.problems.push_back(failure_line("open", data.fbases(), areas));
 
   // No output may replace an input, nor go where another output goes.

@@ -168,7 +168,8 @@ TEST(VeldrinOnANarrowTerminal, ALongRunScrollsAndEndsWithItsMessage) {
   options.stderr_path = logs / "stderr";  // the screen alone
   PtyProgram veldrin(VELDRIN_PATH, {bbs.config()}, options);
   ASSERT_EQ(veldrin.wait_exit().exit_code, 1);
-  EXPECT_NE(testkit::read_file(logs / "stderr").value_or("").find("AREA35.DIR: No such file or directory"), std::string::npos);
+  EXPECT_NE(testkit::read_file(logs / "stderr").value_or("").find("AREA35.DIR: No such file or directory"),
+            std::string::npos);
   const std::string& output = veldrin.output();
   EXPECT_EQ(output.find('\x1b'), std::string::npos);
   for (int area = 0; area < 35; ++area) EXPECT_EQ(occurrences(output, trimmed(area_line(area, 3)) + "\r"), 1) << area;

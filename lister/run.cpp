@@ -165,7 +165,9 @@ Outcome run_listing(const CommandLine& command_line, console::Console& console, 
   const auto write_failure = [&]() -> std::optional<std::string> {
     if (listing->error() != 0) return failure_line("write", listing_path, listing->error(), listing->failure());
     for (const auto& file : *export_files) {
-      if (file->writer.error() != 0) return failure_line("write", file->path, file->writer.error(), file->writer.failure());
+      if (file->writer.error() != 0) {
+        return failure_line("write", file->path, file->writer.error(), file->writer.failure());
+      }
     }
     return std::nullopt;
   };
@@ -262,7 +264,9 @@ Outcome run(std::span<const std::string> args, console::Console& console) {
   // Warnings go out with the run's end, whatever it is, before the failure that ended it.
   std::vector<std::string> warnings;
   Outcome outcome = run_listing(*parsed.command_line, console, warnings);
-  if (!parsed.command_line->quiet) outcome.diagnostics.insert(outcome.diagnostics.begin(), warnings.begin(), warnings.end());
+  if (!parsed.command_line->quiet) {
+    outcome.diagnostics.insert(outcome.diagnostics.begin(), warnings.begin(), warnings.end());
+  }
   return outcome;
 }
 

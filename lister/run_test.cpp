@@ -149,7 +149,7 @@ TEST(RunReadErrors, EndTheRunWithTheFileNameAndKeepTheLastListing) {
   };
   const Case cases[] = {
       {"GAMES.DIR", 2 * 146, "Error reading GAMES.DIR"},  // part-way through the area
-      {"FBASES.DAT", 237, "Error reading FBASES.DAT"},     // the second area's record
+      {"FBASES.DAT", 237, "Error reading FBASES.DAT"},    // the second area's record
       {"EXTENDED.DAT", 0, "Error reading EXTENDED.DAT"},
       {"RUN.CFG", 0, "Error reading CFG file."},
   };

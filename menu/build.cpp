@@ -7,8 +7,8 @@
 #include "host/diagnostic.h"
 #include "host/dos_error.h"
 #include "host/file.h"
-#include "host/paths.h"
 #include "host/file_identity.h"
+#include "host/paths.h"
 #include "menu/template_text.h"
 
 namespace menu {
@@ -38,9 +38,7 @@ Failure write_failure(int error, const host::Writer& menu) {
 
 // FBLIST.ANS made from one of the files the build reads would destroy it: it is refused as
 // a create that the system denied.
-Failure create_refused() {
-  return {host::kAccessDenied, located("create", kMenuName), refused_line()};
-}
+Failure create_refused() { return {host::kAccessDenied, located("create", kMenuName), refused_line()}; }
 
 template <class T>
 Failure failed(std::string_view doing, std::string_view name, const host::Result<T>& result) {
@@ -63,7 +61,9 @@ std::optional<Failure> read_template(std::string_view name, Take& take) {
   std::array<char, kReadChunk> chunk;
   for (;;) {
     const host::ReadResult got = file->read(std::as_writable_bytes(std::span(chunk)));
-    if (got.error != 0) return Failure{got.error, located("read", name), failure_line("read", name, got.error, file->failure())};
+    if (got.error != 0) {
+      return Failure{got.error, located("read", name), failure_line("read", name, got.error, file->failure())};
+    }
     if (got.bytes == 0) return std::nullopt;
     if (std::optional<Failure> failure = take(std::string_view(chunk.data(), got.bytes))) return failure;
     if (!take.wants_more()) return std::nullopt;

@@ -52,7 +52,9 @@ host::Outcome check_build(const records::DataFiles& data) {
   host::Result<records::RecordFile> fbases =
       records::RecordFile::open(data.fbases(), records::kAreaRecordSize, records::OpenMode::read_only_deny_none);
   if (!fbases) problems.push_back(failure_line("open", data.fbases(), fbases.error(), fbases.detail()));
-  if (std::optional<std::string> missing = open_failure(records::kMiddleTemplate, host::Access::in_order)) problems.push_back(*missing);
+  if (std::optional<std::string> missing = open_failure(records::kMiddleTemplate, host::Access::in_order)) {
+    problems.push_back(*missing);
+  }
   for (const std::string_view optional_template : {records::kHeaderTemplate, records::kFooterTemplate}) {
     host::Result<host::File> file = host::File::open_existing(optional_template, host::Access::in_order);
     if (!file && file.error() != host::kFileNotFound) {
@@ -81,7 +83,8 @@ host::Outcome check_build(const records::DataFiles& data) {
         const std::string why = k == 0 && got.status == records::RecordRead::Status::end
                                     ? "the file is empty"
                                     : "the file ends inside area record " + std::to_string(k);
-        problems.push_back(failure_line("read", data.fbases(), host::kReadPastEnd, {host::resolve_dos_path(data.fbases()), why}));
+        problems.push_back(
+            failure_line("read", data.fbases(), host::kReadPastEnd, {host::resolve_dos_path(data.fbases()), why}));
         break;
       }
       const records::AreaRecord area = records::decode_area_record(raw);
@@ -111,7 +114,8 @@ host::Outcome run(const std::vector<std::string>& args) {
   if (args[0] == "--version") return {0, "marbeck " PROJECT_VERSION_TEXT "\n"};
   if (args[0] == "--check") {
     if (args.size() < 2) {
-      return with_diagnostic({kUsageExitCode, {}}, program_line("--check needs the data path: marbeck --check DATAPATH"));
+      return with_diagnostic({kUsageExitCode, {}},
+                             program_line("--check needs the data path: marbeck --check DATAPATH"));
     }
     return check_build(records::DataFiles::of_data_folder(host::dos_path_from_argument(args[1])));
   }
