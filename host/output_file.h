@@ -93,6 +93,8 @@ class OutputFile {
   std::string new_path_;       // replace: the new file
   std::string target_path_;    // the target, symbolic links followed
   std::optional<FileId> target_;
+  std::uint64_t written_ = 0;     // bytes written so far
+  std::uint64_t sent_to_disk_ = 0; // of those, how many the disk was told to take already
   FailureDetail failure_;
 };
 

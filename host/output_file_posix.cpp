@@ -43,6 +43,7 @@ constexpr std::string_view kSuffix = ".partial";
 constexpr std::size_t kUniqueChars = 12;
 constexpr int kLinkHops = 40;  // as many as the system follows itself
 constexpr int kNameAttempts = 16;
+constexpr std::uint64_t kSendToDiskBytes = 8 * 1024 * 1024;
 
 std::span<const std::byte> with_zero(const std::string& path) { return std::as_bytes(std::span(path.c_str(), path.size() + 1)); }
 
@@ -392,9 +393,21 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
 
 int OutputFile::write(std::span<const std::byte> bytes) {
   if (fd_ < 0) return kAccessDenied;
-  const int err = posix::write_fully(fd_, bytes);
-  if (err != 0) failure_ = {target_path_, {}};
-  return err;
+  if (const int err = posix::write_fully(fd_, bytes); err != 0) {
+    failure_ = {target_path_, {}};
+    return err;
+  }
+  written_ += bytes.size();
+  // A large output (the listing and its exports of a big BBS run to hundreds of MB) goes
+  // to the disk while the run goes on, not all at the sync before it takes the target's
+  // place: the disk is told to start on each few MB as they are written. It is told only,
+  // never waited for; the sync at the end is still what makes the output safe.
+  if (mode_ == Mode::replace && written_ - sent_to_disk_ >= kSendToDiskBytes) {
+    ::sync_file_range(fd_, static_cast<off_t>(sent_to_disk_), static_cast<off_t>(written_ - sent_to_disk_),
+                      SYNC_FILE_RANGE_WRITE);
+    sent_to_disk_ = written_;
+  }
+  return 0;
 }
 
 int OutputFile::commit() {
