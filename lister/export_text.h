@@ -3,10 +3,19 @@
 // through a table of 256 entries, so a text costs one look-up a byte.
 #pragma once
 
+#include <charconv>
 #include <string>
 #include <string_view>
 
 namespace lister {
+
+/// A number in decimal, as JSON and the page write sizes, totals and counts.
+template <class Number>
+void append_number(std::string& out, Number value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
 
 /// The glyphs of the bytes, CR and LF excepted, which stay line ends: the listing read
 /// on a UTF-8 terminal as on the PC's screen.

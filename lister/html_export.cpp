@@ -1,6 +1,5 @@
 #include "lister/html_export.h"
 
-#include <charconv>
 
 #include "lister/export_text.h"
 
@@ -27,13 +26,6 @@ constexpr std::string_view kStyle =
     ".extended{color:#aaa}th,td{border-color:#444}}"
     "@media print{nav{display:none}body{display:block;max-width:none;background:#fff;color:#000}"
     "a{color:inherit}}";
-
-template <class Number>
-void append_number(std::string& out, Number value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, end);
-}
 
 }  // namespace
 

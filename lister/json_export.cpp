@@ -1,21 +1,9 @@
 #include "lister/json_export.h"
 
-#include <charconv>
 
 #include "lister/export_text.h"
 
 namespace lister {
-namespace {
-
-template <class Number>
-void append_number(std::string& out, Number value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, end);
-}
-
-}  // namespace
-
 void JsonExport::send() {
   out_.write(text_);
   text_.clear();
