@@ -1,6 +1,5 @@
 #include "lister/html_export.h"
 
-
 #include "lister/export_text.h"
 
 namespace lister {

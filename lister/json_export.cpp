@@ -1,6 +1,5 @@
 #include "lister/json_export.h"
 
-
 #include "lister/export_text.h"
 
 namespace lister {
