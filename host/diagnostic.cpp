@@ -22,13 +22,14 @@ namespace {
 
 bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
-std::string printable(std::string_view path) {
+}  // namespace
+
+std::string printable(std::string_view text) {
   std::string out;
-  for (const char c : path) out.push_back(is_control(c) ? '?' : c);
+  out.reserve(text.size());
+  for (const char c : text) out.push_back(is_control(c) ? '?' : c);
   return out;
 }
-
-}  // namespace
 
 std::string shown_path(std::string_view path) {
   bool plain = !path.empty();

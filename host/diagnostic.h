@@ -15,6 +15,10 @@ namespace host {
 /// Windows host, a failure the program itself decided): "access denied", "disk full".
 std::string dos_error_text(int dos_error);
 
+/// A text that may hold a name from the BBS's data, as any message shows it: control
+/// bytes become '?', so a damaged name cannot drive the sysop's terminal.
+std::string printable(std::string_view text);
+
 /// A path or name as a diagnostic shows it: as it is when it holds only plain printable
 /// bytes, else between single quotes; control bytes become '?', so a damaged name cannot
 /// drive the sysop's terminal.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/command_line.h"
+#include "host/diagnostic.h"
 #include "host/dos_error.h"
 #include "host/file.h"
 #include "host/file_identity.h"
@@ -43,7 +44,7 @@ Outcome failed(std::string message, std::string diagnostic) {
 // A failure naming a file from the BBS's data.
 Outcome failed_on(std::string_view what, std::string_view name, std::string diagnostic) {
   std::string message(what);
-  message += records::printable_name(name);
+  message += host::printable(name);
   return failed(std::move(message), std::move(diagnostic));
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "host/command_line.h"
+#include "host/diagnostic.h"
 #include "host/dos_error.h"
 #include "host/output_check.h"
 #include "host/paths.h"
@@ -178,7 +179,7 @@ std::string runtime_error_report(int error, std::string_view location) {
   std::string out(kReportStart);
   out += number;
   out += " at ";
-  out += records::printable_name(location);
+  out += host::printable(location);
   out += ".\r\n";
   return out;
 }

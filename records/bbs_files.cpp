@@ -35,14 +35,4 @@ bool is_bbs_input(const std::optional<host::FileId>& target, std::string_view ta
   return host::is_named_in_folder(target, target_path, data.dir_folder(), ".DIR");
 }
 
-std::string printable_name(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    out.push_back(byte < 0x20 || byte == 0x7F ? '?' : c);
-  }
-  return out;
-}
-
 }  // namespace records

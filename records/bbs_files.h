@@ -53,8 +53,4 @@ std::string dir_file_name(std::string_view dir_name);
 bool is_bbs_input(const std::optional<host::FileId>& target, std::string_view target_path, const DataFiles& data,
                   std::initializer_list<std::optional<host::FileId>> open_inputs = {});
 
-/// A name from the BBS's data as a message shows it: control bytes become '?', so a
-/// damaged name cannot drive the sysop's terminal.
-std::string printable_name(std::string_view name);
-
 }  // namespace records
