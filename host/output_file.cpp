@@ -81,4 +81,10 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 
 OutputFile::~OutputFile() { discard(); }
 
+int OutputFile::commit() {
+  const int err = commit_now();
+  if (err != 0) failure_ = {target_path_, {}};
+  return err;
+}
+
 }  // namespace host

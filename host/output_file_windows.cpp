@@ -366,12 +366,6 @@ int OutputFile::write(std::span<const std::byte> bytes) {
   return err;
 }
 
-int OutputFile::commit() {
-  const int err = commit_now();
-  if (err != 0) failure_ = {target_path_, {}};
-  return err;
-}
-
 int OutputFile::commit_now() {
   if (fd_ < 0) return mode_ == Mode::stream ? 0 : kAccessDenied;
   const HANDLE h = handle_of(fd_);
