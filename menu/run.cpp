@@ -134,10 +134,6 @@ host::Outcome run(const std::vector<std::string>& args) {
   return {0, {}};
 }
 
-bool is_complaint(const host::Outcome& outcome) {
-  return !outcome.message.empty() && !outcome.message.starts_with(kReportStart);
-}
-
 std::string usage_complaint() {
   return "\r\n"
          "        You Fucked up\r\n"
@@ -188,7 +184,9 @@ host::Outcome runtime_error(int error, std::string_view location) {
   // The exit code is the number, so it must be one that an exit code can carry and that
   // no caller could take for success.
   if (error < 1 || error > 255) error = host::kGeneralFailure;
-  return {error, runtime_error_report(error, location)};
+  host::Outcome out{error, runtime_error_report(error, location)};
+  out.kind = host::Message::report;
+  return out;
 }
 
 }  // namespace menu

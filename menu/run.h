@@ -17,9 +17,6 @@ namespace menu {
 /// "Cant Find" complaint; a failed build's run-time error report with its error number as the exit code.
 host::Outcome run(const std::vector<std::string>& args);
 
-/// True for the outcome of a complaint, as opposed to a build or its run-time error report.
-bool is_complaint(const host::Outcome& outcome);
-
 /// The complaint for a missing argument, seven lines each ended by CR LF.
 std::string usage_complaint();
 

@@ -62,7 +62,7 @@ TEST(Complaints, AreWrittenExactlyAndEndWithTheirExitCodes) {
     const host::Outcome r = f.run(c.args(f));
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_EQ(r.message, c.want(f));
-    EXPECT_TRUE(is_complaint(r));
+    EXPECT_EQ(r.kind, host::Message::text);
     EXPECT_FALSE(testkit::exists(f / "FBLIST.ANS"));  // no complaint touches the menu
   }
 }
@@ -152,7 +152,7 @@ TEST(RuntimeErrors, ReportTheNumberAndWhereAndKeepTheLastMenu) {
     char number[4];
     std::snprintf(number, sizeof number, "%03d", c.exit_code);
     EXPECT_EQ(r.message, "Runtime error " + std::string(number) + " at " + c.location(f) + ".\r\n");
-    EXPECT_FALSE(is_complaint(r));
+    EXPECT_EQ(r.kind, host::Message::report);
     if (c.menu) {
       EXPECT_EQ(f.menu(), *c.menu);  // the menu of the last good run
     }
