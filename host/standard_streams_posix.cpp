@@ -25,10 +25,13 @@ void write_standard_error_line(std::string_view line) {
 
 namespace host {
 
-bool standard_output_and_error_share_a_terminal() {
+// A pipe and a file are one when they are one inode. Two terminals count as one even when
+// they are not (a script's `2>/dev/tty`): the sysop reads both in one window either way.
+bool standard_output_and_error_share_a_stream() {
+  if (::isatty(1) && ::isatty(2)) return true;
   struct stat out {};
   struct stat err {};
-  return ::isatty(1) && ::isatty(2) && ::fstat(1, &out) == 0 && ::fstat(2, &err) == 0 && out.st_rdev == err.st_rdev;
+  return ::fstat(1, &out) == 0 && ::fstat(2, &err) == 0 && out.st_dev == err.st_dev && out.st_ino == err.st_ino;
 }
 
 }  // namespace host

@@ -35,11 +35,26 @@ void write_standard_error_line(std::string_view line) {
 
 namespace host {
 
-// Two console handles are the one console a program has.
-bool standard_output_and_error_share_a_terminal() {
+// Two console handles are the one console a program has; two handles of one file (a
+// scheduled job's `>NIGHTLY.LOG 2>&1`) are one file when their volume and index agree.
+// Two pipes cannot be told apart that way: they count as one, as `2>&1` into a pipe makes
+// them, where the cost of being wrong is a blank line on standard error.
+bool standard_output_and_error_share_a_stream() {
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE || out == nullptr || err == nullptr) return false;
+  if (out == err) return true;
   DWORD mode = 0;
-  return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0 &&
-         ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+  if (::GetConsoleMode(out, &mode) != 0 && ::GetConsoleMode(err, &mode) != 0) return true;
+  const DWORD type = ::GetFileType(out);
+  if (type != ::GetFileType(err)) return false;
+  if (type == FILE_TYPE_PIPE) return true;
+  if (type != FILE_TYPE_DISK) return false;
+  BY_HANDLE_FILE_INFORMATION a{};
+  BY_HANDLE_FILE_INFORMATION b{};
+  return ::GetFileInformationByHandle(out, &a) != 0 && ::GetFileInformationByHandle(err, &b) != 0 &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
 }
 
 }  // namespace host
