@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "host/cp437.h"
-#include "lister/html_export.h"
-#include "lister/json_export.h"
+#include "publish/html.h"
+#include "publish/json.h"
 
 namespace {
 
@@ -356,16 +356,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Input in{std::string_view(reinterpret_cast<const char*>(data), size)};
   const std::string title(in.text(200));  // any bytes, as a command line may give them
 
-  lister::StringOut json_text, html_text;
-  lister::Exports both;
-  both.add(std::make_unique<lister::JsonExport>(json_text));
-  both.add(std::make_unique<lister::HtmlExport>(html_text, title));
+  publish::StringOut json_text, html_text;
+  publish::Outputs both;
+  both.add(std::make_unique<publish::JsonExport>(json_text));
+  both.add(std::make_unique<publish::HtmlExport>(html_text, title));
 
   // What was told, to compare with what the readers find.
   std::vector<std::string> area_names, file_names, descriptions;
   std::vector<std::size_t> files_per_area;
   bool in_area = false;
-  lister::AreaTotals totals;
+  publish::AreaTotals totals;
   both.begin_listing();
   while (!in.rest.empty()) {
     const unsigned char op = in.byte() % 3;

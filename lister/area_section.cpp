@@ -3,8 +3,10 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <memory>
 
 #include "lister/listing_format.h"
+#include "lister/listing_output.h"
 #include "records/layouts.h"
 
 namespace lister {
@@ -31,10 +33,8 @@ void show_counter(console::Console& console, std::uint32_t record_number) {
 
 }  // namespace
 
-SectionEnd write_area_section(host::Writer& listing, std::string_view area_name, records::RecordFile& dir_file,
-                              records::RecordFile& extended_file, console::Console& console, Exports& exports) {
-  listing.append([&](std::string& out) { append_section_head(out, area_name); });
-
+SectionEnd write_area_files(records::RecordFile& dir_file, records::RecordFile& extended_file,
+                            console::Console& console, publish::Outputs& outputs) {
   std::array<std::byte, records::kFileRecordSize> file_raw{};
   std::array<std::byte, records::kExtendedRecordSize> extended_raw{};
   std::uint64_t byte_total = 0;
@@ -62,23 +62,23 @@ SectionEnd write_area_section(host::Writer& listing, std::string_view area_name,
       if (extended.failed()) return SectionEnd::extended_read_failed;
       if (extended.whole()) extended_count = shown_extended_lines(extended_raw, extended_lines);
     }
-    const ListedFile listed = {.name = shown_text(file.file_name),
+    const publish::ListedFile listed = {.name = shown_text(file.file_name),
                                .size = file.file_size(),
                                .description = shown_text(file.description),
                                .extended = std::span(extended_lines).first(extended_count)};
-    listing.append([&](std::string& out) {
-      append_file_line(out, listed.name, listed.size, listed.description);
-      for (const std::string_view line : listed.extended) append_extended_line(out, line);
-    });
-    exports.add_file(listed);
+    outputs.add_file(listed);
   }
-
-  listing.append([&](std::string& out) {
-    append_rule_line(out);
-    append_totals_line(out, byte_total, file_count);
-  });
-  exports.end_area({.bytes = byte_total, .files = file_count});
+  outputs.end_area({.bytes = byte_total, .files = file_count});
   return SectionEnd::complete;
+}
+
+SectionEnd write_area_section(host::Writer& listing, std::string_view area_name, records::RecordFile& dir_file,
+                              records::RecordFile& extended_file, console::Console& console) {
+  publish::WriterOut out(listing);
+  publish::Outputs outputs;
+  outputs.add(std::make_unique<ListingOutput>(out));
+  outputs.begin_area({.number = 0, .name = area_name, .dir_file = {}});
+  return write_area_files(dir_file, extended_file, console, outputs);
 }
 
 }  // namespace lister

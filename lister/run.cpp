@@ -11,19 +11,19 @@
 #include "host/dos_error.h"
 #include "host/file.h"
 #include "host/file_identity.h"
+#include "host/output_check.h"
 #include "host/writer.h"
 #include "lister/area_section.h"
-#include "lister/check.h"
 #include "lister/command_line.h"
 #include "lister/config_reader.h"
 #include "lister/diagnostics.h"
-#include "lister/export.h"
-#include "lister/html_export.h"
-#include "lister/json_export.h"
 #include "lister/listing_format.h"
+#include "lister/listing_output.h"
 #include "lister/output_places.h"
-#include "lister/utf8_export.h"
 #include "lister/wizard.h"
+#include "publish/html.h"
+#include "publish/json.h"
+#include "publish/output.h"
 #include "records/bbs_files.h"
 #include "records/layouts.h"
 #include "records/record_file.h"
@@ -33,20 +33,18 @@ namespace {
 
 constexpr int kFilesColumn = 35;
 
-// A failure: its message on standard output, as the sysop's scripts know it, and the line
-// on standard error that says what was tried and why it failed.
-Outcome failed(std::string message, std::string diagnostic) {
-  Outcome out{1, std::move(message)};
-  out.diagnostics.push_back(std::move(diagnostic));
-  return out;
-}
-
-// A failure naming a file from the BBS's data.
-Outcome failed_on(std::string_view what, std::string_view name, std::string diagnostic) {
-  std::string message(what);
-  message += host::printable(name);
-  return failed(std::move(message), std::move(diagnostic));
-}
+// The messages on standard output, as the sysop's scripts know them. A .DIR file's
+// messages carry its name behind "Error opening " and "Error reading ".
+constexpr std::string_view kConfigNotOpened = "Error opening CFG file.";
+constexpr std::string_view kConfigNotRead = "Error reading CFG file.";
+constexpr std::string_view kOutputNotOpened = "Error opening output file.";
+constexpr std::string_view kOutputNotWritten = "Error writing output file.";
+constexpr std::string_view kExtendedNotOpened = "Error opening EXTENDED.DAT";
+constexpr std::string_view kExtendedNotRead = "Error reading EXTENDED.DAT";
+constexpr std::string_view kFbasesNotOpened = "Error opening FBASES.DAT";
+constexpr std::string_view kFbasesNotRead = "Error reading FBASES.DAT";
+constexpr std::string_view kDirNotOpened = "Error opening ";
+constexpr std::string_view kDirNotRead = "Error reading ";
 
 Outcome usage() {
   std::string text(kBanner);
@@ -54,47 +52,152 @@ Outcome usage() {
   return {1, std::move(text)};
 }
 
-// One export of a run: its file, replaced whole at the end like the listing, and the
-// export that writes it.
-struct ExportFile {
-  ExportFile(std::string dos_path, host::Writer w) : path(std::move(dos_path)), writer(std::move(w)), out(writer) {}
-  std::string path;  // as the host's paths are written
-  host::Writer writer;
-  WriterOut out;
+// A run does everything; a check opens what a run opens, reads no .DIR record, makes no
+// file and shows nothing.
+enum class Mode { run, check };
+
+// What the walk meets. A run ends at its first problem, with that problem's message on
+// standard output; a check goes on and tells every problem, on standard error only.
+class Findings {
+ public:
+  explicit Findings(Mode mode) : mode_(mode) {}
+
+  bool checking() const { return mode_ == Mode::check; }
+
+  /// Notes a problem; true when the walk ends here.
+  bool problem(std::string_view message, std::string diagnostic) {
+    if (mode_ == Mode::check) {
+      problems_.push_back(std::move(diagnostic));
+      return false;
+    }
+    failure_ = Outcome{1, std::string(message)};
+    failure_->diagnostics.push_back(std::move(diagnostic));
+    return true;
+  }
+
+  /// The same for a .DIR file, whose message names it.
+  bool dir_problem(std::string_view what, std::string_view dir_file_name, std::string diagnostic) {
+    std::string message(what);
+    message += host::printable(dir_file_name);
+    return problem(message, std::move(diagnostic));
+  }
+
+  void warn(std::string line) { warnings_.push_back(std::move(line)); }
+
+  /// How the walk ended, its warnings (unless `quiet`) told before its problems.
+  Outcome outcome(bool quiet) && {
+    Outcome out = failure_ ? std::move(*failure_) : Outcome{problems_.empty() ? 0 : 1, {}};
+    std::vector<std::string> lines = quiet ? std::vector<std::string>{} : std::move(warnings_);
+    lines.insert(lines.end(), problems_.begin(), problems_.end());
+    lines.insert(lines.end(), out.diagnostics.begin(), out.diagnostics.end());
+    out.diagnostics = std::move(lines);
+    return out;
+  }
+
+ private:
+  Mode mode_;
+  std::optional<Outcome> failure_;
+  std::vector<std::string> problems_;
+  std::vector<std::string> warnings_;
 };
 
-// Prepares the exports that the command line asks for; nothing when one cannot be
-// begun, with `diagnostic` saying why. Each is made beside its target as the listing is,
-// and none is told anything yet.
-std::optional<std::vector<std::unique_ptr<ExportFile>>> begin_exports(const CommandLine& line, Exports& exports,
-                                                                      std::string& diagnostic) {
-  std::vector<std::unique_ptr<ExportFile>> files;
-  const auto begin = [&](const std::optional<std::string>& path) -> ExportFile* {
-    std::string dos_path = host::dos_path_from_argument(*path);
-    host::Result<host::Writer> writer = host::Writer::replacing(dos_path);
-    if (!writer) {
-      diagnostic = failure_line("create", dos_path, writer);
-      return nullptr;
-    }
-    files.push_back(std::make_unique<ExportFile>(std::move(dos_path), std::move(writer).value()));
-    return files.back().get();
+// One output of a run: the listing or a file of an option. In a run its file is made
+// beside its target and takes the target's place only when the whole run has ended well;
+// in a check only its place is looked at.
+struct PlannedOutput {
+  using Make = std::unique_ptr<publish::Output> (*)(publish::TextOut& out, const CommandLine& line);
+
+  std::string path;  // as the host's paths are written
+  Make make;
+  std::optional<host::Writer> writer;
+  std::unique_ptr<publish::TextOut> out;
+  std::unique_ptr<publish::TextOut> utf8;  // the UTF-8 copy's transcoding, before `out`
+
+  // The file that a run would replace.
+  std::optional<host::FileId> target() const { return writer ? writer->target() : host::file_id(path); }
+};
+
+std::unique_ptr<publish::Output> make_listing(publish::TextOut& out, const CommandLine&) {
+  return std::make_unique<ListingOutput>(out);
+}
+
+std::unique_ptr<publish::Output> make_json(publish::TextOut& out, const CommandLine&) {
+  return std::make_unique<publish::JsonExport>(out);
+}
+
+std::unique_ptr<publish::Output> make_page(publish::TextOut& out, const CommandLine& line) {
+  return std::make_unique<publish::HtmlExport>(out, line.title.value_or(std::string(kDefaultTitle)));
+}
+
+// The UTF-8 copy is the listing, its bytes turned into glyphs on their way out.
+std::unique_ptr<publish::Output> make_utf8_copy(publish::TextOut& out, const CommandLine&) {
+  return std::make_unique<ListingOutput>(out);
+}
+
+// Every output that the run writes, the listing first, in the order they are put in place.
+std::vector<PlannedOutput> planned_outputs(const CommandLine& line, const std::string& listing_path) {
+  std::vector<PlannedOutput> planned;
+  const auto add = [&](std::string path, PlannedOutput::Make make) {
+    planned.push_back({std::move(path), make, std::nullopt, nullptr, nullptr});
   };
-  if (line.json_path) {
-    ExportFile* file = begin(line.json_path);
-    if (file == nullptr) return std::nullopt;
-    exports.add(std::make_unique<JsonExport>(file->out));
+  if (!listing_path.empty()) add(listing_path, make_listing);
+  if (line.json_path) add(host::dos_path_from_argument(*line.json_path), make_json);
+  if (line.html_path) add(host::dos_path_from_argument(*line.html_path), make_page);
+  if (line.utf8_path) add(host::dos_path_from_argument(*line.utf8_path), make_utf8_copy);
+  return planned;
+}
+
+// Begins every output: in a run its writer, in a check the question whether it could be.
+// False when the walk ends.
+bool begin_outputs(std::vector<PlannedOutput>& planned, const CommandLine& line, publish::Outputs& outputs,
+                   Findings& found) {
+  for (PlannedOutput& output : planned) {
+    if (found.checking()) {
+      if (host::Result<bool> writable = host::check_output(output.path); !writable) {
+        found.problem(kOutputNotOpened, failure_line("create", output.path, writable));
+      }
+      continue;
+    }
+    host::Result<host::Writer> writer = host::Writer::replacing(output.path);
+    if (!writer) return !found.problem(kOutputNotOpened, failure_line("create", output.path, writer));
+    output.writer.emplace(std::move(writer).value());
+    output.out = std::make_unique<publish::WriterOut>(*output.writer);
+    publish::TextOut* out = output.out.get();
+    if (output.make == make_utf8_copy) {
+      output.utf8 = std::make_unique<publish::Utf8Out>(*output.out);
+      out = output.utf8.get();
+    }
+    outputs.add(output.make(*out, line));
   }
-  if (line.html_path) {
-    ExportFile* file = begin(line.html_path);
-    if (file == nullptr) return std::nullopt;
-    exports.add(std::make_unique<HtmlExport>(file->out, line.title.value_or(std::string(kDefaultTitle))));
+  return true;
+}
+
+// No output may replace one of the files the run reads, by any spelling or link, nor go
+// where another output goes. False when the walk ends.
+bool guard_outputs(const std::vector<PlannedOutput>& planned, const records::DataFiles& data,
+                   std::initializer_list<std::optional<host::FileId>> inputs, std::vector<OutputPlace>& places,
+                   Findings& found) {
+  for (const PlannedOutput& output : planned) {
+    const std::optional<host::FileId> target = output.target();
+    const OutputPlace place = place_of(output.path, target);
+    if (records::is_bbs_input(target, output.path, data, inputs)) {
+      if (found.problem(kOutputNotOpened, is_an_input_line(output.path))) return false;
+    } else if (is_taken(place, places)) {
+      if (found.problem(kOutputNotOpened, is_taken_line(output.path))) return false;
+    }
+    places.push_back(place);
   }
-  if (line.utf8_path) {
-    ExportFile* file = begin(line.utf8_path);
-    if (file == nullptr) return std::nullopt;
-    exports.add(std::make_unique<Utf8Export>(file->out));
+  return true;
+}
+
+// The first output whose writes failed, told with its path and the host's reason.
+std::optional<std::string> write_failure(const std::vector<PlannedOutput>& planned) {
+  for (const PlannedOutput& output : planned) {
+    if (output.writer && output.writer->error() != 0) {
+      return failure_line("write", output.path, output.writer->error(), output.writer->failure());
+    }
   }
-  return files;
+  return std::nullopt;
 }
 
 void show_banner(console::Console& console) {
@@ -116,133 +219,141 @@ void show_area_line(console::Console& console, std::string_view dir_file_name) {
   console.print("Files:");
 }
 
-// A run on the configuration file that the command line names, from its opening to the
-// last area. The listing and each export go to a new file that takes the old one's place
-// only when the run has ended well, so callers download the last whole listing (and
-// visitors see the last whole page) while this one is made, and a run that fails leaves
-// them.
-Outcome run_listing(const CommandLine& command_line, console::Console& console, std::vector<std::string>& warnings) {
-  const std::string config_path = host::dos_path_from_argument(command_line.config_path);
-  host::Result<host::File> config_file = host::File::open_existing(config_path, host::Access::in_order);
-  if (!config_file) return failed("Error opening CFG file.", failure_line("open", config_path, config_file));
-  ConfigLines config(std::move(config_file).value(), command_line.config_path);
-  const records::DataFiles data = records::DataFiles::of_data_path(config.next());
-  const std::string listing_path = config.next();
-
-  // A configuration of fewer than two lines names no listing, which no host can make.
-  if (listing_path.empty()) return failed("Error opening output file.", config.names_no_listing());
-  host::Result<host::Writer> listing = host::Writer::replacing(listing_path);
-  if (!listing) return failed("Error opening output file.", failure_line("create", listing_path, listing));
-  Exports exports;
-  std::string export_failure;
-  std::optional<std::vector<std::unique_ptr<ExportFile>>> export_files =
-      begin_exports(command_line, exports, export_failure);
-  if (!export_files) return failed("Error opening output file.", std::move(export_failure));
-
-  host::Result<records::RecordFile> extended =
-      records::RecordFile::open(data.extended(), records::kExtendedRecordSize, records::OpenMode::read_only_deny_none);
-  if (!extended) return failed("Error opening EXTENDED.DAT", failure_line("open", data.extended(), extended));
-  host::Result<records::RecordFile> areas =
-      records::RecordFile::open(data.fbases(), records::kAreaRecordSize, records::OpenMode::read_only_deny_none);
-  if (!areas) return failed("Error opening FBASES.DAT", failure_line("open", data.fbases(), areas));
-  // A listing path that names one of the files the run reads, by any spelling or link,
-  // would destroy it. The same holds for every export, which must not take the listing's
-  // place or another export's either.
-  const std::optional<host::FileId> target = listing->target();
-  if (records::is_bbs_input(target, listing_path, data, {config.id(), extended->id(), areas->id()})) {
-    return failed("Error opening output file.", is_an_input_line(listing_path));
-  }
-  std::vector<OutputPlace> places = {place_of(listing_path, target)};
-  for (const auto& file : *export_files) {
-    const std::optional<host::FileId> export_target = file->writer.target();
-    const OutputPlace place = place_of(file->path, export_target);
-    if (records::is_bbs_input(export_target, file->path, data, {config.id(), extended->id(), areas->id()})) {
-      return failed("Error opening output file.", is_an_input_line(file->path));
-    }
-    if (is_taken(place, places)) return failed("Error opening output file.", is_taken_line(file->path));
-    places.push_back(place);
-  }
-  // The first output whose writes failed, told with its path and the host's reason.
-  const auto write_failure = [&]() -> std::optional<std::string> {
-    if (listing->error() != 0) return failure_line("write", listing_path, listing->error(), listing->failure());
-    for (const auto& file : *export_files) {
-      if (file->writer.error() != 0) {
-        return failure_line("write", file->path, file->writer.error(), file->writer.failure());
-      }
-    }
-    return std::nullopt;
-  };
-
-  show_banner(console);
-  exports.begin_listing();
-
+// The configuration's area lines, from the third to the first empty one: each area's
+// record read, and in a run its section written; in a check its .DIR file opened and
+// looked at. `areas` is nothing where FBASES.DAT did not open (a check's problem told
+// already): the lines are read on, for the warnings after them. False when the walk ends.
+bool walk_areas(ConfigLines& config, const records::DataFiles& data, records::RecordFile* areas,
+                records::RecordFile* extended, const std::vector<OutputPlace>& places, console::Console& console,
+                publish::Outputs& outputs, Findings& found) {
   std::array<std::byte, records::kAreaRecordSize> area_raw{};
   for (std::string line = config.next(); !line.empty(); line = config.next()) {
+    if (areas == nullptr) continue;
     const std::int16_t area_number = parse_area_number(line);
     // A number that names no complete area record is no area: it is passed over rather
     // than listed under whatever record was read before it.
     if (area_number < 0) {
-      warnings.push_back(config.area_not_there(area_number, areas->record_count()));
+      found.warn(config.area_not_there(area_number, areas->record_count()));
       continue;
     }
     const records::RecordRead got = areas->read_record(static_cast<std::uint32_t>(area_number), area_raw);
     if (got.failed()) {
-      return failed("Error reading FBASES.DAT", failure_line("read", data.fbases(), got.error, areas->failure()));
+      if (found.problem(kFbasesNotRead, failure_line("read", data.fbases(), got.error, areas->failure()))) {
+        return false;
+      }
+      areas = nullptr;
+      continue;
     }
     if (!got.whole()) {
-      warnings.push_back(config.area_not_there(area_number, areas->record_count()));
+      found.warn(config.area_not_there(area_number, areas->record_count()));
       continue;
     }
     const records::AreaRecord area = records::decode_area_record(area_raw);
     const std::string area_name = std::string(shown_text(area.area_name));
     const std::string dir_file_name = records::dir_file_name(shown_text(area.dir_name));
-    show_area_line(console, dir_file_name);
+    if (!found.checking()) show_area_line(console, dir_file_name);
 
     // The first area whose .DIR file does not open ends the run; its line on the screen
     // and the message show the sysop where it stopped.
     const std::string dir_path = data.dir_file(dir_file_name);
-    host::Result<records::RecordFile> dir_file =
-        records::RecordFile::open(dir_path, records::kFileRecordSize, records::OpenMode::read_only_deny_none);
-    if (!dir_file) return failed_on("Error opening ", dir_file_name, failure_line("open", dir_path, dir_file));
-    // A .DIR file that reaches the listing by a path of its own (a link from elsewhere).
-    if (is_taken({dir_file->id(), std::nullopt, {}}, places)) {
-      return failed("Error opening output file.", is_an_input_line(dir_path));
+    host::Result<records::RecordFile> dir_file = data.open_dir_file(dir_file_name);
+    if (!dir_file) {
+      if (found.dir_problem(kDirNotOpened, dir_file_name, failure_line("open", dir_path, dir_file))) return false;
+      continue;
     }
-    exports.begin_area({.number = area_number, .name = area_name, .dir_file = dir_file_name});
-    switch (write_area_section(listing.value(), area_name, dir_file.value(), extended.value(), console, exports)) {
+    // A .DIR file that reaches an output by a path of its own (a link from elsewhere).
+    if (is_taken({dir_file->id(), std::nullopt, {}}, places)) {
+      if (found.problem(kOutputNotOpened, is_an_input_line(dir_path))) return false;
+      continue;
+    }
+    if (found.checking()) continue;
+
+    outputs.begin_area({.number = area_number, .name = area_name, .dir_file = dir_file_name});
+    switch (write_area_files(dir_file.value(), *extended, console, outputs)) {
       case SectionEnd::complete: break;
       case SectionEnd::dir_read_failed:
-        return failed_on("Error reading ", dir_file_name,
-                         failure_line("read", dir_path, host::kGeneralFailure, dir_file->failure()));
+        found.dir_problem(kDirNotRead, dir_file_name,
+                          failure_line("read", dir_path, host::kGeneralFailure, dir_file->failure()));
+        return false;
       case SectionEnd::extended_read_failed:
-        return failed("Error reading EXTENDED.DAT",
+        found.problem(kExtendedNotRead,
                       failure_line("read", data.extended(), host::kGeneralFailure, extended->failure()));
+        return false;
     }
     dir_file->close();
-    if (std::optional<std::string> failure = write_failure()) return failed("Error writing output file.", *failure);
+  }
+  return true;
+}
+
+// Every output written out whole, then each put in its target's place. A run that fails
+// before this leaves all the older ones as they were.
+bool finish_outputs(std::vector<PlannedOutput>& planned, Findings& found) {
+  for (PlannedOutput& output : planned) output.writer->flush();
+  if (std::optional<std::string> failure = write_failure(planned)) {
+    return !found.problem(kOutputNotWritten, std::move(*failure));
+  }
+  for (PlannedOutput& output : planned) {
+    // FIXME: a failure here, after an earlier output is in place, cannot put that one
+    // back; only the last step (sync and rename) of one file is left to fail by now.
+    if (output.writer->finish() != 0) return !found.problem(kOutputNotWritten, *write_failure(planned));
+  }
+  return true;
+}
+
+// The one walk of a run and of a check, over the configuration file that the command line
+// names: every file that a run opens is opened here, in the run's order, and every
+// decision about them is made here, so a check cannot tell 0 where the run then fails.
+void walk(const CommandLine& command_line, console::Console& console, Findings& found) {
+  const std::string config_path = host::dos_path_from_argument(command_line.config_path);
+  host::Result<host::File> config_file = host::File::open_existing(config_path, host::Access::in_order);
+  if (!config_file) {
+    // Nothing else can be looked at without it, in a check either.
+    found.problem(kConfigNotOpened, failure_line("open", config_path, config_file));
+    return;
+  }
+  ConfigLines config(std::move(config_file).value(), command_line.config_path);
+  const records::DataFiles data = records::DataFiles::of_data_path(config.next());
+  const std::string listing_path = config.next();
+
+  // A configuration of fewer than two lines names no listing, which no host can make.
+  if (listing_path.empty() && found.problem(kOutputNotOpened, config.names_no_listing())) return;
+  std::vector<PlannedOutput> planned = planned_outputs(command_line, listing_path);
+  publish::Outputs outputs;
+  if (!begin_outputs(planned, command_line, outputs, found)) return;
+
+  host::Result<records::RecordFile> extended = data.open_extended();
+  if (!extended && found.problem(kExtendedNotOpened, failure_line("open", data.extended(), extended))) return;
+  host::Result<records::RecordFile> areas = data.open_fbases();
+  if (!areas && found.problem(kFbasesNotOpened, failure_line("open", data.fbases(), areas))) return;
+
+  std::vector<OutputPlace> places;
+  const std::optional<host::FileId> extended_id = extended ? extended->id() : std::nullopt;
+  const std::optional<host::FileId> areas_id = areas ? areas->id() : std::nullopt;
+  if (!guard_outputs(planned, data, {config.id(), extended_id, areas_id}, places, found)) return;
+
+  if (!found.checking()) {
+    show_banner(console);
+    outputs.begin_listing();
+  }
+  if (!walk_areas(config, data, areas ? &areas.value() : nullptr, extended ? &extended.value() : nullptr, places,
+                  console, outputs, found)) {
+    return;
   }
   if (config.read_error() != 0) {
-    return failed("Error reading CFG file.", failure_line("read", config_path, config.read_error(), config.failure()));
+    if (found.problem(kConfigNotRead, failure_line("read", config_path, config.read_error(), config.failure()))) {
+      return;
+    }
+  } else if (std::optional<std::string> unread = config.lines_after_the_end()) {
+    // The areas after an empty line are never listed; the sysop hears of it.
+    found.warn(std::move(*unread));
   }
-  // The areas after an empty line are never listed; the sysop hears of it.
-  if (std::optional<std::string> unread = config.lines_after_the_end()) warnings.push_back(std::move(*unread));
-  exports.end_listing();
+  if (found.checking()) return;
 
+  outputs.end_listing();
   extended->close();
   areas->close();
-  // Every output is written out whole before the first takes its target's place, so a
-  // full disk leaves all the older ones as they were.
-  listing->flush();
-  for (const auto& file : *export_files) file->writer.flush();
-  if (std::optional<std::string> failure = write_failure()) return failed("Error writing output file.", *failure);
-  if (listing->finish() != 0) return failed("Error writing output file.", *write_failure());
-  for (const auto& file : *export_files) {
-    // FIXME: a failure here, after the listing is in place, cannot put it back; only the
-    // last step (sync and rename) of one file is left to fail by now.
-    if (file->writer.finish() != 0) return failed("Error writing output file.", *write_failure());
-  }
+  if (!finish_outputs(planned, found)) return;
   console.flush();
-  return {0, {}};
 }
 
 }  // namespace
@@ -261,14 +372,9 @@ Outcome run(std::span<const std::string> args, console::Console& console) {
     case Action::configure: return run_wizard(console);
     case Action::list: break;
   }
-  if (parsed.command_line->check) return check_setup(*parsed.command_line);
-  // Warnings go out with the run's end, whatever it is, before the failure that ended it.
-  std::vector<std::string> warnings;
-  Outcome outcome = run_listing(*parsed.command_line, console, warnings);
-  if (!parsed.command_line->quiet) {
-    outcome.diagnostics.insert(outcome.diagnostics.begin(), warnings.begin(), warnings.end());
-  }
-  return outcome;
+  Findings found(parsed.command_line->check ? Mode::check : Mode::run);
+  walk(*parsed.command_line, console, found);
+  return std::move(found).outcome(parsed.command_line->quiet);
 }
 
 }  // namespace lister

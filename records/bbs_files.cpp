@@ -1,5 +1,7 @@
 #include "records/bbs_files.h"
 
+#include "records/layouts.h"
+
 #include "host/paths.h"
 
 namespace records {
@@ -17,6 +19,18 @@ DataFiles DataFiles::of_data_folder(std::string_view folder) {
 std::string DataFiles::fbases() const { return prefix_ + (upper_case_ ? "FBASES.DAT" : "fbases.dat"); }
 std::string DataFiles::extended() const { return prefix_ + (upper_case_ ? "EXTENDED.DAT" : "extended.dat"); }
 std::string DataFiles::dir_file(std::string_view dir_file_name) const { return prefix_ + std::string(dir_file_name); }
+host::Result<RecordFile> DataFiles::open_fbases() const {
+  return RecordFile::open(fbases(), kAreaRecordSize, OpenMode::read_only_deny_none);
+}
+
+host::Result<RecordFile> DataFiles::open_extended() const {
+  return RecordFile::open(extended(), kExtendedRecordSize, OpenMode::read_only_deny_none);
+}
+
+host::Result<RecordFile> DataFiles::open_dir_file(std::string_view dir_file_name) const {
+  return RecordFile::open(dir_file(dir_file_name), kFileRecordSize, OpenMode::read_only_deny_none);
+}
+
 std::string_view DataFiles::dir_folder() const { return host::dos_folder_of(prefix_); }
 
 std::string dir_file_name(std::string_view dir_name) {

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "host/file_identity.h"
+#include "host/result.h"
+#include "records/record_file.h"
 
 namespace records {
 
@@ -35,6 +37,11 @@ class DataFiles {
   std::string dir_file(std::string_view dir_file_name) const;
   /// The folder that holds the .DIR files, as a BBS path ("" for the current folder).
   std::string_view dir_folder() const;
+
+  /// The data files opened to be read as records, the one way either program opens them.
+  host::Result<RecordFile> open_fbases() const;
+  host::Result<RecordFile> open_extended() const;
+  host::Result<RecordFile> open_dir_file(std::string_view dir_file_name) const;
 
  private:
   DataFiles(std::string prefix, bool upper_case) : prefix_(std::move(prefix)), upper_case_(upper_case) {}

@@ -1,10 +1,10 @@
-#include "lister/export_text.h"
+#include "publish/text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace lister {
+namespace publish {
 namespace {
 
 // Expected texts are the glyphs as Unicode names them, written out in UTF-8 here.
@@ -77,4 +77,4 @@ TEST(ExportText, TheTitleStaysValidUtf8WithoutMarkupOrControls) {
 }
 
 }  // namespace
-}  // namespace lister
+}  // namespace publish

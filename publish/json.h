@@ -15,11 +15,11 @@
 #include <cstdint>
 #include <string>
 
-#include "lister/export.h"
+#include "publish/output.h"
 
-namespace lister {
+namespace publish {
 
-class JsonExport final : public Export {
+class JsonExport final : public Output {
  public:
   explicit JsonExport(TextOut& out) : out_(out) {}
   void begin_listing() override;
@@ -39,4 +39,4 @@ class JsonExport final : public Export {
   std::uint64_t total_files_ = 0;
 };
 
-}  // namespace lister
+}  // namespace publish

@@ -1,8 +1,8 @@
-#include "lister/json_export.h"
+#include "publish/json.h"
 
-#include "lister/export_text.h"
+#include "publish/text.h"
 
-namespace lister {
+namespace publish {
 void JsonExport::send() {
   out_.write(text_);
   text_.clear();
@@ -65,4 +65,4 @@ void JsonExport::end_listing() {
   send();
 }
 
-}  // namespace lister
+}  // namespace publish

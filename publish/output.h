@@ -1,5 +1,5 @@
-// The file list as it is read, handed to the exports (JSON, HTML, UTF-8) beside the
-// listing, so that every record is read once for all of them.
+// The file list as it is read, handed to every output of a run (the listing, its UTF-8
+// copy, the JSON, the page) in turn, so that every record is read once for all of them.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +11,10 @@
 
 #include "host/writer.h"
 
-namespace lister {
+namespace publish {
 
-/// Where an export's text goes: in a run the export's buffered host::Writer, whose first
-/// failure the run asks for at the end; in a test or the fuzzer, a string.
+/// Where an output's text goes: in a run the output's buffered host::Writer, whose first
+/// failure the run asks for after each section; in a test or the fuzzer, a string.
 class TextOut {
  public:
   virtual ~TextOut() = default;
@@ -28,6 +28,18 @@ class WriterOut final : public TextOut {
 
  private:
   host::Writer& writer_;
+};
+
+/// The glyphs, in UTF-8, of the code-page-437 text it is given (CR and LF stay line ends),
+/// passed on to `out`: the listing read on a UTF-8 terminal as on the PC's screen.
+class Utf8Out final : public TextOut {
+ public:
+  explicit Utf8Out(TextOut& out) : out_(out) {}
+  void write(std::string_view cp437) override;
+
+ private:
+  TextOut& out_;
+  std::string text_;
 };
 
 class StringOut final : public TextOut {
@@ -60,12 +72,12 @@ struct AreaTotals {
   std::uint32_t files = 0;
 };
 
-/// One export, written as the run goes: nothing of a file is kept after `add_file`. The
+/// One output, written as the run goes: nothing of a file is kept after `add_file`. The
 /// run calls `begin_listing` once, then for each section `begin_area`, `add_file` for each
 /// file and `end_area`, and `end_listing` after the last section.
-class Export {
+class Output {
  public:
-  virtual ~Export() = default;
+  virtual ~Output() = default;
   virtual void begin_listing() = 0;
   virtual void begin_area(const ListedArea& area) = 0;
   virtual void add_file(const ListedFile& file) = 0;
@@ -73,28 +85,28 @@ class Export {
   virtual void end_listing() = 0;
 };
 
-/// The exports of one run, each told the same in turn. A run without any is told nothing.
-class Exports {
+/// The outputs of one run, each told the same in turn.
+class Outputs {
  public:
-  void add(std::unique_ptr<Export> export_) { exports_.push_back(std::move(export_)); }
+  void add(std::unique_ptr<Output> output) { outputs_.push_back(std::move(output)); }
   void begin_listing() {
-    for (auto& e : exports_) e->begin_listing();
+    for (auto& o : outputs_) o->begin_listing();
   }
   void begin_area(const ListedArea& area) {
-    for (auto& e : exports_) e->begin_area(area);
+    for (auto& o : outputs_) o->begin_area(area);
   }
   void add_file(const ListedFile& file) {
-    for (auto& e : exports_) e->add_file(file);
+    for (auto& o : outputs_) o->add_file(file);
   }
   void end_area(const AreaTotals& totals) {
-    for (auto& e : exports_) e->end_area(totals);
+    for (auto& o : outputs_) o->end_area(totals);
   }
   void end_listing() {
-    for (auto& e : exports_) e->end_listing();
+    for (auto& o : outputs_) o->end_listing();
   }
 
  private:
-  std::vector<std::unique_ptr<Export>> exports_;
+  std::vector<std::unique_ptr<Output>> outputs_;
 };
 
-}  // namespace lister
+}  // namespace publish

@@ -1,8 +1,8 @@
-#include "lister/html_export.h"
+#include "publish/html.h"
 
-#include "lister/export_text.h"
+#include "publish/text.h"
 
-namespace lister {
+namespace publish {
 namespace {
 
 // Readable on a phone (the table scrolls sideways rather than squeezing the names), in
@@ -102,4 +102,4 @@ void HtmlExport::end_listing() {
   send();
 }
 
-}  // namespace lister
+}  // namespace publish

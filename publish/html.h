@@ -18,11 +18,11 @@
 #include <string>
 #include <string_view>
 
-#include "lister/export.h"
+#include "publish/output.h"
 
-namespace lister {
+namespace publish {
 
-class HtmlExport final : public Export {
+class HtmlExport final : public Output {
  public:
   /// `title` is UTF-8, as the command line gives it.
   HtmlExport(TextOut& out, std::string_view title) : out_(out), title_(title) {}
@@ -44,4 +44,4 @@ class HtmlExport final : public Export {
   std::uint64_t total_files_ = 0;
 };
 
-}  // namespace lister
+}  // namespace publish

@@ -1,11 +1,12 @@
-#include "lister/export_text.h"
+#include "publish/text.h"
+#include "publish/output.h"
 
 #include <array>
 #include <cstring>
 
 #include "host/cp437.h"
 
-namespace lister {
+namespace publish {
 namespace {
 
 // A byte's text in the output. Most bytes of a BBS's texts are ASCII letters that stay as
@@ -139,4 +140,14 @@ void append_html_utf8(std::string& out, std::string_view utf8) {
   }
 }
 
-}  // namespace lister
+}  // namespace publish
+
+namespace publish {
+
+void Utf8Out::write(std::string_view cp437) {
+  text_.clear();
+  append_utf8_listing(text_, cp437);
+  out_.write(text_);
+}
+
+}  // namespace publish

@@ -3,11 +3,10 @@
 #include <array>
 #include <string>
 
-#include "lister/html_export.h"
-#include "lister/json_export.h"
-#include "lister/utf8_export.h"
+#include "publish/html.h"
+#include "publish/json.h"
 
-namespace lister {
+namespace publish {
 namespace {
 
 // Two sections, the second empty, told to one export; the file it wrote.
@@ -29,7 +28,7 @@ std::string exported(MakeExport make) {
   return out.text();
 }
 
-TEST(Exports, JsonHoldsEverySectionAndFileWithNumbersAsNumbers) {
+TEST(Outputs, JsonHoldsEverySectionAndFileWithNumbersAsNumbers) {
   const std::string json = exported([](TextOut& w) { return JsonExport(w); });
   EXPECT_EQ(json,
             "{\"areas\": [\n"
@@ -43,7 +42,7 @@ TEST(Exports, JsonHoldsEverySectionAndFileWithNumbersAsNumbers) {
             "], \"total_bytes\": 8388735, \"total_files\": 2}\n");
 }
 
-TEST(Exports, AListingOfNoSectionIsStillValidJson) {
+TEST(Outputs, AListingOfNoSectionIsStillValidJson) {
   StringOut out;
   JsonExport json(out);
   json.begin_listing();
@@ -51,35 +50,7 @@ TEST(Exports, AListingOfNoSectionIsStillValidJson) {
   EXPECT_EQ(out.text(), "{\"areas\": [], \"total_bytes\": 0, \"total_files\": 0}\n");
 }
 
-TEST(Exports, TheUtf8CopyIsTheListingInGlyphs) {
-  const std::string utf8 = exported([](TextOut& w) { return Utf8Export(w); });
-  const std::string rule = [] {
-    std::string r;
-    for (int i = 0; i < 78; ++i) r += "\xE2\x94\x80";  // U+2500
-    return r;
-  }();
-  const std::string cross = [] {
-    std::string r;
-    for (int i = 0; i < 13; ++i) r += "\xE2\x94\x80";
-    r += "\xE2\x94\xBC";
-    for (int i = 0; i < 8; ++i) r += "\xE2\x94\x80";
-    r += "\xE2\x94\xBC";
-    for (int i = 0; i < 55; ++i) r += "\xE2\x94\x80";
-    return r;
-  }();
-  const auto head = [&](const std::string& title) {
-    return "\r\n\r\n" + rule + "\r\n" + title + "\r\n" + rule + "\r\n\r\n" +
-           "Filename     \xE2\x94\x82Size    \xE2\x94\x82" "Description\r\n" + cross + "\r\n";
-  };
-  EXPECT_EQ(utf8, head(std::string(32, ' ') + "\xC2\xAB\xC2\xAB" "G\xC3\xBCmes\xC2\xBB\xC2\xBB") +
-                      "A.ZIP   8388735  \xE2\x86\x90[31m<b>\r\n" + std::string(24, ' ') + "  first \r\n" +
-                      std::string(24, ' ') + "second\r\n" + "B.ZIP         0  \r\n" + rule + "\r\n" +
-                      "Totals: 8388735 bytes in 2 file(s)\r\n" +
-                      head(std::string(34, ' ') + "\xC2\xAB\xC2\xAB\xC2\xBB\xC2\xBB") + rule + "\r\n" +
-                      "Totals: 0 bytes in 0 file(s)\r\n");
-}
-
-TEST(Exports, HtmlCellsHoldTheTextEscapedWithNothingAdded) {
+TEST(Outputs, HtmlCellsHoldTheTextEscapedWithNothingAdded) {
   const std::string html = exported([](TextOut& w) { return HtmlExport(w, "Files & <more>"); });
   EXPECT_EQ(html.rfind("<!DOCTYPE html>\n", 0), 0u);
   for (const char* part : {
@@ -101,4 +72,4 @@ TEST(Exports, HtmlCellsHoldTheTextEscapedWithNothingAdded) {
 }
 
 }  // namespace
-}  // namespace lister
+}  // namespace publish

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace lister {
+namespace publish {
 
 /// A number in decimal, as JSON and the page write sizes, totals and counts.
 template <class Number>
@@ -33,4 +33,4 @@ void append_html_text(std::string& out, std::string_view cp437);
 /// characters and bytes that are no UTF-8 become U+FFFD, so the page stays valid UTF-8.
 void append_html_utf8(std::string& out, std::string_view utf8);
 
-}  // namespace lister
+}  // namespace publish
