@@ -19,6 +19,7 @@
 #include "lister/diagnostics.h"
 #include "lister/listing_format.h"
 #include "lister/listing_output.h"
+#include "lister/messages.h"
 #include "lister/output_places.h"
 #include "lister/wizard.h"
 #include "publish/html.h"
@@ -33,18 +34,7 @@ namespace {
 
 constexpr int kFilesColumn = 35;
 
-// The messages on standard output, as the sysop's scripts know them. A .DIR file's
-// messages carry its name behind "Error opening " and "Error reading ".
-constexpr std::string_view kConfigNotOpened = "Error opening CFG file.";
-constexpr std::string_view kConfigNotRead = "Error reading CFG file.";
-constexpr std::string_view kOutputNotOpened = "Error opening output file.";
-constexpr std::string_view kOutputNotWritten = "Error writing output file.";
-constexpr std::string_view kExtendedNotOpened = "Error opening EXTENDED.DAT";
-constexpr std::string_view kExtendedNotRead = "Error reading EXTENDED.DAT";
-constexpr std::string_view kFbasesNotOpened = "Error opening FBASES.DAT";
-constexpr std::string_view kFbasesNotRead = "Error reading FBASES.DAT";
-constexpr std::string_view kDirNotOpened = "Error opening ";
-constexpr std::string_view kDirNotRead = "Error reading ";
+using namespace message;
 
 Outcome usage() {
   std::string text(kBanner);

@@ -9,15 +9,13 @@
 #include "host/writer.h"
 #include "lister/diagnostics.h"
 #include "lister/listing_format.h"
+#include "lister/messages.h"
 #include "records/bbs_files.h"
 #include "records/layouts.h"
 #include "records/record_file.h"
 
 namespace lister {
 namespace {
-
-constexpr std::string_view kOpenFailed = "Error opening configuration file!";
-constexpr std::string_view kWriteFailed = "Error writing configuration file!";
 
 // Both "\" and "/" separate folders in the paths the lister opens, so a data path typed
 // with either at its end already ends in a separator.
@@ -56,7 +54,7 @@ Outcome run_wizard(console::Console& console) {
   const console::TypedLine config_name = console.read_line();
   if (config_name.broken_off()) return broken_off(config_name);
   host::Result<host::Writer> config = host::Writer::replacing(config_name.text);
-  if (!config) return failed(kOpenFailed, failure_line("create", config_name.text, config));
+  if (!config) return failed(message::kNewConfigNotOpened, failure_line("create", config_name.text, config));
 
   console.print("\r\nEnter the path to your Renegade data files:\r\n");
   const console::TypedLine data_answer = console.read_line();
@@ -66,17 +64,16 @@ Outcome run_wizard(console::Console& console) {
   const records::DataFiles data = records::DataFiles::of_data_path(data_path);
   // A configuration file made over one of the BBS's data files would destroy it.
   if (records::is_bbs_input(config->target(), config_name.text, data)) {
-    return failed(kOpenFailed, is_an_input_line(config_name.text));
+    return failed(message::kNewConfigNotOpened, is_an_input_line(config_name.text));
   }
   // The first failed write of the file, with its path and the host's reason.
   const auto write_failed = [&] {
-    return failed(kWriteFailed, failure_line("write", config_name.text, config->error(), config->failure()));
+    return failed(message::kNewConfigNotWritten, failure_line("write", config_name.text, config->error(), config->failure()));
   };
   if (write_line(config.value(), data_path) != 0) return write_failed();
 
-  host::Result<records::RecordFile> areas =
-      records::RecordFile::open(data.fbases(), records::kAreaRecordSize, records::OpenMode::read_only_deny_none);
-  if (!areas) return failed("Error opening FBASES.DAT", failure_line("open", data.fbases(), areas));
+  host::Result<records::RecordFile> areas = data.open_fbases();
+  if (!areas) return failed(message::kFbasesNotOpened, failure_line("open", data.fbases(), areas));
 
   console.print("\r\nEnter the path and filename of the file listing you wish to create:\r\n");
   const console::TypedLine listing_path = console.read_line();
@@ -90,7 +87,7 @@ Outcome run_wizard(console::Console& console) {
     // are not asked about.
     const records::RecordRead got = areas->read_record(i, raw);
     if (got.failed()) {
-      return failed("Error reading FBASES.DAT", failure_line("read", data.fbases(), got.error, areas->failure()));
+      return failed(message::kFbasesNotRead, failure_line("read", data.fbases(), got.error, areas->failure()));
     }
     if (!got.whole()) break;
     console.clear_screen();
