@@ -1,48 +1,54 @@
 #include "lister/command_line.h"
 
+#include <algorithm>
+
+#include "host/diagnostic.h"
+
 namespace lister {
 namespace {
 
-/// One option of the command line. A value option takes "=VALUE" into its field, a switch
-/// sets its flag; any other answers at once with its action (help, version).
+/// One option of the command line, and its lines in the help text. A value option takes
+/// "=VALUE" into its field, a switch sets its flag; any other answers at once with its
+/// action (help, version).
 struct Option {
   std::string_view name;
   std::optional<std::string> CommandLine::*value = nullptr;
   Action action = Action::list;
   bool listing_only = false;  // about the listing run, which /C is not
   bool CommandLine::*flag = nullptr;
+  std::string_view shown = {};  // the help's left column: "--json=PATH"; empty for an alias
+  std::string_view help = {};   // its right column, lines ended by "\n"
 };
 
 constexpr Option kOptions[] = {
-    {"--json", &CommandLine::json_path, Action::list, true},
-    {"--html", &CommandLine::html_path, Action::list, true},
-    {"--utf8", &CommandLine::utf8_path, Action::list, true},
-    {"--title", &CommandLine::title, Action::list, true},
-    {"--check", nullptr, Action::list, true, &CommandLine::check},
-    {"--quiet", nullptr, Action::list, true, &CommandLine::quiet},
-    {"--help", nullptr, Action::help},
+    {"--json", &CommandLine::json_path, Action::list, true, nullptr, "--json=PATH",
+     "also write the file list as JSON, for scripts\n"},
+    {"--html", &CommandLine::html_path, Action::list, true, nullptr, "--html=PATH", "also write it as a web page\n"},
+    {"--utf8", &CommandLine::utf8_path, Action::list, true, nullptr, "--utf8=PATH",
+     "also write the listing as UTF-8 text\n"},
+    {"--title", &CommandLine::title, Action::list, true, nullptr, "--title=TEXT",
+     "the web page's title (default \"File listing\")\n"},
+    {"--check", nullptr, Action::list, true, &CommandLine::check, "--check",
+     "check CONFIG, the files it names and the outputs' folders;\n"
+     "write and change nothing, tell every problem found\n"},
+    {"--quiet", nullptr, Action::list, true, &CommandLine::quiet, "--quiet",
+     "no warnings (areas skipped, lines not read), only failures\n"},
+    {"--help", nullptr, Action::help, false, nullptr, "--help, -h, /?", "show this help\n"},
     {"-h", nullptr, Action::help},
     {"/?", nullptr, Action::help},
-    {"--version", nullptr, Action::version},
+    {"--version", nullptr, Action::version, false, nullptr, "--version", "show the version\n"},
 };
 
-constexpr std::string_view kHelp =
+constexpr std::string_view kHelpStart =
     "Usage: veldrin [OPTIONS] CONFIG\n"
     "       veldrin /C\n"
     "Writes the file listing that the configuration file CONFIG describes, and\n"
     "shows its progress on the console. /C (or /c) writes a configuration file\n"
     "by dialogue instead.\n"
     "\n"
-    "Options, before or after CONFIG:\n"
-    "  --json=PATH     also write the file list as JSON, for scripts\n"
-    "  --html=PATH     also write it as a web page\n"
-    "  --utf8=PATH     also write the listing as UTF-8 text\n"
-    "  --title=TEXT    the web page's title (default \"File listing\")\n"
-    "  --check         check CONFIG, the files it names and the outputs' folders;\n"
-    "                  write and change nothing, tell every problem found\n"
-    "  --quiet         no warnings (areas skipped, lines not read), only failures\n"
-    "  --help, -h, /?  show this help\n"
-    "  --version       show the version\n"
+    "Options, before or after CONFIG:\n";
+
+constexpr std::string_view kHelpEnd =
     "  --              end of the options: the next argument is CONFIG\n"
     "\n"
     "The listing and every file of the options are replaced only when the run\n"
@@ -55,6 +61,26 @@ constexpr std::string_view kHelp =
     "mistyped command line, told on standard error; 255 Ctrl-C in the dialogue's\n"
     "text questions; 128+N ended by signal N.\n";
 
+// The help text, its options' lines made from the table.
+std::string make_help() {
+  constexpr std::size_t kHelpColumn = 18;
+  std::string text(kHelpStart);
+  for (const Option& option : kOptions) {
+    if (option.shown.empty()) continue;
+    std::string left(2, ' ');
+    left += option.shown;
+    left.resize(std::max(left.size() + 2, kHelpColumn), ' ');
+    std::string_view help = option.help;
+    for (std::size_t end; (end = help.find('\n')) != std::string_view::npos; help.remove_prefix(end + 1)) {
+      text += left;
+      text += help.substr(0, end + 1);
+      left.assign(kHelpColumn, ' ');
+    }
+  }
+  text += kHelpEnd;
+  return text;
+}
+
 bool is_option(std::string_view arg) { return (arg.size() > 1 && arg[0] == '-') || arg == "/?"; }
 
 bool is_configure_switch(std::string_view arg) { return arg == "/C" || arg == "/c"; }
@@ -62,11 +88,9 @@ bool is_configure_switch(std::string_view arg) { return arg == "/C" || arg == "/
 // The argument as the message shows it: a control byte could drive the sysop's terminal.
 std::string shown(std::string_view arg) {
   std::string out = "'";
-  for (const char c : arg) {
-    const auto byte = static_cast<unsigned char>(c);
-    out.push_back(byte < 0x20 || byte == 0x7F ? '?' : c);
-  }
-  return out + "'";
+  out += host::printable(arg);
+  out += '\'';
+  return out;
 }
 
 ParsedCommandLine error(std::string what) { return {std::nullopt, "veldrin: " + what + "; see 'veldrin --help'"}; }
@@ -134,6 +158,9 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args) {
   return {line, {}};
 }
 
-std::string_view help_text() { return kHelp; }
+std::string_view help_text() {
+  static const std::string help = make_help();
+  return help;
+}
 
 }  // namespace lister
