@@ -105,7 +105,7 @@ TEST(Diagnostics, EveryFailureOfTheListerNamesThePathTriedAndTheReason) {
        {"LISTER.CFG"}, "", {}, true, 1, "Error opening FBASES.DAT",
        "veldrin: cannot open {dir}/DATA/FBASES.DAT: Permission denied\n"},
       {".DIR missing", [](const auto& dir) { fs::remove(dir / "DATA/UTILS.DIR"); }, {"LISTER.CFG"}, "", {}, false, 1,
-       "Error opening UTILS.DIR", "veldrin: cannot open {dir}/DATA/UTILS.DIR: No such file or directory\n"},
+       "Error opening UTILS.DIR", "veldrin: LISTER.CFG line 4: area 1 (Utilities): cannot open {dir}/DATA/UTILS.DIR: No such file or directory\n"},
       {"disk full", [](const auto& dir) { configure(dir, "{dir}/DATA/", "/dev/full"); }, {"RUN.CFG"}, "", {}, false, 1,
        "Error writing output file.", "veldrin: cannot write /dev/full: disk full\n"},
       {"dialogue: configuration's folder missing", nullptr, {"/C"}, "NO/NEW.CFG\n{dir}/DATA\nOUT.TXT\nYYY", {}, false, 1,
@@ -191,7 +191,7 @@ TEST(Warnings, AreasPassedOverAndAreasAfterAnEmptyLineAreToldAndQuietSilencesThe
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "Error opening UTILS.DIR");
     EXPECT_EQ(r.err, in(dir, std::string(quiet ? "" : "veldrin: TWO.CFG line 3: area 9 is not in FBASES.DAT (3 areas); skipped\n") +
-                                 "veldrin: cannot open {dir}/DATA/UTILS.DIR: No such file or directory\n"));
+                                 "veldrin: TWO.CFG line 4: area 1 (Utilities): cannot open {dir}/DATA/UTILS.DIR: No such file or directory\n"));
   }
 }
 
@@ -238,8 +238,8 @@ TEST(Check, EveryProblemOfABrokenSetupIsToldAndNothingIsWritten) {
                                 "veldrin: cannot create {dir}/RO/files.json: Permission denied\n"
                                 "veldrin: cannot create {dir}/MENU: Is a directory\n"
                                 "veldrin: cannot open {dir}/DATA/extended.dat: No such file or directory\n"
-                                "veldrin: cannot open {dir}/DATA/UTILS.DIR: No such file or directory\n"
-                                "veldrin: cannot open {dir}/DATA/NEWUP.DIR: No such file or directory\n"));
+                                "veldrin: RUN.CFG line 4: area 1 (Utilities): cannot open {dir}/DATA/UTILS.DIR: No such file or directory\n"
+                                "veldrin: RUN.CFG line 6: area 2 (New Uploads): cannot open {dir}/DATA/NEWUP.DIR: No such file or directory\n"));
   options.cwd = dir / "MENU";
   const testkit::RunResult menu = testkit::run_program(MARBECK_PATH, {"--check", dir / "DATA"}, options);
   EXPECT_EQ(menu.exit_code, 1);

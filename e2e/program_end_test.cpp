@@ -140,7 +140,7 @@ TEST(ProgramEnd, OneStreamForBothGetsTheDiagnosticOnALineOfItsOwn) {
   e2e::make_sample_folder(dir);
   testkit::write_file(dir / "NODIR.CFG", dir.path() + "/DATA/\r\n" + dir.path() + "/OUT.TXT\r\n0\r\n");
   std::filesystem::remove(dir / "DATA/GAMES.DIR");
-  const std::string want = "Error opening GAMES.DIR\nveldrin: cannot open " + dir.path() +
+  const std::string want = "Error opening GAMES.DIR\nveldrin: NODIR.CFG line 3: area 0 (Games and Diversions): cannot open " + dir.path() +
                            "/DATA/GAMES.DIR: No such file or directory\n";
   {
     const int log = ::open((dir / "NIGHTLY.LOG").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -167,7 +167,7 @@ TEST(ProgramEnd, OneStreamForBothGetsTheDiagnosticOnALineOfItsOwn) {
     const Ended e = run_with_output(VELDRIN_PATH, {"NODIR.CFG"}, log, dir.path());
     ::close(log);
     EXPECT_EQ(testkit::read_file(dir / "OUT.LOG"), "Error opening GAMES.DIR");
-    EXPECT_EQ(e.err, "veldrin: cannot open " + dir.path() + "/DATA/GAMES.DIR: No such file or directory\n");
+    EXPECT_EQ(e.err, "veldrin: NODIR.CFG line 3: area 0 (Games and Diversions): cannot open " + dir.path() + "/DATA/GAMES.DIR: No such file or directory\n");
   }
 }
 

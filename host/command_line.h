@@ -18,4 +18,13 @@ std::vector<std::string> program_arguments(int argc, char** argv);
 /// file name holds.
 std::string dos_path_from_argument(std::string_view argument);
 
+/// True when the path `argument` has the shape that a Unix shell leaves of a DOS path typed
+/// without quotes, a drive letter and a colon with no separator after it: "C:WWWfiles.html"
+/// for C:\WWW\files.html. Never on Windows, whose shells keep the backslashes.
+bool lost_its_backslashes(std::string_view argument);
+
+/// What a diagnostic adds about such an argument.
+inline constexpr std::string_view kLostBackslashesHint =
+    "the shell probably dropped its backslashes: quote the path or write it with /";
+
 }  // namespace host

@@ -10,4 +10,11 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 
 std::string dos_path_from_argument(std::string_view argument) { return std::string(argument); }
 
+bool lost_its_backslashes(std::string_view argument) {
+  if (argument.size() < 3 || argument[1] != ':') return false;
+  const char letter = argument[0];
+  const bool is_letter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+  return is_letter && argument[2] != '\\' && argument[2] != '/';
+}
+
 }  // namespace host

@@ -39,4 +39,6 @@ std::string dos_path_from_argument(std::string_view argument) {
   return out;
 }
 
+bool lost_its_backslashes(std::string_view) { return false; }
+
 }  // namespace host

@@ -45,7 +45,10 @@ SectionEnd write_area_files(records::RecordFile& dir_file, records::RecordFile& 
     // r lies below the count taken above, so only a file that the BBS shortened meanwhile
     // reads short; the records it no longer holds are not listed.
     const records::RecordRead got = dir_file.read_record(r, file_raw);
-    if (got.failed()) return SectionEnd::dir_read_failed;
+    if (got.failed()) {
+      outputs.end_area({.bytes = byte_total, .files = file_count});
+      return SectionEnd::dir_read_failed;
+    }
     if (!got.whole()) break;
     show_counter(console, r);
 
@@ -59,13 +62,16 @@ SectionEnd write_area_files(records::RecordFile& dir_file, records::RecordFile& 
     std::size_t extended_count = 0;
     if (file.has_extended_description()) {
       const records::RecordRead extended = extended_file.read_record(file.extended_index, extended_raw);
-      if (extended.failed()) return SectionEnd::extended_read_failed;
+      if (extended.failed()) {
+        outputs.end_area({.bytes = byte_total, .files = file_count});
+        return SectionEnd::extended_read_failed;
+      }
       if (extended.whole()) extended_count = shown_extended_lines(extended_raw, extended_lines);
     }
     const publish::ListedFile listed = {.name = shown_text(file.file_name),
-                               .size = file.file_size(),
-                               .description = shown_text(file.description),
-                               .extended = std::span(extended_lines).first(extended_count)};
+                                        .size = file.file_size(),
+                                        .description = shown_text(file.description),
+                                        .extended = std::span(extended_lines).first(extended_count)};
     outputs.add_file(listed);
   }
   outputs.end_area({.bytes = byte_total, .files = file_count});

@@ -18,7 +18,8 @@ enum class SectionEnd { complete, dir_read_failed, extended_read_failed };
 /// each record 1 to record_count - 1 of `dir_file` (record 0 is the BBS's own) with its
 /// extended lines from `extended_file`, then the totals. For each record the console shows
 /// its number at column 42 of the cursor's row. Closes nothing. A failed read ends the
-/// section where it stands; the run then reports it.
+/// section where it stands, with the totals of the files told so far; the run then
+/// reports it.
 SectionEnd write_area_files(records::RecordFile& dir_file, records::RecordFile& extended_file,
                             console::Console& console, publish::Outputs& outputs);
 

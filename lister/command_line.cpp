@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/command_line.h"
 #include "host/diagnostic.h"
 
 namespace lister {
@@ -18,14 +19,16 @@ struct Option {
   bool CommandLine::*flag = nullptr;
   std::string_view shown = {};  // the help's left column: "--json=PATH"; empty for an alias
   std::string_view help = {};   // its right column, lines ended by "\n"
+  bool path = false;            // its value is a path to write
 };
 
 constexpr Option kOptions[] = {
     {"--json", &CommandLine::json_path, Action::list, true, nullptr, "--json=PATH",
-     "also write the file list as JSON, for scripts\n"},
-    {"--html", &CommandLine::html_path, Action::list, true, nullptr, "--html=PATH", "also write it as a web page\n"},
+     "also write the file list as JSON, for scripts\n", true},
+    {"--html", &CommandLine::html_path, Action::list, true, nullptr, "--html=PATH", "also write it as a web page\n",
+     true},
     {"--utf8", &CommandLine::utf8_path, Action::list, true, nullptr, "--utf8=PATH",
-     "also write the listing as UTF-8 text\n"},
+     "also write the listing as UTF-8 text\n", true},
     {"--title", &CommandLine::title, Action::list, true, nullptr, "--title=TEXT",
      "the web page's title (default \"File listing\")\n"},
     {"--check", nullptr, Action::list, true, &CommandLine::check, "--check",
@@ -33,6 +36,9 @@ constexpr Option kOptions[] = {
      "write and change nothing, tell every problem found\n"},
     {"--quiet", nullptr, Action::list, true, &CommandLine::quiet, "--quiet",
      "no warnings (areas skipped, lines not read), only failures\n"},
+    {"--keep-going", nullptr, Action::list, true, &CommandLine::keep_going, "--keep-going",
+     "list every area that can be listed: an area whose .DIR file\n"
+     "cannot be read is left out with a warning, and the exit code is 3\n"},
     {"--help", nullptr, Action::help, false, nullptr, "--help, -h, /?", "show this help\n"},
     {"-h", nullptr, Action::help},
     {"/?", nullptr, Action::help},
@@ -58,8 +64,9 @@ constexpr std::string_view kHelpEnd =
     "the path that was tried and the reason.\n"
     "\n"
     "Exit codes: 0 done (--check: a run would start cleanly); 1 a failure, or a\n"
-    "mistyped command line, told on standard error; 255 Ctrl-C in the dialogue's\n"
-    "text questions; 128+N ended by signal N.\n";
+    "mistyped command line, told on standard error; 3 done, with areas left out\n"
+    "(--keep-going); 255 Ctrl-C in the dialogue's text questions; 128+N ended by\n"
+    "signal N.\n";
 
 // The help text, its options' lines made from the table.
 std::string make_help() {
@@ -149,6 +156,11 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args) {
     std::optional<std::string>& field = line.*(option->value);
     if (field) return error(shown(arg) + ": " + std::string(name) + " is given twice");
     field = arg.substr(equals + 1);
+    // Unquoted, C:\WWW\files.html reaches a Unix program as C:WWWfiles.html: written
+    // there, it would leave the real page stale without a word.
+    if (option->path && host::lost_its_backslashes(*field)) {
+      return error(shown(arg) + ": " + std::string(host::kLostBackslashesHint));
+    }
     if (option->listing_only && listing_option == nullptr) listing_option = &arg;
   }
   if (line.action == Action::configure && listing_option != nullptr) {

@@ -8,6 +8,9 @@
 
 namespace lister {
 
+/// The exit code of a run that put every output in place with areas left out (--keep-going).
+inline constexpr int kAreasLeftOutExitCode = 3;
+
 /// The page title when the command line names none.
 inline constexpr std::string_view kDefaultTitle = "File listing";
 
@@ -25,6 +28,7 @@ struct CommandLine {
   std::optional<std::string> title;
   bool check = false;  // --check: look at everything the run needs, write nothing
   bool quiet = false;  // --quiet: no warnings, only failures
+  bool keep_going = false;  // --keep-going: an area that cannot be read is left out
 
   bool operator==(const CommandLine&) const = default;
 };

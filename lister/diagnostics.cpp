@@ -43,6 +43,14 @@ std::string ConfigLines::next() {
   return line;
 }
 
+std::string ConfigLines::next_path() {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  std::string line = next();
+  if (line_number_ == 1 && line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+  return line;
+}
+
 std::string ConfigLines::names_no_listing() const {
   return host::program_line(kProgram, name_ + " line 2 names no listing to write");
 }
@@ -52,6 +60,24 @@ std::string ConfigLines::area_not_there(std::int16_t area, std::uint32_t area_co
                                           std::to_string(area) + " is not in FBASES.DAT (" +
                                           std::to_string(area_count) + (area_count == 1 ? " area" : " areas") +
                                           "); skipped");
+}
+
+std::optional<std::string> ConfigLines::not_a_number(std::string_view line) const {
+  std::size_t at = 0;
+  while (at < line.size() && (line[at] == ' ' || (line[at] >= '\t' && line[at] <= '\r'))) ++at;
+  if (at < line.size() && (line[at] == '+' || line[at] == '-')) ++at;
+  if (at < line.size() && line[at] >= '0' && line[at] <= '9') return std::nullopt;
+  return host::program_line(kProgram, name_ + " line " + std::to_string(line_number_) + ": " + host::shown_path(line) +
+                                          " is no area number; read as area 0");
+}
+
+std::string ConfigLines::in_area(std::string_view failure, std::int16_t area, std::string_view area_name) const {
+  const std::string prefix = host::program_line(kProgram, "");
+  std::string out(failure);
+  if (!out.starts_with(prefix)) return out;
+  out.insert(prefix.size(), name_ + " line " + std::to_string(line_number_) + ": area " + std::to_string(area) + " (" +
+                                host::printable(area_name) + "): ");
+  return out;
 }
 
 std::optional<std::string> ConfigLines::lines_after_the_end() {

@@ -39,6 +39,11 @@ class ConfigLines {
   /// The next line (see read_config_line); empty at the end of the data, and at an empty line.
   std::string next();
 
+  /// The next line as a path, lines 1 and 2: without the blanks and tabs at its end, which
+  /// DOS drops from a name, and on line 1 without a UTF-8 byte-order mark that a modern
+  /// editor put before it.
+  std::string next_path();
+
   int read_error() const { return stream_.read_error(); }
   host::FailureDetail failure() const { return stream_.failure(); }
   std::optional<host::FileId> id() const { return stream_.id(); }
@@ -49,6 +54,14 @@ class ConfigLines {
   /// The warning for the area number of the line read last, which FBASES.DAT with its
   /// `area_count` whole records has no record for.
   std::string area_not_there(std::int16_t area, std::uint32_t area_count) const;
+
+  /// The warning for the line read last, `line`, when it holds no area number at all (a
+  /// name, blanks): it is read as area 0, as the BBS's own tools read it.
+  std::optional<std::string> not_a_number(std::string_view line) const;
+
+  /// `failure` (a failure_line) told of the area of the line read last, number `area`
+  /// named `area_name`: "veldrin: LISTER.CFG line 5: area 2 (Utilities): cannot open ...".
+  std::string in_area(std::string_view failure, std::int16_t area, std::string_view area_name) const;
 
   /// Where the line read last was an empty one, which ends the list: reads on to the end
   /// (listing nothing) and gives the warning for the area lines after it, if there are

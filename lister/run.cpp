@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "host/command_line.h"
@@ -72,12 +73,22 @@ class Findings {
     return problem(message, std::move(diagnostic));
   }
 
-  void warn(std::string line) { warnings_.push_back(std::move(line)); }
+  void warn(std::string line) { warnings_.push_back({std::move(line), false}); }
+
+  /// Notes an area left out (--keep-going): told even when quiet, and the exit code says it.
+  void left_out(std::string line) {
+    warnings_.push_back({std::move(line), true});
+    ++areas_left_out_;
+  }
 
   /// How the walk ended, its warnings (unless `quiet`) told before its problems.
   Outcome outcome(bool quiet) && {
-    Outcome out = failure_ ? std::move(*failure_) : Outcome{problems_.empty() ? 0 : 1, {}};
-    std::vector<std::string> lines = quiet ? std::vector<std::string>{} : std::move(warnings_);
+    const int code = !problems_.empty() ? 1 : areas_left_out_ > 0 ? kAreasLeftOutExitCode : 0;
+    Outcome out = failure_ ? std::move(*failure_) : Outcome{code, {}};
+    std::vector<std::string> lines;
+    for (auto& [line, always] : warnings_) {
+      if (always || !quiet) lines.push_back(std::move(line));
+    }
     lines.insert(lines.end(), problems_.begin(), problems_.end());
     lines.insert(lines.end(), out.diagnostics.begin(), out.diagnostics.end());
     out.diagnostics = std::move(lines);
@@ -88,7 +99,8 @@ class Findings {
   Mode mode_;
   std::optional<Outcome> failure_;
   std::vector<std::string> problems_;
-  std::vector<std::string> warnings_;
+  std::vector<std::pair<std::string, bool>> warnings_;  // and whether told when quiet
+  int areas_left_out_ = 0;
 };
 
 // One output of a run: the listing or a file of an option. In a run its file is made
@@ -214,12 +226,13 @@ void show_area_line(console::Console& console, std::string_view dir_file_name) {
 // looked at. `areas` is nothing where FBASES.DAT did not open (a check's problem told
 // already): the lines are read on, for the warnings after them. False when the walk ends.
 bool walk_areas(ConfigLines& config, const records::DataFiles& data, records::RecordFile* areas,
-                records::RecordFile* extended, const std::vector<OutputPlace>& places, console::Console& console,
-                publish::Outputs& outputs, Findings& found) {
+                records::RecordFile* extended, const std::vector<OutputPlace>& places, bool keep_going,
+                console::Console& console, publish::Outputs& outputs, Findings& found) {
   std::array<std::byte, records::kAreaRecordSize> area_raw{};
   for (std::string line = config.next(); !line.empty(); line = config.next()) {
     if (areas == nullptr) continue;
     const std::int16_t area_number = parse_area_number(line);
+    if (std::optional<std::string> odd = config.not_a_number(line)) found.warn(std::move(*odd));
     // A number that names no complete area record is no area: it is passed over rather
     // than listed under whatever record was read before it.
     if (area_number < 0) {
@@ -243,12 +256,17 @@ bool walk_areas(ConfigLines& config, const records::DataFiles& data, records::Re
     const std::string dir_file_name = records::dir_file_name(shown_text(area.dir_name));
     if (!found.checking()) show_area_line(console, dir_file_name);
 
-    // The first area whose .DIR file does not open ends the run; its line on the screen
-    // and the message show the sysop where it stopped.
+    // The first area whose .DIR file does not open ends the run, unless the sysop asked
+    // to keep going; its line on the screen and the message show where it stopped.
     const std::string dir_path = data.dir_file(dir_file_name);
     host::Result<records::RecordFile> dir_file = data.open_dir_file(dir_file_name);
     if (!dir_file) {
-      if (found.dir_problem(kDirNotOpened, dir_file_name, failure_line("open", dir_path, dir_file))) return false;
+      std::string failure = config.in_area(failure_line("open", dir_path, dir_file), area_number, area_name);
+      if (keep_going) {
+        found.left_out(std::move(failure) + "; the area is left out");
+      } else if (found.dir_problem(kDirNotOpened, dir_file_name, std::move(failure))) {
+        return false;
+      }
       continue;
     }
     // A .DIR file that reaches an output by a path of its own (a link from elsewhere).
@@ -261,10 +279,17 @@ bool walk_areas(ConfigLines& config, const records::DataFiles& data, records::Re
     outputs.begin_area({.number = area_number, .name = area_name, .dir_file = dir_file_name});
     switch (write_area_files(dir_file.value(), *extended, console, outputs)) {
       case SectionEnd::complete: break;
-      case SectionEnd::dir_read_failed:
-        found.dir_problem(kDirNotRead, dir_file_name,
-                          failure_line("read", dir_path, host::kGeneralFailure, dir_file->failure()));
+      case SectionEnd::dir_read_failed: {
+        std::string failure = config.in_area(failure_line("read", dir_path, host::kGeneralFailure, dir_file->failure()),
+                                             area_number, area_name);
+        // Its files read so far are in every output already: the section ends with them.
+        if (keep_going) {
+          found.left_out(std::move(failure) + "; the area's section ends at the last file read");
+          break;
+        }
+        found.dir_problem(kDirNotRead, dir_file_name, std::move(failure));
         return false;
+      }
       case SectionEnd::extended_read_failed:
         found.problem(kExtendedNotRead,
                       failure_line("read", data.extended(), host::kGeneralFailure, extended->failure()));
@@ -298,12 +323,15 @@ void walk(const CommandLine& command_line, console::Console& console, Findings& 
   host::Result<host::File> config_file = host::File::open_existing(config_path, host::Access::in_order);
   if (!config_file) {
     // Nothing else can be looked at without it, in a check either.
-    found.problem(kConfigNotOpened, failure_line("open", config_path, config_file));
+    std::string failure = failure_line("open", config_path, config_file);
+    if (host::lost_its_backslashes(command_line.config_path))
+      failure += " (" + std::string(host::kLostBackslashesHint) + ")";
+    found.problem(kConfigNotOpened, std::move(failure));
     return;
   }
   ConfigLines config(std::move(config_file).value(), command_line.config_path);
-  const records::DataFiles data = records::DataFiles::of_data_path(config.next());
-  const std::string listing_path = config.next();
+  const records::DataFiles data = records::DataFiles::of_data_path(config.next_path());
+  const std::string listing_path = config.next_path();
 
   // A configuration of fewer than two lines names no listing, which no host can make.
   if (listing_path.empty() && found.problem(kOutputNotOpened, config.names_no_listing())) return;
@@ -326,7 +354,7 @@ void walk(const CommandLine& command_line, console::Console& console, Findings& 
     outputs.begin_listing();
   }
   if (!walk_areas(config, data, areas ? &areas.value() : nullptr, extended ? &extended.value() : nullptr, places,
-                  console, outputs, found)) {
+                  command_line.keep_going, console, outputs, found)) {
     return;
   }
   if (config.read_error() != 0) {

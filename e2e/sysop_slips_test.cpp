@@ -1,0 +1,126 @@
+// The slips that used to cost a sysop a night without a word: a path whose backslashes the
+// shell dropped, a blank after the listing's name, a byte-order mark, a name on an area
+// line, and one missing area in a nightly run that should go on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+std::string in(const testkit::TempDir& dir, std::string text) {
+  for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir.path());
+  return text;
+}
+
+// The committed sample listing's first section, the Games area, written out by hand.
+std::string games_section() {
+  const std::string sample = *testkit::read_file(std::string(SAMPLE_DIR) + "/ALLFILES.TXT");
+  const std::size_t totals = sample.find("Totals: ");
+  return sample.substr(0, sample.find("\r\n", totals) + 2);
+}
+
+struct Slip {
+  const char* what;
+  std::string config;  // RUN.CFG, "{dir}" for the test's folder; the sample's data in {dir}/DATA
+  std::vector<std::string> args;
+  std::vector<std::string> remove;  // files of the sample to take away first
+  int exit_code;
+  std::string out;
+  std::string err;
+  std::vector<std::string> written;  // the files the run leaves in {dir}, sorted
+};
+
+TEST(SysopSlips, EachIsCaughtOrReadAsDosWouldReadIt) {
+  const std::string sample_cfg_areas = "0\r\n1\r\n2\r\n";
+  const std::vector<Slip> slips = {
+      {"a path option whose backslashes the shell dropped is refused before anything is read",
+       "{dir}/DATA/\r\n{dir}/OUT.TXT\r\n" + sample_cfg_areas,
+       {"RUN.CFG", "--html=C:WWWfiles.html"},
+       {},
+       1,
+       "",
+       "veldrin: '--html=C:WWWfiles.html': the shell probably dropped its backslashes: quote the path or write it "
+       "with /; see 'veldrin --help'\n",
+       {"DATA", "RUN.CFG"}},
+      {"a configuration whose backslashes the shell dropped gets the hint",
+       "",
+       {"C:BBSLISTER.CFG"},
+       {},
+       1,
+       "Error opening CFG file.",
+       "veldrin: cannot open {dir}/BBSLISTER.CFG: No such file or directory (the shell probably dropped its "
+       "backslashes: quote the path or write it with /)\n",
+       {"DATA", "RUN.CFG"}},
+      {"blanks and tabs after the paths are dropped, as DOS drops them",
+       "{dir}/DATA/ \t\r\n{dir}/OUT.TXT \t \r\n0\r\n",
+       {"RUN.CFG"},
+       {},
+       0,
+       "",
+       "",
+       {"DATA", "OUT.TXT", "RUN.CFG"}},
+      {"a UTF-8 byte-order mark before the data path is skipped",
+       "\xEF\xBB\xBF" "C:\\DATA\\\r\nC:\\OUT.TXT\r\n0\r\n",
+       {"RUN.CFG"},
+       {},
+       0,
+       "",
+       "",
+       {"DATA", "OUT.TXT", "RUN.CFG"}},
+      {"an area line without a number is area 0, told",
+       "{dir}/DATA/\r\n{dir}/OUT.TXT\r\nGames\r\n",
+       {"RUN.CFG"},
+       {},
+       0,
+       "",
+       "veldrin: RUN.CFG line 3: Games is no area number; read as area 0\n",
+       {"DATA", "OUT.TXT", "RUN.CFG"}},
+      {"--keep-going lists what it can, names every area left out and exits 3",
+       "{dir}/DATA/\r\n{dir}/OUT.TXT\r\n" + sample_cfg_areas,
+       {"RUN.CFG", "--keep-going", "--quiet", "--json={dir}/OUT.JSON"},
+       {"DATA/UTILS.DIR", "DATA/NEWUP.DIR"},
+       3,
+       "",
+       "veldrin: RUN.CFG line 4: area 1 (Utilities): cannot open {dir}/DATA/UTILS.DIR: No such file or directory; "
+       "the area is left out\n"
+       "veldrin: RUN.CFG line 5: area 2 (New Uploads): cannot open {dir}/DATA/NEWUP.DIR: No such file or "
+       "directory; the area is left out\n",
+       {"DATA", "OUT.JSON", "OUT.TXT", "RUN.CFG"}},
+      {"without --keep-going the first missing area stops the run, naming its line",
+       "{dir}/DATA/\r\n{dir}/OUT.TXT\r\n" + sample_cfg_areas,
+       {"RUN.CFG"},
+       {"DATA/UTILS.DIR", "DATA/NEWUP.DIR"},
+       1,
+       "Error opening UTILS.DIR",
+       "veldrin: RUN.CFG line 4: area 1 (Utilities): cannot open {dir}/DATA/UTILS.DIR: No such file or directory\n",
+       {"DATA", "RUN.CFG"}},
+  };
+  for (const Slip& slip : slips) {
+    SCOPED_TRACE(slip.what);
+    testkit::TempDir dir;
+    testkit::write_bbs(dir / "DATA", *testkit::read_file(std::string(SAMPLE_DIR) + "/sample_bbs.txt"));
+    for (const std::string& name : slip.remove) std::filesystem::remove(dir / name);
+    testkit::write_file(dir / "RUN.CFG", in(dir, slip.config));
+    testkit::RunOptions options;
+    options.cwd = dir.path();
+    options.env = {"DOS_DRIVE_C=" + dir.path()};
+    std::vector<std::string> args;
+    for (const std::string& arg : slip.args) args.push_back(in(dir, arg));
+    const testkit::RunResult r = testkit::run_program(VELDRIN_PATH, args, options);
+    e2e::expect_clean_end(r);
+    EXPECT_EQ(r.exit_code, slip.exit_code);
+    EXPECT_EQ(r.out, slip.out);
+    EXPECT_EQ(r.err, in(dir, slip.err));
+    EXPECT_EQ(testkit::names_in(dir.path()), slip.written);
+    if (slip.exit_code != 1 && slip.written.size() > 2) {
+      EXPECT_EQ(testkit::read_file(dir / "OUT.TXT"), games_section());
+    }
+  }
+}
+
+}  // namespace
