@@ -68,6 +68,7 @@ testkit::RunResult veldrin(const TempDir& dir, const std::vector<std::string>& a
   testkit::RunOptions options;
   options.cwd = dir.path();
   options.unprivileged = unprivileged;
+  options.env = {"SOURCE_DATE_EPOCH=1798243200"};  // 2026-12-26T00:00:00Z, as fixture.json has it
   return testkit::run_program(VELDRIN_PATH, args, options);
 }
 

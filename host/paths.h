@@ -13,6 +13,10 @@ namespace host {
 /// trailing one an empty last part; separators in a row give empty parts between them.
 std::vector<std::string> split_dos_path(std::string_view dos_path);
 
+/// A byte of a name as DOS compares names: an ASCII letter in upper case, any other byte
+/// as it is. The one case folding of both programs.
+constexpr char dos_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
 /// True when the names are equal ignoring the case of ASCII letters only, as DOS compares
 /// file names. Bytes from 0x80 up must match exactly.
 bool same_dos_name(std::string_view a, std::string_view b);

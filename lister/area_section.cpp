@@ -34,7 +34,7 @@ void show_counter(console::Console& console, std::uint32_t record_number) {
 }  // namespace
 
 SectionEnd write_area_files(records::RecordFile& dir_file, records::RecordFile& extended_file,
-                            console::Console& console, publish::Outputs& outputs) {
+                            console::Console& console, publish::Outputs& outputs, const FirstSeenOf& first_seen) {
   std::array<std::byte, records::kFileRecordSize> file_raw{};
   std::array<std::byte, records::kExtendedRecordSize> extended_raw{};
   std::uint64_t byte_total = 0;
@@ -68,10 +68,11 @@ SectionEnd write_area_files(records::RecordFile& dir_file, records::RecordFile& 
       }
       if (extended.whole()) extended_count = shown_extended_lines(extended_raw, extended_lines);
     }
-    const publish::ListedFile listed = {.name = shown_text(file.file_name),
-                                        .size = file.file_size(),
-                                        .description = shown_text(file.description),
-                                        .extended = std::span(extended_lines).first(extended_count)};
+    publish::ListedFile listed = {.name = shown_text(file.file_name),
+                                  .size = file.file_size(),
+                                  .description = shown_text(file.description),
+                                  .extended = std::span(extended_lines).first(extended_count)};
+    if (first_seen) listed.seen = first_seen(listed.name, listed.size);
     outputs.add_file(listed);
   }
   outputs.end_area({.bytes = byte_total, .files = file_count});

@@ -1,6 +1,8 @@
 #include "lister/command_line.h"
 
 #include <algorithm>
+#include <charconv>
+#include <utility>
 
 #include "host/command_line.h"
 #include "host/diagnostic.h"
@@ -31,6 +33,18 @@ constexpr Option kOptions[] = {
      "also write the listing as UTF-8 text\n", true},
     {"--title", &CommandLine::title, Action::list, true, nullptr, "--title=TEXT",
      "the web page's title (default \"File listing\")\n"},
+    {"--state", &CommandLine::state_path, Action::list, true, nullptr, "--state=PATH",
+     "keep in PATH when each file was first seen (its first run\n"
+     "makes the baseline: no file is new then)\n", true},
+    {"--new", &CommandLine::new_path, Action::list, true, nullptr, "--new=PATH",
+     "also write NEWFILES, the new files as the listing lists them\n", true},
+    {"--atom", &CommandLine::atom_path, Action::list, true, nullptr, "--atom=PATH",
+     "also write an Atom feed of the new files\n", true},
+    {"--new-days", &CommandLine::new_days_text, Action::list, true, nullptr, "--new-days=N",
+     "a file is new when first seen less than N days ago (1 to\n"
+     "3650, default 7); --new, --atom and --new-days need --state\n"},
+    {"--site", &CommandLine::site, Action::list, true, nullptr, "--site=URL",
+     "the address at which the page is published, for the feed\n"},
     {"--check", nullptr, Action::list, true, &CommandLine::check, "--check",
      "check CONFIG, the files it names and the outputs' folders;\n"
      "write and change nothing, tell every problem found\n"},
@@ -162,6 +176,22 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args) {
       return error(shown(arg) + ": " + std::string(host::kLostBackslashesHint));
     }
     if (option->listing_only && listing_option == nullptr) listing_option = &arg;
+  }
+  if (line.new_days_text) {
+    int days = 0;
+    const std::string& text = *line.new_days_text;
+    const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), days);
+    if (failed != std::errc() || end != text.data() + text.size() || days < 1 || days > kMostNewDays) {
+      return error("--new-days takes a number of days from 1 to " + std::to_string(kMostNewDays) + ", not " +
+                   shown(text));
+    }
+    line.new_days = days;
+  }
+  if (!line.state_path) {
+    for (const auto& [given, name] : {std::pair{&line.new_path, "--new"}, std::pair{&line.atom_path, "--atom"},
+                                      std::pair{&line.new_days_text, "--new-days"}}) {
+      if (*given) return error(std::string(name) + " needs --state=PATH, where the first-seen times are kept");
+    }
   }
   if (line.action == Action::configure && listing_option != nullptr) {
     return error(shown(*listing_option) + " does not go with /C");

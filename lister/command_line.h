@@ -11,6 +11,10 @@ namespace lister {
 /// The exit code of a run that put every output in place with areas left out (--keep-going).
 inline constexpr int kAreasLeftOutExitCode = 3;
 
+/// A file first seen less than this many days before the run is new (--new-days).
+inline constexpr int kDefaultNewDays = 7;
+inline constexpr int kMostNewDays = 3650;
+
 /// The page title when the command line names none.
 inline constexpr std::string_view kDefaultTitle = "File listing";
 
@@ -26,6 +30,12 @@ struct CommandLine {
   std::optional<std::string> html_path;
   std::optional<std::string> utf8_path;
   std::optional<std::string> title;
+  std::optional<std::string> state_path;  // --state: when each file was first seen
+  std::optional<std::string> new_path;    // --new: NEWFILES
+  std::optional<std::string> atom_path;   // --atom: the feed of the new files
+  std::optional<std::string> site;        // --site: the page's address, for the feed's links
+  std::optional<std::string> new_days_text;  // --new-days as given
+  int new_days = kDefaultNewDays;            // and as a number
   bool check = false;  // --check: look at everything the run needs, write nothing
   bool quiet = false;  // --quiet: no warnings, only failures
   bool keep_going = false;  // --keep-going: an area that cannot be read is left out

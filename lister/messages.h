@@ -15,6 +15,7 @@ inline constexpr std::string_view kExtendedNotOpened = "Error opening EXTENDED.D
 inline constexpr std::string_view kExtendedNotRead = "Error reading EXTENDED.DAT";
 inline constexpr std::string_view kFbasesNotOpened = "Error opening FBASES.DAT";
 inline constexpr std::string_view kFbasesNotRead = "Error reading FBASES.DAT";
+inline constexpr std::string_view kStateNotRead = "Error reading state file.";
 inline constexpr std::string_view kDirNotOpened = "Error opening ";
 inline constexpr std::string_view kDirNotRead = "Error reading ";
 // The dialogue's, for the configuration file it writes.

@@ -1,6 +1,9 @@
 #include "lister/run.h"
 
 #include <array>
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +15,7 @@
 #include "host/dos_error.h"
 #include "host/file.h"
 #include "host/file_identity.h"
+#include "host/file_lock.h"
 #include "host/output_check.h"
 #include "host/writer.h"
 #include "lister/area_section.h"
@@ -21,8 +25,12 @@
 #include "lister/listing_format.h"
 #include "lister/listing_output.h"
 #include "lister/messages.h"
+#include "lister/new_files_output.h"
+#include "lister/seen_files.h"
+#include "lister/state_output.h"
 #include "lister/output_places.h"
 #include "lister/wizard.h"
+#include "publish/atom.h"
 #include "publish/html.h"
 #include "publish/json.h"
 #include "publish/output.h"
@@ -36,6 +44,22 @@ namespace {
 constexpr int kFilesColumn = 35;
 
 using namespace message;
+
+// The run's clock, taken once at its start: the time in UTC, or SOURCE_DATE_EPOCH where that
+// is set (tests and reproducible builds get the same outputs every time). Nothing when
+// SOURCE_DATE_EPOCH is set to something that is no number of seconds.
+std::optional<std::int64_t> run_clock() {
+  const char* fixed = std::getenv("SOURCE_DATE_EPOCH");
+  if (fixed == nullptr || *fixed == '\0') {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  }
+  std::int64_t seconds = 0;
+  const std::string_view text(fixed);
+  const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (failed != std::errc() || end != text.data() + text.size() || seconds < 0) return std::nullopt;
+  return seconds;
+}
 
 Outcome usage() {
   std::string text(kBanner);
@@ -103,11 +127,18 @@ class Findings {
   int areas_left_out_ = 0;
 };
 
+// What the outputs are made from: the command line, the run's facts, and the state.
+struct RunContext {
+  const CommandLine& line;
+  publish::RunFacts facts;
+  SeenFiles& seen;
+};
+
 // One output of a run: the listing or a file of an option. In a run its file is made
 // beside its target and takes the target's place only when the whole run has ended well;
 // in a check only its place is looked at.
 struct PlannedOutput {
-  using Make = std::unique_ptr<publish::Output> (*)(publish::TextOut& out, const CommandLine& line);
+  using Make = std::unique_ptr<publish::Output> (*)(publish::TextOut& out, RunContext& run);
 
   std::string path;  // as the host's paths are written
   Make make;
@@ -119,21 +150,34 @@ struct PlannedOutput {
   std::optional<host::FileId> target() const { return writer ? writer->target() : host::file_id(path); }
 };
 
-std::unique_ptr<publish::Output> make_listing(publish::TextOut& out, const CommandLine&) {
+std::unique_ptr<publish::Output> make_listing(publish::TextOut& out, RunContext&) {
   return std::make_unique<ListingOutput>(out);
 }
 
-std::unique_ptr<publish::Output> make_json(publish::TextOut& out, const CommandLine&) {
-  return std::make_unique<publish::JsonExport>(out);
+std::unique_ptr<publish::Output> make_json(publish::TextOut& out, RunContext& run) {
+  return std::make_unique<publish::JsonExport>(out, run.facts);
 }
 
-std::unique_ptr<publish::Output> make_page(publish::TextOut& out, const CommandLine& line) {
-  return std::make_unique<publish::HtmlExport>(out, line.title.value_or(std::string(kDefaultTitle)));
+std::unique_ptr<publish::Output> make_page(publish::TextOut& out, RunContext& run) {
+  return std::make_unique<publish::HtmlExport>(out, run.line.title.value_or(std::string(kDefaultTitle)));
 }
 
 // The UTF-8 copy is the listing, its bytes turned into glyphs on their way out.
-std::unique_ptr<publish::Output> make_utf8_copy(publish::TextOut& out, const CommandLine&) {
+std::unique_ptr<publish::Output> make_utf8_copy(publish::TextOut& out, RunContext&) {
   return std::make_unique<ListingOutput>(out);
+}
+
+std::unique_ptr<publish::Output> make_state(publish::TextOut& out, RunContext& run) {
+  return std::make_unique<StateOutput>(out, run.seen);
+}
+
+std::unique_ptr<publish::Output> make_new_files(publish::TextOut& out, RunContext& run) {
+  return std::make_unique<NewFilesOutput>(out, run.line.new_days);
+}
+
+std::unique_ptr<publish::Output> make_feed(publish::TextOut& out, RunContext& run) {
+  return std::make_unique<publish::AtomFeed>(out, run.line.title.value_or(std::string(kDefaultTitle)), run.line.site,
+                                             run.facts);
 }
 
 // Every output that the run writes, the listing first, in the order they are put in place.
@@ -146,12 +190,15 @@ std::vector<PlannedOutput> planned_outputs(const CommandLine& line, const std::s
   if (line.json_path) add(host::dos_path_from_argument(*line.json_path), make_json);
   if (line.html_path) add(host::dos_path_from_argument(*line.html_path), make_page);
   if (line.utf8_path) add(host::dos_path_from_argument(*line.utf8_path), make_utf8_copy);
+  if (line.new_path) add(host::dos_path_from_argument(*line.new_path), make_new_files);
+  if (line.atom_path) add(host::dos_path_from_argument(*line.atom_path), make_feed);
+  if (line.state_path) add(host::dos_path_from_argument(*line.state_path), make_state);
   return planned;
 }
 
 // Begins every output: in a run its writer, in a check the question whether it could be.
 // False when the walk ends.
-bool begin_outputs(std::vector<PlannedOutput>& planned, const CommandLine& line, publish::Outputs& outputs,
+bool begin_outputs(std::vector<PlannedOutput>& planned, RunContext& run, publish::Outputs& outputs,
                    Findings& found) {
   for (PlannedOutput& output : planned) {
     if (found.checking()) {
@@ -169,7 +216,7 @@ bool begin_outputs(std::vector<PlannedOutput>& planned, const CommandLine& line,
       output.utf8 = std::make_unique<publish::Utf8Out>(*output.out);
       out = output.utf8.get();
     }
-    outputs.add(output.make(*out, line));
+    outputs.add(output.make(*out, run));
   }
   return true;
 }
@@ -226,8 +273,9 @@ void show_area_line(console::Console& console, std::string_view dir_file_name) {
 // looked at. `areas` is nothing where FBASES.DAT did not open (a check's problem told
 // already): the lines are read on, for the warnings after them. False when the walk ends.
 bool walk_areas(ConfigLines& config, const records::DataFiles& data, records::RecordFile* areas,
-                records::RecordFile* extended, const std::vector<OutputPlace>& places, bool keep_going,
+                records::RecordFile* extended, const std::vector<OutputPlace>& places, RunContext& run,
                 console::Console& console, publish::Outputs& outputs, Findings& found) {
+  const bool keep_going = run.line.keep_going;
   std::array<std::byte, records::kAreaRecordSize> area_raw{};
   for (std::string line = config.next(); !line.empty(); line = config.next()) {
     if (areas == nullptr) continue;
@@ -277,7 +325,13 @@ bool walk_areas(ConfigLines& config, const records::DataFiles& data, records::Re
     if (found.checking()) continue;
 
     outputs.begin_area({.number = area_number, .name = area_name, .dir_file = dir_file_name});
-    switch (write_area_files(dir_file.value(), *extended, console, outputs)) {
+    FirstSeenOf first_seen;
+    if (run.line.state_path) {
+      first_seen = [&run, area = run.seen.area(dir_file_name)](std::string_view name, std::uint32_t size) {
+        return run.seen.see(area, name, size, run.facts.generated, run.line.new_days);
+      };
+    }
+    switch (write_area_files(dir_file.value(), *extended, console, outputs, first_seen)) {
       case SectionEnd::complete: break;
       case SectionEnd::dir_read_failed: {
         std::string failure = config.in_area(failure_line("read", dir_path, host::kGeneralFailure, dir_file->failure()),
@@ -300,6 +354,33 @@ bool walk_areas(ConfigLines& config, const records::DataFiles& data, records::Re
   return true;
 }
 
+// The state that --state names, read whole into `seen` (none there yet: the baseline).
+// False when the walk ends.
+bool read_state(const CommandLine& line, std::int64_t now, SeenFiles& seen, Findings& found) {
+  const std::string path = host::dos_path_from_argument(*line.state_path);
+  host::Result<host::File> file = host::File::open_existing(path, host::Access::in_order);
+  if (!file) {
+    if (file.error() == host::kFileNotFound) return true;
+    return !found.problem(kStateNotRead, failure_line("open", path, file));
+  }
+  StateReader reader(now);
+  std::array<std::byte, 64 * 1024> chunk;
+  for (;;) {
+    const host::ReadResult got = file->read(chunk);
+    if (got.error != 0) return !found.problem(kStateNotRead, failure_line("read", path, got.error, file->failure()));
+    const bool good = got.bytes == 0 ? reader.finish()
+                                     : reader.feed({reinterpret_cast<const char*>(chunk.data()), got.bytes});
+    if (!good) {
+      return !found.problem(kStateNotRead, host::program_line("veldrin", host::shown_path(*line.state_path) + " line " +
+                                                                         std::to_string(reader.error_line()) + ": " +
+                                                                         reader.error() + "; it is left as it is"));
+    }
+    if (got.bytes == 0) break;
+  }
+  seen = std::move(reader).take();
+  return true;
+}
+
 // Every output written out whole, then each put in its target's place. A run that fails
 // before this leaves all the older ones as they were.
 bool finish_outputs(std::vector<PlannedOutput>& planned, Findings& found) {
@@ -318,7 +399,7 @@ bool finish_outputs(std::vector<PlannedOutput>& planned, Findings& found) {
 // The one walk of a run and of a check, over the configuration file that the command line
 // names: every file that a run opens is opened here, in the run's order, and every
 // decision about them is made here, so a check cannot tell 0 where the run then fails.
-void walk(const CommandLine& command_line, console::Console& console, Findings& found) {
+void walk(const CommandLine& command_line, std::int64_t now, console::Console& console, Findings& found) {
   const std::string config_path = host::dos_path_from_argument(command_line.config_path);
   host::Result<host::File> config_file = host::File::open_existing(config_path, host::Access::in_order);
   if (!config_file) {
@@ -336,8 +417,11 @@ void walk(const CommandLine& command_line, console::Console& console, Findings& 
   // A configuration of fewer than two lines names no listing, which no host can make.
   if (listing_path.empty() && found.problem(kOutputNotOpened, config.names_no_listing())) return;
   std::vector<PlannedOutput> planned = planned_outputs(command_line, listing_path);
+  SeenFiles seen;
+  RunContext run{command_line, {.generated = now, .new_days = std::nullopt}, seen};
+  if (command_line.state_path) run.facts.new_days = command_line.new_days;
   publish::Outputs outputs;
-  if (!begin_outputs(planned, command_line, outputs, found)) return;
+  if (!begin_outputs(planned, run, outputs, found)) return;
 
   host::Result<records::RecordFile> extended = data.open_extended();
   if (!extended && found.problem(kExtendedNotOpened, failure_line("open", data.extended(), extended))) return;
@@ -349,12 +433,26 @@ void walk(const CommandLine& command_line, console::Console& console, Findings& 
   const std::optional<host::FileId> areas_id = areas ? areas->id() : std::nullopt;
   if (!guard_outputs(planned, data, {config.id(), extended_id, areas_id}, places, found)) return;
 
+  // A second run on the same state waits here for the first to end, and then reads what
+  // the first one wrote. A check takes no turn: it changes nothing.
+  std::optional<host::FileLock> state_lock;
+  if (command_line.state_path && !found.checking()) {
+    const std::string lock_path = host::dos_path_from_argument(*command_line.state_path) + ".lock";
+    host::Result<host::FileLock> lock = host::FileLock::acquire(lock_path);
+    if (!lock) {
+      if (found.problem(kStateNotRead, failure_line("lock", lock_path, lock))) return;
+    } else {
+      state_lock.emplace(std::move(lock).value());
+    }
+  }
+  if (command_line.state_path && !read_state(command_line, now, seen, found)) return;
+
   if (!found.checking()) {
     show_banner(console);
     outputs.begin_listing();
   }
   if (!walk_areas(config, data, areas ? &areas.value() : nullptr, extended ? &extended.value() : nullptr, places,
-                  command_line.keep_going, console, outputs, found)) {
+                  run, console, outputs, found)) {
     return;
   }
   if (config.read_error() != 0) {
@@ -390,8 +488,14 @@ Outcome run(std::span<const std::string> args, console::Console& console) {
     case Action::configure: return run_wizard(console);
     case Action::list: break;
   }
+  const std::optional<std::int64_t> now = run_clock();
+  if (!now) {
+    Outcome mistyped{1, {}};
+    mistyped.diagnostics.push_back(host::program_line("veldrin", "SOURCE_DATE_EPOCH holds no number of seconds since 1970"));
+    return mistyped;
+  }
   Findings found(parsed.command_line->check ? Mode::check : Mode::run);
-  walk(*parsed.command_line, console, found);
+  walk(*parsed.command_line, *now, console, found);
   return std::move(found).outcome(parsed.command_line->quiet);
 }
 

@@ -146,10 +146,11 @@ TEST(RunReadErrors, EndTheRunWithTheFileNameAndKeepTheLastListing) {
     const char* file;
     std::uint64_t from;
     const char* message;
+    const char* area = "";  // where a .DIR file's failure is told of its area
   };
   const Case cases[] = {
-      {"GAMES.DIR", 2 * 146, "Error reading GAMES.DIR"},  // part-way through the area
-      {"FBASES.DAT", 237, "Error reading FBASES.DAT"},    // the second area's record
+      {"GAMES.DIR", 2 * 146, "Error reading GAMES.DIR", "line 3: area 0 (Games): "},  // part-way through the area
+      {"FBASES.DAT", 237, "Error reading FBASES.DAT"},  // the second area's record
       {"EXTENDED.DAT", 0, "Error reading EXTENDED.DAT"},
       {"RUN.CFG", 0, "Error reading CFG file."},
   };
@@ -170,8 +171,9 @@ TEST(RunReadErrors, EndTheRunWithTheFileNameAndKeepTheLastListing) {
     EXPECT_EQ(outcome.message, c.message);
     // The file as the host found it (FBASES.DAT for the data path's fbases.dat), and a
     // reason; the made-up fault tells no reason of its own, so the number's is given.
+    const std::string area = *c.area != '\0' ? (dir / "RUN.CFG") + " " + c.area : "";
     EXPECT_EQ(outcome.diagnostics,
-              std::vector<std::string>{"veldrin: cannot read " + (dir / c.file) + ": input/output error"});
+              std::vector<std::string>{"veldrin: " + area + "cannot read " + (dir / c.file) + ": input/output error"});
     EXPECT_EQ(testkit::read_file(dir / "LIST.TXT"), "last listing");
   }
 }

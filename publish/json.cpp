@@ -9,7 +9,15 @@ void JsonExport::send() {
 }
 
 void JsonExport::begin_listing() {
-  text_ += "{\"areas\": [";
+  text_ += "{\"format\": 1, \"generated\": \"";
+  append_utc_time(text_, facts_.generated);
+  text_ += "\", ";
+  if (facts_.new_days) {
+    text_ += "\"new_days\": ";
+    append_number(text_, *facts_.new_days);
+    text_ += ", ";
+  }
+  text_ += "\"areas\": [";
   send();
 }
 
@@ -41,7 +49,19 @@ void JsonExport::add_file(const ListedFile& file) {
     if (i > 0) text_ += ", ";
     append_json_string(text_, file.extended[i]);
   }
-  text_ += "]}";
+  text_ += "]";
+  if (file.seen.known) {
+    text_ += ", \"first_seen\": ";
+    if (file.seen.time) {
+      text_ += '"';
+      append_utc_time(text_, *file.seen.time);
+      text_ += '"';
+    } else {
+      text_ += "null";
+    }
+    text_ += file.seen.is_new ? ", \"new\": true" : ", \"new\": false";
+  }
+  text_ += "}";
   send();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,12 +59,26 @@ struct ListedArea {
   std::string_view dir_file;  // "GAMES.DIR"
 };
 
+/// When the run's state (--state) first saw a file. Without a state nothing is known.
+struct FirstSeen {
+  bool known = false;                // the run keeps a state
+  std::optional<std::int64_t> time;  // seconds since 1970 UTC; none: before the state began
+  bool is_new = false;               // first seen within the run's "new" days
+};
+
 /// One file line of the listing and the extended lines printed under it.
 struct ListedFile {
   std::string_view name;
   std::uint32_t size = 0;
   std::string_view description;
   std::span<const std::string_view> extended;
+  FirstSeen seen = {};
+};
+
+/// What every output may tell of the run as a whole.
+struct RunFacts {
+  std::int64_t generated = 0;        // the run's clock: seconds since 1970 UTC
+  std::optional<int> new_days;       // with a state: a file is new when first seen this recently
 };
 
 /// The totals line of a section.

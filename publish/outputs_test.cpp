@@ -31,7 +31,7 @@ std::string exported(MakeExport make) {
 TEST(Outputs, JsonHoldsEverySectionAndFileWithNumbersAsNumbers) {
   const std::string json = exported([](TextOut& w) { return JsonExport(w); });
   EXPECT_EQ(json,
-            "{\"areas\": [\n"
+            "{\"format\": 1, \"generated\": \"1970-01-01T00:00:00Z\", \"areas\": [\n"
             "{\"area\": 3, \"name\": \"G\xC3\xBCmes\", \"dir_file\": \"GAMES.DIR\", \"files\": [\n"
             "{\"name\": \"A.ZIP\", \"size\": 8388735, \"description\": \"\xE2\x86\x90[31m<b>\", "
             "\"extended\": [\"  first \", \"second\"]},\n"
@@ -47,7 +47,9 @@ TEST(Outputs, AListingOfNoSectionIsStillValidJson) {
   JsonExport json(out);
   json.begin_listing();
   json.end_listing();
-  EXPECT_EQ(out.text(), "{\"areas\": [], \"total_bytes\": 0, \"total_files\": 0}\n");
+  EXPECT_EQ(out.text(),
+            "{\"format\": 1, \"generated\": \"1970-01-01T00:00:00Z\", \"areas\": [], \"total_bytes\": 0, "
+            "\"total_files\": 0}\n");
 }
 
 TEST(Outputs, HtmlCellsHoldTheTextEscapedWithNothingAdded) {

@@ -1,6 +1,7 @@
 #include "publish/text.h"
 #include "publish/output.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -143,6 +144,40 @@ void append_html_utf8(std::string& out, std::string_view utf8) {
 }  // namespace publish
 
 namespace publish {
+
+void append_utc_time(std::string& out, std::int64_t seconds) {
+  constexpr std::int64_t kLast = 253402300799;  // 9999-12-31T23:59:59Z
+  seconds = std::clamp<std::int64_t>(seconds, 0, kLast);
+  const std::int64_t days = seconds / 86400;
+  const std::int64_t in_day = seconds % 86400;
+  // The civil date of a day count (Howard Hinnant's days_from_civil, reversed).
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = z / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  const auto two = [&out](std::int64_t n) {
+    out.push_back(static_cast<char>('0' + n / 10));
+    out.push_back(static_cast<char>('0' + n % 10));
+  };
+  two(year / 100);
+  two(year % 100);
+  out.push_back('-');
+  two(month);
+  out.push_back('-');
+  two(day);
+  out.push_back('T');
+  two(in_day / 3600);
+  out.push_back(':');
+  two(in_day / 60 % 60);
+  out.push_back(':');
+  two(in_day % 60);
+  out.push_back('Z');
+}
 
 void Utf8Out::write(std::string_view cp437) {
   text_.clear();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <charconv>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ void append_number(std::string& out, Number value) {
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   out.append(digits, end);
 }
+
+/// "YYYY-MM-DDTHH:MM:SSZ" for `seconds` since 1970 UTC (RFC 3339, as JSON and Atom read
+/// it). Times before 1970 or after 9999 are written as those years' ends.
+void append_utc_time(std::string& out, std::int64_t seconds);
 
 /// The glyphs of the bytes, CR and LF excepted, which stay line ends: the listing read
 /// on a UTF-8 terminal as on the PC's screen.

@@ -1,0 +1,44 @@
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "host/file_lock.h"
+#include "host/windows_host.h"
+
+namespace host {
+
+Result<FileLock> FileLock::acquire(std::string_view dos_path) {
+  const std::wstring path = windows::wide_path(dos_path);
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return Result<FileLock>::failure(windows::dos_error_from_windows(::GetLastError()),
+                                     {windows::utf8_from_wide(path), {}});
+  }
+  OVERLAPPED whole{};
+  if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+    const DWORD err = ::GetLastError();
+    ::CloseHandle(file);
+    return Result<FileLock>::failure(windows::dos_error_from_windows(err), {windows::utf8_from_wide(path), {}});
+  }
+  return FileLock(static_cast<long long>(reinterpret_cast<std::intptr_t>(file)));
+}
+
+void FileLock::release() {
+  if (handle_ != kNone) ::CloseHandle(reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle_)));
+  handle_ = kNone;
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    handle_ = other.handle_;
+    other.handle_ = kNone;
+  }
+  return *this;
+}
+
+FileLock::~FileLock() { release(); }
+
+}  // namespace host

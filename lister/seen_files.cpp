@@ -1,0 +1,296 @@
+#include "lister/seen_files.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "host/paths.h"
+#include "publish/text.h"
+
+namespace lister {
+namespace {
+
+constexpr std::int64_t kOneDay = 86400;
+constexpr char kHex[] = "0123456789ABCDEF";
+
+std::string upper(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = host::dos_upper(c);
+  return out;
+}
+
+// Case-blind byte order, as the table is sorted.
+int compare_names(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(host::dos_upper(a[i]));
+    const auto y = static_cast<unsigned char>(host::dos_upper(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The bytes of an escaped name, or nothing where it is not one written by append_escaped.
+std::optional<std::string> unescaped(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '%') {
+      if (i + 2 >= text.size()) return std::nullopt;
+      const int high = hex_value(text[i + 1]);
+      const int low = hex_value(text[i + 2]);
+      if (high < 0 || low < 0) return std::nullopt;
+      out.push_back(static_cast<char>(high * 16 + low));
+      i += 2;
+    } else if (c > 0x20 && c < 0x7F) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+template <class Number>
+std::optional<Number> whole_number(std::string_view text) {
+  Number value{};
+  if (text.empty() || text.size() > 1 + std::numeric_limits<Number>::digits10 || text[0] == '+') return std::nullopt;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// days_from_civil: the days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+std::int64_t days_from_civil(std::int64_t y, std::int64_t m, std::int64_t d) {
+  y -= m <= 2 ? 1 : 0;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parse_utc_time(std::string_view text) {
+  // YYYY-MM-DDTHH:MM:SSZ
+  if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':' || text[19] != 'Z') {
+    return std::nullopt;
+  }
+  const auto field = [&](std::size_t at, std::size_t size) -> std::optional<int> {
+    for (std::size_t i = at; i < at + size; ++i) {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    }
+    return whole_number<int>(text.substr(at, size));
+  };
+  const auto year = field(0, 4), month = field(5, 2), day = field(8, 2);
+  const auto hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
+  if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
+  if (*year < 1970 || *month < 1 || *month > 12 || *day < 1 || *hour > 23 || *minute > 59 || *second > 59) {
+    return std::nullopt;
+  }
+  static constexpr int kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (*year % 4 == 0 && *year % 100 != 0) || *year % 400 == 0;
+  if (*day > kMonthDays[*month - 1] || (*month == 2 && *day == 29 && !leap)) return std::nullopt;
+  return days_from_civil(*year, *month, *day) * kOneDay + *hour * 3600 + *minute * 60 + *second;
+}
+
+StateReader::StateReader(std::int64_t now) : now_(now) { files_.baseline_ = false; }
+
+bool StateReader::fail(std::string what) {
+  if (error_.empty()) error_ = std::move(what);
+  return false;
+}
+
+bool StateReader::feed(std::string_view bytes) {
+  if (!error_.empty()) return false;
+  for (;;) {
+    const std::size_t end = bytes.find('\n');
+    if (end == std::string_view::npos) break;
+    bool good;
+    if (pending_.empty()) {
+      good = line(bytes.substr(0, end));
+    } else {
+      pending_.append(bytes.substr(0, end));
+      good = line(pending_);
+      pending_.clear();
+    }
+    if (!good) return false;
+    bytes.remove_prefix(end + 1);
+  }
+  // No line of a state is longer than its longest names allow.
+  if (pending_.size() + bytes.size() > 4096) {
+    ++line_number_;
+    return fail("the line is too long for a state file");
+  }
+  pending_.append(bytes);
+  return true;
+}
+
+bool StateReader::finish() {
+  if (!error_.empty()) return false;
+  if (!pending_.empty()) {
+    ++line_number_;
+    return fail("the file ends inside a line: it was cut short");
+  }
+  if (line_number_ == 0) {
+    line_number_ = 1;
+    return fail("the file is empty, with no \"" + std::string(kStateFormatLine) + "\" line");
+  }
+  if (!counted_) {
+    ++line_number_;
+    return fail("the file ends before its \"end\" line: it was cut short");
+  }
+  files_.sort_entries();
+  return true;
+}
+
+bool StateReader::line(std::string_view text) {
+  ++line_number_;
+  if (line_number_ == 1) {
+    if (text != kStateFormatLine) return fail("not a veldrin state of this version (\"" +
+                                              std::string(kStateFormatLine) + "\" expected)");
+    return true;
+  }
+  if (counted_) return fail("a line after the \"end\" line");
+  if (text.starts_with("end ")) {
+    const std::optional<std::uint64_t> count = whole_number<std::uint64_t>(text.substr(4));
+    if (!count) return fail("the \"end\" line holds no count");
+    if (*count != files_.entries_.size()) {
+      return fail("the \"end\" line counts " + std::to_string(*count) + " files, the file holds " +
+                  std::to_string(files_.entries_.size()));
+    }
+    counted_ = count;
+    return true;
+  }
+  std::string_view fields[4];
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t tab = text.find('\t');
+    if ((tab == std::string_view::npos) != (i == 3)) return fail("not four fields apart by tabs");
+    fields[i] = text.substr(0, tab);
+    text.remove_prefix(tab == std::string_view::npos ? text.size() : tab + 1);
+  }
+  SeenFiles::Entry entry{};
+  if (fields[0] == "-") {
+    entry.first_seen = SeenFiles::kBeforeTheState;
+  } else {
+    const std::optional<std::int64_t> time = parse_utc_time(fields[0]);
+    if (!time || *time >= SeenFiles::kBeforeTheState) return fail("no time of the form 2026-12-24T03:00:00Z, nor \"-\"");
+    if (*time > now_ + kOneDay) return fail("a time more than a day after the run's clock");
+    entry.first_seen = static_cast<std::uint32_t>(*time);
+  }
+  const std::optional<std::string> dir_file = unescaped(fields[1]);
+  if (!dir_file || dir_file->empty()) return fail("no .DIR file's name");
+  const std::optional<std::string> name = unescaped(fields[2]);
+  if (!name || name->size() > SeenFiles::kNameBytes) return fail("no file name of up to 12 bytes");
+  const std::optional<std::uint32_t> size = whole_number<std::uint32_t>(fields[3]);
+  if (!size) return fail("no size in bytes");
+  if (files_.areas_.size() >= std::numeric_limits<std::uint16_t>::max() &&
+      !files_.areas_.contains(upper(*dir_file))) {
+    return fail("more areas than a state holds");
+  }
+  entry.area = files_.area(*dir_file);
+  std::copy(name->begin(), name->end(), entry.name.begin());
+  entry.name_size = static_cast<std::uint8_t>(name->size());
+  entry.size = *size;
+  files_.entries_.push_back(entry);
+  return true;
+}
+
+SeenFiles StateReader::take() && { return std::move(files_); }
+
+void SeenFiles::sort_entries() {
+  std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    if (a.area != b.area) return a.area < b.area;
+    return compare_names(a.name_view(), b.name_view()) < 0;
+  });
+  // A file that stands twice (a state edited by hand) keeps its first line.
+  entries_.erase(std::unique(entries_.begin(), entries_.end(),
+                             [](const Entry& a, const Entry& b) {
+                               return a.area == b.area && compare_names(a.name_view(), b.name_view()) == 0;
+                             }),
+                 entries_.end());
+}
+
+std::uint16_t SeenFiles::area(std::string_view dir_file) {
+  const auto [at, added] = areas_.try_emplace(upper(dir_file), static_cast<std::uint16_t>(dir_files_.size()));
+  if (added) dir_files_.emplace_back(dir_file);
+  return at->second;
+}
+
+const SeenFiles::Entry* SeenFiles::find(std::uint16_t area, std::string_view name) const {
+  const auto at = std::lower_bound(entries_.begin(), entries_.end(), std::pair(area, name),
+                                   [](const Entry& e, const std::pair<std::uint16_t, std::string_view>& key) {
+                                     if (e.area != key.first) return e.area < key.first;
+                                     return compare_names(e.name_view(), key.second) < 0;
+                                   });
+  if (at == entries_.end() || at->area != area || compare_names(at->name_view(), name) != 0) return nullptr;
+  return &*at;
+}
+
+publish::FirstSeen SeenFiles::see(std::uint16_t area, std::string_view name, std::uint32_t size, std::int64_t now,
+                                  int new_days) const {
+  if (baseline_) return {.known = true, .time = std::nullopt, .is_new = false};
+  const Entry* entry = find(area, name);
+  if (entry == nullptr || entry->size != size) return {.known = true, .time = now, .is_new = true};
+  if (entry->first_seen == kBeforeTheState) return {.known = true, .time = std::nullopt, .is_new = false};
+  const std::int64_t first_seen = entry->first_seen;
+  return {.known = true, .time = first_seen, .is_new = now - first_seen < std::int64_t{new_days} * kOneDay};
+}
+
+std::size_t SeenFiles::write_kept_lines(publish::TextOut& out, const std::vector<bool>& listed) const {
+  constexpr std::size_t kPieceBytes = 16 * 1024;
+  std::string piece;
+  std::size_t kept = 0;
+  for (const Entry& entry : entries_) {
+    if (entry.area < listed.size() && listed[entry.area]) continue;
+    ++kept;
+    const std::optional<std::int64_t> first_seen =
+        entry.first_seen == kBeforeTheState ? std::nullopt : std::optional<std::int64_t>(entry.first_seen);
+    append_line(piece, first_seen, dir_files_[entry.area], entry.name_view(), entry.size);
+    if (piece.size() >= kPieceBytes) {
+      out.write(piece);
+      piece.clear();
+    }
+  }
+  out.write(piece);
+  return kept;
+}
+
+void SeenFiles::append_escaped(std::string& out, std::string_view bytes) {
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > 0x20 && byte < 0x7F && c != '%') {
+      out.push_back(c);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 0xF]);
+    }
+  }
+}
+
+void SeenFiles::append_line(std::string& out, std::optional<std::int64_t> first_seen, std::string_view dir_file,
+                            std::string_view name, std::uint32_t size) {
+  if (first_seen) {
+    publish::append_utc_time(out, *first_seen);
+  } else {
+    out.push_back('-');
+  }
+  out.push_back('\t');
+  append_escaped(out, dir_file);
+  out.push_back('\t');
+  append_escaped(out, name);
+  out.push_back('\t');
+  publish::append_number(out, size);
+  out.push_back('\n');
+}
+
+}  // namespace lister

@@ -1,0 +1,121 @@
+// When veldrin first saw each file it listed: the state that a run with --state reads at
+// its start and writes again, changed, with its other outputs. Everything the run says
+// about new files comes from it, since the BBS's records as veldrin reads them carry no
+// upload date.
+//
+// The state file is plain text, one file a line, grouped by area:
+//
+//   veldrin-state 1
+//   2026-12-24T03:00:00Z<TAB>GAMES.DIR<TAB>DOOM1.ZIP<TAB>2391040
+//   -<TAB>GAMES.DIR<TAB>QUAKE.ZIP<TAB>1024
+//   end 2
+//
+// "-" is a file seen before the state began (by the run that made it); the last line counts
+// the files, so a file cut short is told from a whole one. Names are the BBS's bytes: those
+// from 0x21 to 0x7E stand as they are, "%" and every other byte as %XX (two upper-case hex
+// digits), so any byte survives and no name holds a blank, a tab or a line end.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "publish/output.h"
+
+namespace lister {
+
+inline constexpr std::string_view kStateFormatLine = "veldrin-state 1";
+
+/// The files of a state, in a compact table: a million files take about 24 MB.
+class SeenFiles {
+ public:
+  /// No state file yet: the run that makes it records every file as seen before it began,
+  /// and none is new.
+  SeenFiles() = default;
+
+  /// True for a run without a state file yet.
+  bool baseline() const { return baseline_; }
+
+  /// The number of files in the state.
+  std::size_t size() const { return entries_.size(); }
+
+  /// The area whose .DIR file is named `dir_file`, compared case-blind; added when new.
+  std::uint16_t area(std::string_view dir_file);
+
+  /// What the run tells of a file named `name` of `size` bytes now listed in `area`, at the
+  /// run's clock `now`: its first-seen time where the state knows it with that size (a
+  /// file seen with another size was uploaded again, and is new again); none for one seen
+  /// before the state began; `now` for a file not seen before (none in a baseline run).
+  publish::FirstSeen see(std::uint16_t area, std::string_view name, std::uint32_t size, std::int64_t now,
+                         int new_days) const;
+
+  /// The lines of every file of the areas that this run did not list (`listed[area]`
+  /// false, or beyond its end), each with its line end: kept as they were. Their count.
+  std::size_t write_kept_lines(publish::TextOut& out, const std::vector<bool>& listed) const;
+
+  /// One line of the state, with its line end.
+  static void append_line(std::string& out, std::optional<std::int64_t> first_seen, std::string_view dir_file,
+                          std::string_view name, std::uint32_t size);
+
+  /// The name `bytes` as the state file writes it, escaped (see above).
+  static void append_escaped(std::string& out, std::string_view bytes);
+
+ private:
+  friend class StateReader;
+  static constexpr std::uint32_t kBeforeTheState = 0xFFFFFFFF;
+  static constexpr std::size_t kNameBytes = 12;
+
+  struct Entry {
+    std::array<char, kNameBytes> name;
+    std::uint8_t name_size;
+    std::uint16_t area;
+    std::uint32_t size;
+    std::uint32_t first_seen;  // seconds since 1970, or kBeforeTheState
+    std::string_view name_view() const { return {name.data(), name_size}; }
+  };
+
+  void sort_entries();
+  const Entry* find(std::uint16_t area, std::string_view name) const;
+
+  bool baseline_ = true;
+  std::vector<Entry> entries_;              // sorted by area, then name case-blind
+  std::vector<std::string> dir_files_;      // by area, as first spelt
+  std::map<std::string, std::uint16_t> areas_;  // by upper-case .DIR name
+};
+
+/// Reads a state file's text piece by piece. A damaged file is refused at its first bad
+/// line: it is never taken as empty, which would make every file new (or old) at once.
+class StateReader {
+ public:
+  /// `now` is the run's clock: a time more than a day after it is damage.
+  explicit StateReader(std::int64_t now);
+  /// Takes the next bytes; false at the first damaged line (see `error`).
+  bool feed(std::string_view bytes);
+  /// The end of the file; false when it is damaged or cut short.
+  bool finish();
+  /// What is wrong, and on which line (counted from 1).
+  const std::string& error() const { return error_; }
+  int error_line() const { return line_number_; }
+  /// The files read, once `finish` said true.
+  SeenFiles take() &&;
+
+ private:
+  bool line(std::string_view text);
+  bool fail(std::string what);
+
+  std::int64_t now_;
+  SeenFiles files_;
+  std::string pending_;  // a line not yet ended
+  int line_number_ = 0;
+  std::optional<std::uint64_t> counted_;  // the "end" line's count, once read
+  std::string error_;
+};
+
+/// The seconds since 1970 UTC of "YYYY-MM-DDTHH:MM:SSZ", or nothing when it is not one.
+std::optional<std::int64_t> parse_utc_time(std::string_view text);
+
+}  // namespace lister
