@@ -1,5 +1,5 @@
 // The built veldrin's /C dialogue with its answers piped in. (On a terminal it is driven
-// key by key in console_pty_test.cpp.)
+// key by key in lister/console_pty_test.cpp.)
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -54,7 +54,7 @@ TEST(WizardPiped, WritesTheConfigurationFromTheAnswers) {
   }
 }
 
-// Every failure is proved on the screen model in wizard_test.cpp; here, that the program
+// Every failure is proved on the screen model in lister/wizard_test.cpp; here, that the program
 // says it on standard output and ends with its code, and that piped input running out
 // before the file is named is no name at all.
 TEST(WizardPiped, FailuresReachStandardOutput) {
