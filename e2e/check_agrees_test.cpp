@@ -33,8 +33,10 @@ struct Case {
   int exit_code;    // the run's
   std::string out;  // the run's message, byte for byte
   std::string err;  // the run's standard error, whole
-  // Set where --check and the run disagree today: the fault, until the walk is one.
+  // Set where --check and the run disagree today: the fault, until the walk is one. The
+  // run is held to what it does today all the same.
   const char* disagreement = nullptr;
+  bool needs_root = false;  // for a file of another user
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -154,10 +156,12 @@ std::vector<Case> lister_cases() {
        "veldrin: cannot create {dir}/RO/OUT.TXT: no temporary file can be made: No such file or directory\n",
        "--check asks for no temporary folder where the run must copy, and says 0"},
       // The sticky bit refuses to replace another user's file, which may still be written
-      // in place, as in a folder without write permission.
+      // in place, as in a folder without write permission: the run should end 0 there.
       {"ListingOfAnotherUserInAStickyFolder", v, [](const auto& d) { folder_with_listing(d, "ST", 01777); },
-       {"RUN.CFG"}, {}, true, 0, "", "",
-       "the run renames over the listing, refused (EPERM) after all the work, where it should copy; --check says 0"},
+       {"RUN.CFG"}, {}, true, 1, "Error writing output file.",
+       "veldrin: cannot write {dir}/ST/OUT.TXT: access denied\n",
+       "the run renames over the listing, refused (EPERM) after all the work, where it should copy; --check says 0",
+       true},
   };
 }
 
@@ -216,7 +220,7 @@ class CheckAgreesWithTheRun : public testing::TestWithParam<Case> {};
 
 TEST_P(CheckAgreesWithTheRun, OnThisSetup) {
   const Case& c = GetParam();
-  if (c.disagreement != nullptr) GTEST_SKIP() << "--check and the run disagree: " << c.disagreement;
+  if (c.needs_root && !testkit::running_as_root()) GTEST_SKIP() << "needs root, to run as another user";
   TempDir dir;
   e2e::make_sample_folder(dir);
   testkit::write_file(dir / "OUT.TXT", "last night's listing");
@@ -247,6 +251,7 @@ TEST_P(CheckAgreesWithTheRun, OnThisSetup) {
     EXPECT_FALSE(e2e::snapshot(dir.path()) == before) << "the run wrote nothing";
   }
 
+  if (c.disagreement != nullptr) GTEST_SKIP() << "--check and the run disagree: " << c.disagreement;
   e2e::expect_clean_end(check);
   EXPECT_EQ(check.exit_code, run.exit_code == 0 ? 0 : 1);
   EXPECT_EQ(check.out, "");
