@@ -3,7 +3,6 @@
 // its lines, every line the run writes on standard error. The run's own ending is told
 // byte for byte, and a failed run, like every check, leaves every file as it was.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
