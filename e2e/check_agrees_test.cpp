@@ -154,6 +154,21 @@ std::vector<Case> lister_cases() {
        {"TMPDIR={dir}/NOTMP"}, true, 1, kOutputFailed,
        "veldrin: cannot create {dir}/RO/OUT.TXT: no temporary file can be made: No such file or directory\n",
        "--check asks for no temporary folder where the run must copy, and says 0"},
+      {"TmpdirNotWritableWhereTheCopyNeedsIt", v,
+       [](const auto& d) {
+         folder_with_listing(d, "RO", 0555);
+         fs::create_directory(d / "TMP");
+         ::chmod((d / "TMP").c_str(), 0555);
+       },
+       {"RUN.CFG"}, {"TMPDIR={dir}/TMP"}, true, 1, kOutputFailed,
+       "veldrin: cannot create {dir}/RO/OUT.TXT: no temporary file can be made: Permission denied\n",
+       "--check asks for no temporary folder where the run must copy, and says 0"},
+      // A listing of several hard links is copied over as well, and by root too.
+      {"HardLinkedListingWithTmpdirMissing", v,
+       [](const auto& d) { fs::create_hard_link(d / "OUT.TXT", d / "OTHER.TXT"); }, {"LISTER.CFG"},
+       {"TMPDIR={dir}/NOTMP"}, false, 1, kOutputFailed,
+       "veldrin: cannot create {dir}/OUT.TXT: no temporary file can be made: No such file or directory\n",
+       "--check asks for no temporary folder where the run must copy, and says 0"},
       // The sticky bit refuses to replace another user's file, which may still be written
       // in place, as in a folder without write permission: the run should end 0 there.
       {"ListingOfAnotherUserInAStickyFolder", v, [](const auto& d) { folder_with_listing(d, "ST", 01777); },
@@ -212,6 +227,26 @@ std::vector<Case> menu_cases() {
        },
        {"{dir}/DATA"}, {}, false, 5, "Runtime error 005 at create FBLIST.ANS.\r\n",
        "marbeck: will not write FBLIST.ANS: it is one of the files the build reads\n"},
+      // Copied over in place, as the folder takes no new file: no problem at all.
+      {"FblistAnsInAFolderNotWritable", m, [](const auto& d) { ::chmod((d / "MENU").c_str(), 0555); },
+       {"{dir}/DATA"}, {}, true, 0, "", ""},
+      {"FblistAnsInAFolderNotWritableWithTmpdirMissing", m, [](const auto& d) { ::chmod((d / "MENU").c_str(), 0555); },
+       {"{dir}/DATA"}, {"TMPDIR={dir}/NOTMP"}, true, 2, "Runtime error 002 at create FBLIST.ANS.\r\n",
+       "marbeck: cannot create FBLIST.ANS: no temporary file can be made: No such file or directory\n",
+       "--check asks for no temporary folder where the build must copy, and says 0"},
+      {"FblistAnsOfAnotherUserInAStickyFolder", m, [](const auto& d) { ::chmod((d / "MENU").c_str(), 01777); },
+       {"{dir}/DATA"}, {}, true, 5, "Runtime error 005 at close FBLIST.ANS.\r\n",
+       "marbeck: cannot write FBLIST.ANS: access denied\n",
+       "the build renames over the menu, refused (EPERM) after all the work, where it should copy; --check says 0",
+       true},
+      {"FblistAnsADanglingLinkIntoAMissingFolder", m,
+       [](const auto& d) {
+         fs::remove(d / "MENU/FBLIST.ANS");
+         fs::create_symlink("NOFOLDER/x.ans", d / "MENU/FBLIST.ANS");
+       },
+       {"{dir}/DATA"}, {}, false, 3, "Runtime error 003 at create FBLIST.ANS.\r\n",
+       "marbeck: cannot create NOFOLDER/x.ans: No such file or directory\n",
+       "--check does not follow a dangling link to the folder it leads into, and says 0"},
   };
 }
 
