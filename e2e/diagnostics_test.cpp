@@ -17,17 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// "{dir}" in a case stands for the test's folder.
-std::string in(const testkit::TempDir& dir, std::string text) {
-  for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir.path());
-  return text;
-}
-
-std::vector<std::string> in(const testkit::TempDir& dir, const std::vector<std::string>& texts) {
-  std::vector<std::string> out;
-  for (const std::string& text : texts) out.push_back(in(dir, text));
-  return out;
-}
+using e2e::in;  // "{dir}" in a case stands for the test's folder
 
 // A configuration in the sample folder writing `listing`, with the areas 0, 1 and 2.
 void configure(const testkit::TempDir& dir, const std::string& data_path, const std::string& listing) {
@@ -62,8 +52,7 @@ void run_cases(const char* program, const std::vector<FailureCase>& cases, const
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_EQ(r.out, in(dir, c.out));
     EXPECT_EQ(r.err, in(dir, c.err));
-    ::chmod((dir / "DATA").c_str(), 0755);
-    ::chmod((dir / "RO").c_str(), 0755);
+    EXPECT_FALSE(testkit::exists(dir / "NEW.CFG"));  // nor a dialogue's configuration
   }
 }
 
@@ -72,40 +61,10 @@ void read_only_folder(const testkit::TempDir& dir) {
   ::chmod((dir / "RO").c_str(), 0555);
 }
 
+// The failures that --check sees as well are told in check_agrees_test.cpp, each through
+// both modes; here, those of a run's end and of the dialogue.
 TEST(Diagnostics, EveryFailureOfTheListerNamesThePathTriedAndTheReason) {
   const std::vector<FailureCase> cases = {
-      {"no such configuration", nullptr, {"NOPE.CFG"}, "", {}, false, 1, "Error opening CFG file.",
-       "veldrin: cannot open NOPE.CFG: No such file or directory\n"},
-      {"drive letter not mapped",
-       [](const auto& dir) { configure(dir, "C:\\DATA\\", "C:\\BBS\\ALLFILES.TXT"); },
-       {"RUN.CFG"}, "", {"DOS_DRIVE_C"}, false, 1, "Error opening output file.",
-       "veldrin: C: in 'C:\\BBS\\ALLFILES.TXT' is not mapped: set DOS_DRIVE_C to the folder that stands for C:\n"},
-      {"listing's folder missing, drive mapped",
-       [](const auto& dir) { configure(dir, "C:\\DATA\\", "C:\\NOFOLDER\\OUT.TXT"); },
-       {"RUN.CFG"}, "", {"DOS_DRIVE_C={dir}"}, false, 1, "Error opening output file.",
-       "veldrin: cannot create {dir}/NOFOLDER/OUT.TXT: No such file or directory\n"},
-      {"listing's folder not writable",
-       [](const auto& dir) { read_only_folder(dir); configure(dir, "{dir}/DATA/", "{dir}/RO/OUT.TXT"); },
-       {"RUN.CFG"}, "", {}, true, 1, "Error opening output file.",
-       "veldrin: cannot create {dir}/RO/OUT.TXT: Permission denied\n"},
-      {"listing is a folder", [](const auto& dir) { configure(dir, "{dir}/DATA/", "{dir}/MENU"); },
-       {"RUN.CFG"}, "", {}, false, 1, "Error opening output file.", "veldrin: cannot create {dir}/MENU: Is a directory\n"},
-      {"no listing line", [](const auto& dir) { testkit::write_file(dir / "RUN.CFG", dir / "DATA/\r\n"); },
-       {"RUN.CFG"}, "", {}, false, 1, "Error opening output file.", "veldrin: RUN.CFG line 2 names no listing to write\n"},
-      {"listing is an input, spelt case-blind", [](const auto& dir) { configure(dir, "{dir}/DATA/", "{dir}/DATA/games.dir"); },
-       {"RUN.CFG"}, "", {}, false, 1, "Error opening output file.",
-       "veldrin: will not write {dir}/DATA/GAMES.DIR: it is one of the files the run reads\n"},
-      {"export's folder missing", nullptr, {"LISTER.CFG", "--json={dir}/NO/files.json"}, "", {}, false, 1,
-       "Error opening output file.", "veldrin: cannot create {dir}/NO/files.json: No such file or directory\n"},
-      {"two exports to one file", nullptr, {"LISTER.CFG", "--json={dir}/x.out", "--utf8={dir}/X.OUT"}, "", {}, false, 1,
-       "Error opening output file.", "veldrin: will not write {dir}/X.OUT twice: another output of the run goes there\n"},
-      {"EXTENDED.DAT missing", [](const auto& dir) { fs::remove(dir / "DATA/EXTENDED.DAT"); }, {"LISTER.CFG"}, "", {},
-       false, 1, "Error opening EXTENDED.DAT", "veldrin: cannot open {dir}/DATA/extended.dat: No such file or directory\n"},
-      {"FBASES.DAT unreadable, found case-blind", [](const auto& dir) { ::chmod((dir / "DATA/FBASES.DAT").c_str(), 0); },
-       {"LISTER.CFG"}, "", {}, true, 1, "Error opening FBASES.DAT",
-       "veldrin: cannot open {dir}/DATA/FBASES.DAT: Permission denied\n"},
-      {".DIR missing", [](const auto& dir) { fs::remove(dir / "DATA/UTILS.DIR"); }, {"LISTER.CFG"}, "", {}, false, 1,
-       "Error opening UTILS.DIR", "veldrin: LISTER.CFG line 4: area 1 (Utilities): cannot open {dir}/DATA/UTILS.DIR: No such file or directory\n"},
       {"disk full", [](const auto& dir) { configure(dir, "{dir}/DATA/", "/dev/full"); }, {"RUN.CFG"}, "", {}, false, 1,
        "Error writing output file.", "veldrin: cannot write /dev/full: disk full\n"},
       {"dialogue: configuration's folder missing", nullptr, {"/C"}, "NO/NEW.CFG\n{dir}/DATA\nOUT.TXT\nYYY", {}, false, 1,
@@ -119,32 +78,7 @@ TEST(Diagnostics, EveryFailureOfTheListerNamesThePathTriedAndTheReason) {
 }
 
 TEST(Diagnostics, EveryComplaintAndRuntimeErrorOfTheMenuBuilderNamesThePathAndTheReason) {
-  const std::string fbases_complaint =
-      "\r\n        You Fucked up\r\n\r\nCant Find {dir}/NODATA\\FBASES.DAT\r\n\r\nGet right next time you dumbshit\r\n\r\n";
   const std::vector<FailureCase> cases = {
-      {"no FBASES.DAT", nullptr, {"{dir}/NODATA"}, "", {}, false, 1, fbases_complaint,
-       "marbeck: cannot open {dir}/NODATA/FBASES.DAT: No such file or directory\n"},
-      {"drive letter not mapped", nullptr, {"C:\\BBS\\DATA"}, "", {"DOS_DRIVE_C"}, false, 1,
-       "\r\n        You Fucked up\r\n\r\nCant Find C:\\BBS\\DATA\\FBASES.DAT\r\n\r\nGet right next time you dumbshit\r\n\r\n",
-       "marbeck: C: in 'C:\\BBS\\DATA\\FBASES.DAT' is not mapped: set DOS_DRIVE_C to the folder that stands for C:\n"},
-      {"no MIDDLE.ANS", [](const auto& dir) { fs::remove(dir / "MENU/MIDDLE.ANS"); }, {"{dir}/DATA"}, "", {}, false, 1,
-       "\r\n        You Fucked up\r\n\r\nCant Find MIDDLE.ANS\r\n\r\nGet right next time you dumbshit\r\n\r\n",
-       "marbeck: cannot open MIDDLE.ANS: No such file or directory\n"},
-      {".DIR missing", [](const auto& dir) { fs::remove(dir / "DATA/GAMES.DIR"); }, {"{dir}/DATA"}, "", {}, false, 2,
-       "Runtime error 002 at open {dir}/DATA\\GAMES.DIR.\r\n",
-       "marbeck: cannot open {dir}/DATA/GAMES.DIR: No such file or directory\n"},
-      {".DIR unreadable", [](const auto& dir) {
-         ::chmod((dir / "DATA/UTILS.DIR").c_str(), 0);
-         ::chmod((dir / "MENU").c_str(), 0777);  // the menu may be written
-       },
-       {"{dir}/DATA"}, "", {},
-       true, 5, "Runtime error 005 at open {dir}/DATA\\UTILS.DIR.\r\n",
-       "marbeck: cannot open {dir}/DATA/UTILS.DIR: Permission denied\n"},
-      {"FBASES.DAT empty", [](const auto& dir) { testkit::write_file(dir / "DATA/FBASES.DAT", ""); }, {"{dir}/DATA"}, "",
-       {}, false, 100, "Runtime error 100 at read area record 0 of {dir}/DATA\\FBASES.DAT.\r\n",
-       "marbeck: cannot read {dir}/DATA/FBASES.DAT: the file is empty\n"},
-      {"FBLIST.ANS a folder", [](const auto& dir) { fs::create_directory(dir / "MENU/FBLIST.ANS"); }, {"{dir}/DATA"}, "",
-       {}, false, 5, "Runtime error 005 at create FBLIST.ANS.\r\n", "marbeck: cannot create FBLIST.ANS: Is a directory\n"},
       {"disk full", [](const auto& dir) { fs::create_symlink("/dev/full", dir / "MENU/FBLIST.ANS"); }, {"{dir}/DATA"},
        "", {}, false, 101, "Runtime error 101 at close FBLIST.ANS.\r\n", "marbeck: cannot write FBLIST.ANS: disk full\n"},
   };

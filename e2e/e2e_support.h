@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "testkit/testkit.h"
 
@@ -42,6 +43,18 @@ inline testkit::RunResult run_menu(const testkit::TempDir& dir) {
   testkit::RunOptions options;
   options.cwd = dir / "MENU";
   return testkit::run_program(MARBECK_PATH, {dir / "DATA"}, options);
+}
+
+/// `text` with every "{dir}" in it replaced by the test's folder.
+inline std::string in(const testkit::TempDir& dir, std::string text) {
+  for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir.path());
+  return text;
+}
+
+inline std::vector<std::string> in(const testkit::TempDir& dir, const std::vector<std::string>& texts) {
+  std::vector<std::string> out;
+  for (const std::string& text : texts) out.push_back(in(dir, text));
+  return out;
 }
 
 /// A file as a test found it.

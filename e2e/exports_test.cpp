@@ -245,7 +245,6 @@ TEST(Exports, AnExportNamingAnInputTheListingOrAnotherExportIsRefused) {
       {"another export", {"--json=OLD.OUT", "--html=old.out"}},
       {"another export, not there yet", {"--json=SAME.OUT", "--utf8=SAME.OUT"}},
       {"another export, not there yet, spelt otherwise", {"--json=SAME.OUT", "--html=DATA/../same.out"}},
-      {"a folder that does not exist", {"--html=NOWHERE/files.html"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

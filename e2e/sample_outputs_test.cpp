@@ -2,7 +2,7 @@
 // folder and every path written the DOS way. The outputs are the committed
 // examples/ALLFILES.TXT and examples/FBLIST.ANS, the same on every host, so the Linux and
 // the Windows programs agree byte for byte. (The listing's sections are those worked out
-// by hand in lister's end-to-end test.)
+// by hand in veldrin_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <string>

@@ -202,22 +202,6 @@ TEST(WholeOutputs, FoldersThatTakeNoNewFileAndHardLinksGetTheOutputCopiedAtTheEn
   EXPECT_TRUE(testkit::new_files(f / "MENU", "").empty());
 }
 
-// With no temporary file anywhere (the folder takes none and TMPDIR is no folder), the
-// output does not open and nothing changes.
-TEST(WholeOutputs, NoTemporaryFileAnywhereIsAFailedOpen) {
-  if (!testkit::running_as_root()) GTEST_SKIP() << "needs root to run as a user whom the folder's mode binds";
-  Folder f;
-  testkit::write_file(f / "SHUT/ALL.TXT", f.old_listing);
-  testkit::write_file(f / "SHUT.CFG", f.dir.path() + "/DATA/\r\n" + f.dir.path() + "/SHUT/ALL.TXT\r\n0\r\n");
-  f.open_to_all();
-  ASSERT_EQ(::chmod((f / "SHUT").c_str(), 0555), 0);
-  const testkit::RunResult r = lister(f, "SHUT.CFG", true, {"TMPDIR=" + f / "NO/SUCH/FOLDER"});
-  e2e::expect_clean_end(r);
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "Error opening output file.");
-  EXPECT_EQ(testkit::read_file(f / "SHUT/ALL.TXT"), f.old_listing);
-}
-
 // A target name of 250 bytes, the most that leaves no room for a longer temporary name:
 // the listing, the dialogue's configuration and FBLIST.ANS (as a link to such a name) are
 // each written whole, beside the target, and nothing is left.

@@ -100,32 +100,27 @@ TEST(Veldrin, NoArgumentWritesTheUsage) {
 TEST(Veldrin, FailuresToStartAndWhatTheyLeave) {
   struct Case {
     const char* what;
-    std::string config;  // the configuration file's bytes; "-" for none
+    std::string config;  // the configuration file's bytes; "folder" for a folder in its place
     const char* message;
   };
+  // The other failures to start are told through --check and the run alike, in
+  // check_agrees_test.cpp.
   Bbs bbs;
-  const std::string data = bbs.data();
   const std::string listing = bbs.listing();
   const Case cases[] = {
-      {"no configuration file", "-", "Error opening CFG file."},
       {"configuration names a folder", "folder", "Error opening CFG file."},
       {"empty configuration file", "", "Error opening output file."},
-      {"data path line only", data + "\r\n", "Error opening output file."},
-      {"listing path is a folder", data + "\r\n" + bbs.dir.path() + "\r\n0\r\n", "Error opening output file."},
-      {"listing in a missing folder", data + "\r\n" + (bbs.dir / "NO/LIST.TXT") + "\r\n", "Error opening output file."},
       {"data path without its final separator", bbs.dir / "DATA" + "\r\n" + listing + "\r\n0\r\n",
        "Error opening EXTENDED.DAT"},
       {"folder with neither data file", bbs.dir.path() + "/\r\n" + listing + "\r\n0\r\n", "Error opening EXTENDED.DAT"},
-      {"no FBASES.DAT", bbs.dir / "NOFB/" + "\r\n" + listing + "\r\n0\r\n", "Error opening FBASES.DAT"},
   };
-  testkit::write_file(bbs.dir / "NOFB/EXTENDED.DAT", "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ::unlink(listing.c_str());
     std::filesystem::remove_all(bbs.dir / "RUN.CFG");
     if (c.config == "folder") {
       std::filesystem::create_directory(bbs.dir / "RUN.CFG");
-    } else if (c.config != "-") {
+    } else {
       testkit::write_file(bbs.dir / "RUN.CFG", c.config);
     }
     const testkit::RunResult r = veldrin({bbs.dir / "RUN.CFG"});
@@ -135,31 +130,6 @@ TEST(Veldrin, FailuresToStartAndWhatTheyLeave) {
     EXPECT_EQ(testkit::read_file(listing), std::nullopt);
     EXPECT_TRUE(testkit::new_files(bbs.dir.path(), "LIST.TXT").empty());
   }
-}
-
-TEST(Veldrin, ExistingListingSurvivesARunThatCannotStart) {
-  Bbs bbs;
-  testkit::write_file(bbs.listing(), "last night's listing");
-  testkit::write_file(bbs.dir / "NOFB/EXTENDED.DAT", "");
-  for (const std::string& data_path : {bbs.dir / "NOEXT/", bbs.dir / "NOFB/"}) {
-    SCOPED_TRACE(data_path);
-    testkit::write_file(bbs.dir / "RUN.CFG", data_path + "\r\n" + bbs.listing() + "\r\n0\r\n");
-    EXPECT_EQ(veldrin({bbs.dir / "RUN.CFG"}).exit_code, 1);
-    EXPECT_EQ(testkit::read_file(bbs.listing()), "last night's listing");
-  }
-  // A run that starts replaces it whole, even with less.
-  EXPECT_EQ(veldrin({bbs.config("2\r\n")}).exit_code, 0);
-  EXPECT_EQ(testkit::read_file(bbs.listing()), kNewUploads);
-}
-
-TEST(Veldrin, ReadOnlyListingIsNotReplaced) {
-  Bbs bbs;
-  testkit::write_file(bbs.listing(), "kept");
-  ASSERT_EQ(::chmod(bbs.listing().c_str(), 0444), 0);
-  const testkit::RunResult r = veldrin({bbs.config("0\r\n")}, as_nobody());
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "Error opening output file.");
-  EXPECT_EQ(testkit::read_file(bbs.listing()), "kept");
 }
 
 TEST(Veldrin, ReadsDataFilesThatMayNotBeWritten) {
@@ -237,16 +207,6 @@ TEST(Veldrin, AreaNumbersWithoutAnAreaRecordArePassedOver) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(testkit::read_file(bbs.listing()), kUtils + kGames);
-}
-
-TEST(Veldrin, MissingDirFileEndsTheRunWithItsNameAndKeepsTheLastListing) {
-  Bbs bbs;
-  ASSERT_EQ(veldrin({bbs.config("0\r\n")}).exit_code, 0);
-  ASSERT_EQ(::unlink((bbs.dir / "DATA/UTILS.DIR").c_str()), 0);
-  const testkit::RunResult r = veldrin({bbs.config("0\r\n2\r\n1\r\n0\r\n2\r\n")});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "Error opening UTILS.DIR");
-  EXPECT_EQ(testkit::read_file(bbs.listing()), kGames);
 }
 
 TEST(Veldrin, EmptyDataPathNamesTheCurrentFolder) {

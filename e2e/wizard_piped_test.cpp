@@ -1,5 +1,5 @@
 // The built veldrin's /C dialogue with its answers piped in. (On a terminal it is driven
-// key by key in console_pty_test.cpp.)
+// key by key in lister/console_pty_test.cpp.)
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -54,27 +54,16 @@ TEST(WizardPiped, WritesTheConfigurationFromTheAnswers) {
   }
 }
 
-// Every failure is proved on the screen model in wizard_test.cpp; here, that the program
-// says it on standard output and ends with its code, and that piped input running out
-// before the file is named is no name at all.
-TEST(WizardPiped, FailuresReachStandardOutput) {
+// Every failure is proved on the screen model in lister/wizard_test.cpp, and told on
+// standard output and standard error in diagnostics_test.cpp; here, that piped input
+// running out before the file is named is no name at all.
+TEST(WizardPiped, NoInputIsNoConfigurationName) {
   TempDir dir;
   testkit::write_bbs(dir / "DATA", kFourAreas);
-  struct Case {
-    const char* what;
-    std::string answers, message;
-  };
-  const Case cases[] = {
-      {"no FBASES.DAT under the data path", "NEW.CFG\nNODATA\nLIST.TXT\nY", "Error opening FBASES.DAT"},
-      {"no input at all", "", "Error opening configuration file!"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const testkit::RunResult r = configure(dir.path(), c.answers);
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, c.message);
-    EXPECT_FALSE(testkit::exists(dir / "NEW.CFG"));
-  }
+  const testkit::RunResult r = configure(dir.path(), "");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "Error opening configuration file!");
+  EXPECT_TRUE(testkit::names_in(dir.path()) == std::vector<std::string>{"DATA"});
 }
 
 TEST(WizardPiped, WrittenConfigurationDrivesARun) {
