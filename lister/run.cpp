@@ -1,5 +1,6 @@
 #include "lister/run.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -82,7 +83,10 @@ class Findings {
   /// Notes a problem; true when the walk ends here.
   bool problem(std::string_view message, std::string diagnostic) {
     if (mode_ == Mode::check) {
-      problems_.push_back(std::move(diagnostic));
+      // One file met twice (an output that is also an area's .DIR file) is told once.
+      if (std::find(problems_.begin(), problems_.end(), diagnostic) == problems_.end()) {
+        problems_.push_back(std::move(diagnostic));
+      }
       return false;
     }
     failure_ = Outcome{1, std::string(message)};
