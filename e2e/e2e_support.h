@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +16,30 @@
 #include "testkit/testkit.h"
 
 namespace e2e {
+
+// A tool of the test machine by its names, or "" (the test then skips, unless CI asks that
+// every tool be there).
+inline std::string find_tool(std::initializer_list<const char*> names) {
+  const char* path = std::getenv("PATH");
+  for (const char* name : names) {
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= dirs.size();) {
+      const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+      const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+      start = end + 1;
+    }
+  }
+  return {};
+}
+
+#define REQUIRE_TOOL(var, ...)                                                          \
+  const std::string var = e2e::find_tool({__VA_ARGS__});                                   \
+  if (var.empty()) {                                                                    \
+    if (std::getenv("TESTS_REQUIRE_TOOLS") != nullptr) FAIL() << "missing: " #__VA_ARGS__; \
+    GTEST_SKIP() << "not installed: " #__VA_ARGS__;                                     \
+  }
+
 
 /// The sample BBS in <dir>/DATA, a lister configuration <dir>/LISTER.CFG of all three areas
 /// writing <dir>/OUT.TXT, and the sample menu templates in <dir>/MENU.

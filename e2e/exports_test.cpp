@@ -18,29 +18,6 @@ namespace fs = std::filesystem;
 
 const std::string kExpected = std::string(SOURCE_DIR) + "/e2e/exports";
 
-// A tool of the test machine by its names, or "" (the test then skips, unless CI asks that
-// every tool be there).
-std::string find_tool(std::initializer_list<const char*> names) {
-  const char* path = std::getenv("PATH");
-  for (const char* name : names) {
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    for (std::size_t start = 0; start <= dirs.size();) {
-      const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-      const std::string candidate = dirs.substr(start, end - start) + "/" + name;
-      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-      start = end + 1;
-    }
-  }
-  return {};
-}
-
-#define REQUIRE_TOOL(var, ...)                                                          \
-  const std::string var = find_tool({__VA_ARGS__});                                     \
-  if (var.empty()) {                                                                    \
-    if (std::getenv("TESTS_REQUIRE_TOOLS") != nullptr) FAIL() << "missing: " #__VA_ARGS__; \
-    GTEST_SKIP() << "not installed: " #__VA_ARGS__;                                     \
-  }
-
 std::string file_line(std::string_view name, std::string_view description, std::uint32_t size, std::uint32_t index) {
   return testkit::file_record(name, description, size, index);
 }

@@ -1,0 +1,276 @@
+// What is new since earlier runs, as the sysop and a caller see it over three nights: the
+// state, NEWFILES, the JSON's fields (through jq) and the feed (through a real Atom parser
+// and xmllint), with the run's clock moved on by SOURCE_DATE_EPOCH between the runs.
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+using testkit::TempDir;
+namespace fs = std::filesystem;
+
+constexpr long long kNight1 = 1796083200;  // 2026-12-01T00:00:00Z
+constexpr long long kDay = 86400;
+
+const std::string kRule = std::string(78, '\xC4') + "\r\n";
+
+// A section of NEWFILES as the listing's layout has it, written out here by hand.
+std::string section(const std::string& area, const std::vector<std::string>& file_lines, unsigned long bytes,
+                    unsigned files) {
+  std::string out = "\r\n\r\n" + kRule + std::string(34 - area.size() / 2, ' ') + "\xAE\xAE" + area + "\xAF\xAF\r\n" +
+                    kRule + "\r\nFilename     \xB3Size    \xB3" "Description\r\n" + std::string(13, '\xC4') + "\xC5" +
+                    std::string(8, '\xC4') + "\xC5" + std::string(55, '\xC4') + "\r\n";
+  for (const std::string& line : file_lines) out += line + "\r\n";
+  return out + kRule + "Totals: " + std::to_string(bytes) + " bytes in " + std::to_string(files) + " file(s)\r\n";
+}
+
+struct Board {
+  TempDir dir;
+  void write(const std::string& description, const std::string& areas) {
+    testkit::write_bbs(dir / "DATA", description);
+    testkit::write_file(dir / "RUN.CFG", dir.path() + "/DATA/\r\n" + dir.path() + "/OUT.TXT\r\n" + areas);
+  }
+  testkit::RunResult run(long long clock, std::vector<std::string> extra = {}) const {
+    testkit::RunOptions options;
+    options.cwd = dir.path();
+    options.env = {"SOURCE_DATE_EPOCH=" + std::to_string(clock)};
+    std::vector<std::string> args = {"RUN.CFG", "--state=STATE.TXT", "--new=NEWFILES.TXT", "--atom=NEW.ATOM",
+                                     "--json=FILES.JSON", "--site=https://bbs.example/files.html"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return testkit::run_program(VELDRIN_PATH, args, options);
+  }
+  std::string file(const std::string& name) const { return testkit::read_file(dir / name).value_or("(none)"); }
+};
+
+// What jq makes of the JSON: each file's name, first-seen time and whether it is new.
+std::string seen_in_json(const std::string& jq, const Board& board) {
+  testkit::RunOptions options;
+  const testkit::RunResult r = testkit::run_program(
+      jq, {"-r", "\"\\(.generated) \\(.new_days)\", (.areas[] | .dir_file as $d | .files[] | "
+                 "\"\\($d) \\(.name) \\(.first_seen) \\(.new)\")",
+           board.dir / "FILES.JSON"},
+      options);
+  return r.out;
+}
+
+// What Debian's Atom parser makes of the feed: whether it found fault, then each entry.
+std::string seen_in_feed(const std::string& python, const Board& board) {
+  testkit::RunOptions options;
+  const testkit::RunResult r = testkit::run_program(
+      python,
+      {"-c",
+       "import sys, feedparser\n"
+       "f = feedparser.parse(sys.argv[1])\n"
+       "print(int(f.bozo), f.feed.title, f.feed.link)\n"
+       "for e in f.entries: print(e.id, '|', e.title, '|', e.updated, '|', e.link, '|', e.summary.replace('\\n', '/'))\n",
+       board.dir / "NEW.ATOM"},
+      options);
+  return r.out + r.err;
+}
+
+TEST(WhatsNew, ThreeNightsOfUploadsReUploadsRemovalsAndAnAreaLeftOut) {
+  REQUIRE_TOOL(jq, "jq");
+  REQUIRE_TOOL(xmllint, "xmllint");
+  // Debian's own python3, which python3-feedparser is installed for (a python3 of one's
+  // own may stand before it on PATH).
+  const std::string python = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : e2e::find_tool({"python3"});
+  {
+    testkit::RunOptions options;
+    if (testkit::run_program(python, {"-c", "import feedparser"}, options).exit_code != 0) {
+      if (std::getenv("TESTS_REQUIRE_TOOLS") != nullptr) FAIL() << "missing: python3-feedparser";
+      GTEST_SKIP() << "not installed: python3-feedparser";
+    }
+  }
+  Board board;
+  // Night 1: no state yet, so this run makes the baseline and nothing is new.
+  board.write("area GAMES Games\nfile A.ZIP 100 Alpha\nfile B.ZIP 200 Beta\next Beta's own line\n"
+              "area UTILS Utilities\nfile U.ZIP 300 Util\n",
+              "0\r\n1\r\n");
+  testkit::RunResult r = board.run(kNight1);
+  e2e::expect_clean_end(r);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(board.file("STATE.TXT"),
+            "veldrin-state 1\n-\tGAMES.DIR\tA.ZIP\t100\n-\tGAMES.DIR\tB.ZIP\t200\n-\tUTILS.DIR\tU.ZIP\t300\nend 3\n");
+  EXPECT_EQ(board.file("NEWFILES.TXT"), "No file is new in the last 7 days.\r\n");
+  EXPECT_EQ(seen_in_json(jq, board),
+            "2026-12-01T00:00:00Z 7\nGAMES.DIR A.ZIP null false\nGAMES.DIR B.ZIP null false\n"
+            "UTILS.DIR U.ZIP null false\n");
+  EXPECT_EQ(seen_in_feed(python, board), "0 File listing: new files https://bbs.example/files.html\n");
+
+  // Night 2: A.ZIP gone, B.ZIP uploaded again with another size, C.ZIP new; the Utilities
+  // area left out of the configuration, and so kept in the state as it was.
+  board.write("area GAMES Games\nfile B.ZIP 201 Beta 2\nfile C.ZIP 400 Gamma & <more>\next second line\n"
+              "area UTILS Utilities\nfile U.ZIP 300 Util\n",
+              "0\r\n");
+  r = board.run(kNight1 + kDay);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(board.file("STATE.TXT"),
+            "veldrin-state 1\n2026-12-02T00:00:00Z\tGAMES.DIR\tB.ZIP\t201\n2026-12-02T00:00:00Z\tGAMES.DIR\tC.ZIP\t400\n"
+            "-\tUTILS.DIR\tU.ZIP\t300\nend 3\n");
+  EXPECT_EQ(board.file("NEWFILES.TXT"),
+            section("Games",
+                    {"B.ZIP       201  Beta 2", "C.ZIP       400  Gamma & <more>",
+                     std::string(24, ' ') + "second line"},
+                    601, 2));
+  EXPECT_EQ(seen_in_json(jq, board),
+            "2026-12-02T00:00:00Z 7\nGAMES.DIR B.ZIP 2026-12-02T00:00:00Z true\n"
+            "GAMES.DIR C.ZIP 2026-12-02T00:00:00Z true\n");
+  EXPECT_EQ(seen_in_feed(python, board),
+            "0 File listing: new files https://bbs.example/files.html\n"
+            "urn:veldrin:file:GAMES.DIR:B.ZIP:2026-12-02T00:00:00Z | B.ZIP in Games | 2026-12-02T00:00:00Z | "
+            "https://bbs.example/files.html#area-1 | Beta 2\n"
+            "urn:veldrin:file:GAMES.DIR:C.ZIP:2026-12-02T00:00:00Z | C.ZIP in Games | 2026-12-02T00:00:00Z | "
+            "https://bbs.example/files.html#area-1 | Gamma & <more>/second line\n");
+  testkit::RunOptions options;
+  EXPECT_EQ(testkit::run_program(xmllint, {"--noout", board.dir / "NEW.ATOM"}, options).exit_code, 0);
+
+  // Night 10: Utilities back, with a new D.ZIP; C.ZIP renamed in case only. Eight days on,
+  // night 2's files are no longer new; the case-only rename keeps its first-seen time.
+  board.write("area GAMES Games\nfile B.ZIP 201 Beta 2\nfile c.zip 400 Gamma & <more>\next second line\n"
+              "area UTILS Utilities\nfile U.ZIP 300 Util\nfile D.ZIP 500 Delta\n",
+              "1\r\n0\r\n");
+  r = board.run(kNight1 + 9 * kDay);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(board.file("STATE.TXT"),
+            "veldrin-state 1\n-\tUTILS.DIR\tU.ZIP\t300\n2026-12-10T00:00:00Z\tUTILS.DIR\tD.ZIP\t500\n"
+            "2026-12-02T00:00:00Z\tGAMES.DIR\tB.ZIP\t201\n2026-12-02T00:00:00Z\tGAMES.DIR\tc.zip\t400\nend 4\n");
+  EXPECT_EQ(board.file("NEWFILES.TXT"), section("Utilities", {"D.ZIP       500  Delta"}, 500, 1));
+  EXPECT_EQ(seen_in_json(jq, board),
+            "2026-12-10T00:00:00Z 7\nUTILS.DIR U.ZIP null false\nUTILS.DIR D.ZIP 2026-12-10T00:00:00Z true\n"
+            "GAMES.DIR B.ZIP 2026-12-02T00:00:00Z false\nGAMES.DIR c.zip 2026-12-02T00:00:00Z false\n");
+  EXPECT_EQ(seen_in_feed(python, board),
+            "0 File listing: new files https://bbs.example/files.html\n"
+            "urn:veldrin:file:UTILS.DIR:D.ZIP:2026-12-10T00:00:00Z | D.ZIP in Utilities | 2026-12-10T00:00:00Z | "
+            "https://bbs.example/files.html#area-1 | Delta\n");
+
+  // --new-days widens "new": with 10 days, night 2's files are new again.
+  r = board.run(kNight1 + 9 * kDay, {"--new-days=10"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(board.file("NEWFILES.TXT").find("c.zip"), std::string::npos);
+}
+
+TEST(WhatsNew, ADamagedStateIsRefusedWithItsLineAndChangesNothing) {
+  Board board;
+  board.write("area GAMES Games\nfile A.ZIP 100 Alpha\n", "0\r\n");
+  const struct {
+    const char* what;
+    std::string state;
+    std::string err;
+  } cases[] = {
+      {"an unknown format line", "veldrin-state 9\nend 0\n",
+       "STATE.TXT line 1: not a veldrin state of this version (\"veldrin-state 1\" expected)"},
+      {"cut short", "veldrin-state 1\n-\tGAMES.DIR\tA.ZIP\t100\n",
+       "STATE.TXT line 3: the file ends before its \"end\" line: it was cut short"},
+      {"a line that does not parse", "veldrin-state 1\n-\tGAMES.DIR\tA.ZIP\n", "STATE.TXT line 2: not four fields apart by tabs"},
+      {"a time in the future", "veldrin-state 1\n2026-12-03T00:00:01Z\tGAMES.DIR\tA.ZIP\t100\nend 1\n",
+       "STATE.TXT line 2: a time more than a day after the run's clock"},
+      {"empty", "", "STATE.TXT line 1: the file is empty, with no \"veldrin-state 1\" line"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"OUT.TXT", "NEWFILES.TXT", "NEW.ATOM", "FILES.JSON"}) {
+      testkit::write_file(board.dir / name, std::string("old ") + name);
+    }
+    testkit::write_file(board.dir / "STATE.TXT", c.state);
+    auto before = e2e::snapshot(board.dir.path());
+    before.erase("STATE.TXT.lock");
+    for (const bool check : {false, true}) {
+      const testkit::RunResult r = board.run(kNight1 + kDay, check ? std::vector<std::string>{"--check"}
+                                                                   : std::vector<std::string>{});
+      e2e::expect_clean_end(r);
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.out, check ? "" : "Error reading state file.");
+      EXPECT_EQ(r.err, "veldrin: " + c.err + "; it is left as it is\n");
+      auto after = e2e::snapshot(board.dir.path());
+      after.erase("STATE.TXT.lock");
+      EXPECT_EQ(after, before);
+    }
+  }
+}
+
+TEST(WhatsNew, AFailedRunLeavesTheStateByteForByte) {
+  Board board;
+  board.write("area GAMES Games\nfile A.ZIP 100 Alpha\narea UTILS Utilities\n", "0\r\n");
+  ASSERT_EQ(board.run(kNight1).exit_code, 0);
+  const std::string state = board.file("STATE.TXT");
+  board.write("area GAMES Games\nfile A.ZIP 100 Alpha\nfile B.ZIP 1 Beta\narea UTILS Utilities\n", "0\r\n1\r\n");
+  fs::remove(board.dir / "DATA/UTILS.DIR");
+  const testkit::RunResult r = board.run(kNight1 + kDay);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(board.file("STATE.TXT"), state);
+  EXPECT_EQ(board.file("NEWFILES.TXT"), "No file is new in the last 7 days.\r\n");  // night 1's
+}
+
+TEST(WhatsNew, TheNewOutputsNeedAState) {
+  Board board;
+  board.write("area GAMES Games\n", "0\r\n");
+  const struct {
+    std::string arg;
+    std::string err;
+  } cases[] = {
+      {"--new=N.TXT", "veldrin: --new needs --state=PATH, where the first-seen times are kept; see 'veldrin --help'\n"},
+      {"--atom=N.ATOM", "veldrin: --atom needs --state=PATH, where the first-seen times are kept; see 'veldrin --help'\n"},
+      {"--new-days=3", "veldrin: --new-days needs --state=PATH, where the first-seen times are kept; see 'veldrin --help'\n"},
+  };
+  for (const auto& c : cases) {
+    testkit::RunOptions options;
+    options.cwd = board.dir.path();
+    const testkit::RunResult r = testkit::run_program(VELDRIN_PATH, {"RUN.CFG", c.arg}, options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+  testkit::RunOptions options;
+  options.cwd = board.dir.path();
+  for (const char* days : {"0", "3651", "7x", ""}) {
+    const testkit::RunResult r =
+        testkit::run_program(VELDRIN_PATH, {"RUN.CFG", "--state=S", std::string("--new-days=") + days}, options);
+    EXPECT_EQ(r.exit_code, 1) << days;
+  }
+  EXPECT_EQ(e2e::snapshot(board.dir.path()).count("OUT.TXT"), 0u);
+}
+
+TEST(WhatsNew, TwoRunsOnOneStateTakeTurnsAndLoseNoUpdate) {
+  Board board;
+  board.write("area GAMES Games\nfile A.ZIP 1 A\narea UTILS Utilities\nfile U.ZIP 2 U\n", "0\r\n1\r\n");
+  ASSERT_EQ(board.run(kNight1).exit_code, 0);
+  // One run lists the games and one the utilities, each with a new file, at once: each must
+  // read the state the other wrote, or one night's new file would be lost.
+  board.write("area GAMES Games\nfile A.ZIP 1 A\nfile G.ZIP 3 G\narea UTILS Utilities\nfile U.ZIP 2 U\nfile V.ZIP 4 V\n",
+              "0\r\n1\r\n");
+  testkit::write_file(board.dir / "GAMES.CFG", board.dir.path() + "/DATA/\r\n" + board.dir.path() + "/G.TXT\r\n0\r\n");
+  testkit::write_file(board.dir / "UTILS.CFG", board.dir.path() + "/DATA/\r\n" + board.dir.path() + "/U.TXT\r\n1\r\n");
+  // While the state's lock is held elsewhere, a run waits for it.
+  const int lock = ::open((board.dir / "STATE.TXT.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  testkit::Started games = testkit::start_program(
+      "/usr/bin/env", {"SOURCE_DATE_EPOCH=" + std::to_string(kNight1 + kDay), VELDRIN_PATH, "GAMES.CFG", "--state=STATE.TXT"},
+      board.dir.path());
+  testkit::Started utils = testkit::start_program(
+      "/usr/bin/env", {"SOURCE_DATE_EPOCH=" + std::to_string(kNight1 + kDay), VELDRIN_PATH, "UTILS.CFG", "--state=STATE.TXT"},
+      board.dir.path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(fs::exists(board.dir / "G.TXT"));  // both still wait
+  EXPECT_FALSE(fs::exists(board.dir / "U.TXT"));
+  ::close(lock);
+  EXPECT_EQ(testkit::wait_program(games), 0);
+  EXPECT_EQ(testkit::wait_program(utils), 0);
+  const std::string state = board.file("STATE.TXT");
+  EXPECT_NE(state.find("2026-12-02T00:00:00Z\tGAMES.DIR\tG.ZIP\t3\n"), std::string::npos) << state;
+  EXPECT_NE(state.find("2026-12-02T00:00:00Z\tUTILS.DIR\tV.ZIP\t4\n"), std::string::npos) << state;
+  EXPECT_NE(state.find("end 4\n"), std::string::npos) << state;
+}
+
+}  // namespace
