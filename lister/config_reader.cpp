@@ -28,11 +28,15 @@ int ConfigStream::next_byte() {
   return kEndOfData;
 }
 
-std::string read_config_line(ConfigStream& config) {
+std::string read_config_line(ConfigStream& config, LineFault* fault) {
   std::string line;
   bool cut = false;
   for (int byte = config.next_byte(); byte != kEndOfData && byte != '\n'; byte = config.next_byte()) {
     if (byte == 0) cut = true;
+    if (fault != nullptr && (cut || line.size() >= kMostConfigLineBytes)) {
+      *fault = cut ? LineFault::zero_byte : LineFault::too_long;
+      return line;
+    }
     if (!cut) line.push_back(static_cast<char>(byte));
   }
   return line;

@@ -45,10 +45,18 @@ class ConfigStream {
   int read_error_ = 0;
 };
 
+/// What stopped a line short of its LF, for a reader that refuses such a line.
+enum class LineFault { none, zero_byte, too_long };
+
+/// The longest configuration line read whole: no path or number comes near it.
+inline constexpr std::size_t kMostConfigLineBytes = 64 * 1024;
+
 /// The next line without its LF, whatever its length; a last line without a line end comes
 /// whole. At the end of the data the line is empty, and stays so. A zero byte ends the text
-/// of the line: what follows it up to the LF is not used.
-std::string read_config_line(ConfigStream& config);
+/// of the line: what follows it up to the LF is not used. With `fault`, the reading stops
+/// at a zero byte or after kMostConfigLineBytes bytes instead, and says which (a device of
+/// zeros as the configuration file never ends otherwise).
+std::string read_config_line(ConfigStream& config, LineFault* fault = nullptr);
 
 /// The area number of a line, a signed 16-bit number: leading blanks and the bytes 9 to 13
 /// are skipped, one "+" or "-" is taken, then the digits up to the first other byte. No digit

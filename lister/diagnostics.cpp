@@ -37,7 +37,19 @@ ConfigLines::ConfigLines(host::File file, std::string_view shown_name)
     : stream_(std::move(file)), name_(host::shown_path(shown_name)) {}
 
 std::string ConfigLines::next() {
-  std::string line = read_config_line(stream_);
+  if (refused_) return {};
+  LineFault fault = LineFault::none;
+  std::string line = read_config_line(stream_, &fault);
+  if (fault != LineFault::none) {
+    ++line_number_;
+    refused_ = host::program_line(
+        kProgram, name_ + " line " + std::to_string(line_number_) +
+                      (fault == LineFault::zero_byte ? ": a zero byte, which no configuration line holds"
+                                                     : ": longer than " + std::to_string(kMostConfigLineBytes) +
+                                                           " bytes, which no configuration line is"));
+    at_empty_line_ = false;
+    return {};
+  }
   at_empty_line_ = line.empty() && !stream_.ended();
   if (!line.empty() || at_empty_line_) ++line_number_;
   return line;
@@ -85,8 +97,9 @@ std::optional<std::string> ConfigLines::lines_after_the_end() {
   const int empty_line = line_number_;
   int areas = 0;
   for (;;) {
-    const std::string line = read_config_line(stream_);
-    if ((line.empty() && stream_.ended()) || stream_.read_error() != 0) break;
+    LineFault fault = LineFault::none;
+    const std::string line = read_config_line(stream_, &fault);
+    if ((line.empty() && stream_.ended()) || stream_.read_error() != 0 || fault != LineFault::none) break;
     if (holds_an_area(line)) ++areas;
   }
   at_empty_line_ = false;

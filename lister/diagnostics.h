@@ -45,6 +45,10 @@ class ConfigLines {
   std::string next_path();
 
   int read_error() const { return stream_.read_error(); }
+
+  /// The diagnostic for a line that holds a zero byte or is too long to be one, which ends
+  /// the reading there; nothing while none was met.
+  const std::optional<std::string>& refused_line() const { return refused_; }
   host::FailureDetail failure() const { return stream_.failure(); }
   std::optional<host::FileId> id() const { return stream_.id(); }
 
@@ -73,6 +77,7 @@ class ConfigLines {
   std::string name_;
   int line_number_ = 0;
   bool at_empty_line_ = false;
+  std::optional<std::string> refused_;
 };
 
 }  // namespace lister

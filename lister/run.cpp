@@ -417,6 +417,11 @@ void walk(const CommandLine& command_line, std::int64_t now, console::Console& c
   ConfigLines config(std::move(config_file).value(), command_line.config_path);
   const records::DataFiles data = records::DataFiles::of_data_path(config.next_path());
   const std::string listing_path = config.next_path();
+  // A zero byte would cut a path short, and name another file than the sysop's.
+  if (config.refused_line()) {
+    found.problem(kConfigNotRead, *config.refused_line());
+    return;
+  }
 
   // A configuration of fewer than two lines names no listing, which no host can make.
   if (listing_path.empty() && found.problem(kOutputNotOpened, config.names_no_listing())) return;
@@ -463,6 +468,8 @@ void walk(const CommandLine& command_line, std::int64_t now, console::Console& c
     if (found.problem(kConfigNotRead, failure_line("read", config_path, config.read_error(), config.failure()))) {
       return;
     }
+  } else if (config.refused_line()) {
+    if (found.problem(kConfigNotRead, *config.refused_line())) return;
   } else if (std::optional<std::string> unread = config.lines_after_the_end()) {
     // The areas after an empty line are never listed; the sysop hears of it.
     found.warn(std::move(*unread));
