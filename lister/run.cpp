@@ -367,7 +367,7 @@ bool read_state(const CommandLine& line, std::int64_t now, SeenFiles& seen, Find
     if (file.error() == host::kFileNotFound) return true;
     return !found.problem(kStateNotRead, failure_line("open", path, file));
   }
-  StateReader reader(now);
+  StateReader reader(now, file->size());
   std::array<std::byte, 64 * 1024> chunk;
   for (;;) {
     const host::ReadResult got = file->read(chunk);

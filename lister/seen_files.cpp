@@ -36,25 +36,27 @@ int hex_value(char c) {
   return -1;
 }
 
-// The bytes of an escaped name, or nothing where it is not one written by append_escaped.
-std::optional<std::string> unescaped(std::string_view text) {
-  std::string out;
+// The bytes of an escaped name into `out` (which it replaces), or false where it is not
+// one that append_escaped writes, or is longer than `most`.
+bool unescape(std::string_view text, std::string& out, std::size_t most) {
+  out.clear();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c == '%') {
-      if (i + 2 >= text.size()) return std::nullopt;
+      if (i + 2 >= text.size()) return false;
       const int high = hex_value(text[i + 1]);
       const int low = hex_value(text[i + 2]);
-      if (high < 0 || low < 0) return std::nullopt;
+      if (high < 0 || low < 0) return false;
       out.push_back(static_cast<char>(high * 16 + low));
       i += 2;
     } else if (c > 0x20 && c < 0x7F) {
       out.push_back(static_cast<char>(c));
     } else {
-      return std::nullopt;
+      return false;
     }
+    if (out.size() > most) return false;
   }
-  return out;
+  return true;
 }
 
 template <class Number>
@@ -102,7 +104,12 @@ std::optional<std::int64_t> parse_utc_time(std::string_view text) {
   return days_from_civil(*year, *month, *day) * kOneDay + *hour * 3600 + *minute * 60 + *second;
 }
 
-StateReader::StateReader(std::int64_t now) : now_(now) { files_.baseline_ = false; }
+StateReader::StateReader(std::int64_t now, std::uint64_t size) : now_(now) {
+  files_.baseline_ = false;
+  // No line is shorter than 8 bytes, so the table never grows past this and is never
+  // copied while it is read; what it does not fill is never touched.
+  files_.entries_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size / 8 + 1, 1u << 26)));
+}
 
 bool StateReader::fail(std::string what) {
   if (error_.empty()) error_ = std::move(what);
@@ -148,7 +155,7 @@ bool StateReader::finish() {
     ++line_number_;
     return fail("the file ends before its \"end\" line: it was cut short");
   }
-  files_.sort_entries();
+  files_.group_by_area();
   return true;
 }
 
@@ -186,19 +193,21 @@ bool StateReader::line(std::string_view text) {
     if (*time > now_ + kOneDay) return fail("a time more than a day after the run's clock");
     entry.first_seen = static_cast<std::uint32_t>(*time);
   }
-  const std::optional<std::string> dir_file = unescaped(fields[1]);
-  if (!dir_file || dir_file->empty()) return fail("no .DIR file's name");
-  const std::optional<std::string> name = unescaped(fields[2]);
-  if (!name || name->size() > SeenFiles::kNameBytes) return fail("no file name of up to 12 bytes");
+  // The lines of one area stand together: its name is looked up once for all of them.
+  if (fields[1] != last_dir_field_) {
+    if (!unescape(fields[1], dir_file_, std::string::npos) || dir_file_.empty()) return fail("no .DIR file's name");
+    if (files_.areas_.size() >= std::numeric_limits<std::uint16_t>::max() && !files_.areas_.contains(upper(dir_file_))) {
+      return fail("more areas than a state holds");
+    }
+    last_area_ = files_.area(dir_file_);
+    last_dir_field_.assign(fields[1]);
+  }
+  if (!unescape(fields[2], name_, SeenFiles::kNameBytes)) return fail("no file name of up to 12 bytes");
   const std::optional<std::uint32_t> size = whole_number<std::uint32_t>(fields[3]);
   if (!size) return fail("no size in bytes");
-  if (files_.areas_.size() >= std::numeric_limits<std::uint16_t>::max() &&
-      !files_.areas_.contains(upper(*dir_file))) {
-    return fail("more areas than a state holds");
-  }
-  entry.area = files_.area(*dir_file);
-  std::copy(name->begin(), name->end(), entry.name.begin());
-  entry.name_size = static_cast<std::uint8_t>(name->size());
+  entry.area = last_area_;
+  std::copy(name_.begin(), name_.end(), entry.name.begin());
+  entry.name_size = static_cast<std::uint8_t>(name_.size());
   entry.size = *size;
   files_.entries_.push_back(entry);
   return true;
@@ -206,17 +215,23 @@ bool StateReader::line(std::string_view text) {
 
 SeenFiles StateReader::take() && { return std::move(files_); }
 
-void SeenFiles::sort_entries() {
-  std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-    if (a.area != b.area) return a.area < b.area;
-    return compare_names(a.name_view(), b.name_view()) < 0;
-  });
-  // A file that stands twice (a state edited by hand) keeps its first line.
-  entries_.erase(std::unique(entries_.begin(), entries_.end(),
-                             [](const Entry& a, const Entry& b) {
-                               return a.area == b.area && compare_names(a.name_view(), b.name_view()) == 0;
-                             }),
-                 entries_.end());
+void SeenFiles::group_by_area() {
+  // A state that veldrin wrote has each area's files together already, in the order the
+  // area lists them; only one edited by hand needs them brought together.
+  std::vector<bool> ended(dir_files_.size(), false);
+  bool grouped = true;
+  for (std::size_t i = 0; i < entries_.size() && grouped; ++i) {
+    if (i > 0 && entries_[i].area != entries_[i - 1].area) {
+      ended[entries_[i - 1].area] = true;
+      grouped = !ended[entries_[i].area];
+    }
+  }
+  if (!grouped) {
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& x, const Entry& y) { return x.area < y.area; });
+  }
+  area_starts_.assign(dir_files_.size() + 1, 0);
+  for (const Entry& e : entries_) ++area_starts_[e.area + std::size_t{1}];
+  for (std::size_t k = 1; k < area_starts_.size(); ++k) area_starts_[k] += area_starts_[k - 1];
 }
 
 std::uint16_t SeenFiles::area(std::string_view dir_file) {
@@ -226,13 +241,32 @@ std::uint16_t SeenFiles::area(std::string_view dir_file) {
 }
 
 const SeenFiles::Entry* SeenFiles::find(std::uint16_t area, std::string_view name) const {
-  const auto at = std::lower_bound(entries_.begin(), entries_.end(), std::pair(area, name),
-                                   [](const Entry& e, const std::pair<std::uint16_t, std::string_view>& key) {
-                                     if (e.area != key.first) return e.area < key.first;
-                                     return compare_names(e.name_view(), key.second) < 0;
+  // An area that the state did not hold has no files in it.
+  if (std::size_t{area} + 1 >= area_starts_.size()) return nullptr;
+  const std::uint32_t begin = area_starts_[area];
+  const std::uint32_t end = area_starts_[area + std::size_t{1}];
+  if (area != lookup_.area) lookup_ = {area, begin, {}, false};
+  // The area's files come in the order the state holds them, as a rule: the next one is
+  // the one asked for.
+  if (lookup_.next < end && compare_names(entries_[lookup_.next].name_view(), name) == 0) {
+    return &entries_[lookup_.next++];
+  }
+  // Else the area's files by name, sorted once while the area is listed.
+  if (!lookup_.sorted) {
+    lookup_.by_name.resize(end - begin);
+    for (std::uint32_t k = begin; k < end; ++k) lookup_.by_name[k - begin] = k;
+    std::sort(lookup_.by_name.begin(), lookup_.by_name.end(), [this](std::uint32_t x, std::uint32_t y) {
+      return compare_names(entries_[x].name_view(), entries_[y].name_view()) < 0;
+    });
+    lookup_.sorted = true;
+  }
+  const auto at = std::lower_bound(lookup_.by_name.begin(), lookup_.by_name.end(), name,
+                                   [this](std::uint32_t k, std::string_view key) {
+                                     return compare_names(entries_[k].name_view(), key) < 0;
                                    });
-  if (at == entries_.end() || at->area != area || compare_names(at->name_view(), name) != 0) return nullptr;
-  return &*at;
+  if (at == lookup_.by_name.end() || compare_names(entries_[*at].name_view(), name) != 0) return nullptr;
+  lookup_.next = *at + 1;
+  return &entries_[*at];
 }
 
 publish::FirstSeen SeenFiles::see(std::uint16_t area, std::string_view name, std::uint32_t size, std::int64_t now,

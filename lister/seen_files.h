@@ -30,7 +30,8 @@ namespace lister {
 
 inline constexpr std::string_view kStateFormatLine = "veldrin-state 1";
 
-/// The files of a state, in a compact table: a million files take about 24 MB.
+/// The files of a state, in a compact table: a million files take about 24 MB. A file
+/// that stands twice in a state edited by hand is looked up as one of its lines.
 class SeenFiles {
  public:
   /// No state file yet: the run that makes it records every file as seen before it began,
@@ -78,11 +79,21 @@ class SeenFiles {
     std::string_view name_view() const { return {name.data(), name_size}; }
   };
 
-  void sort_entries();
+  void group_by_area();
   const Entry* find(std::uint16_t area, std::string_view name) const;
 
+  // Where the lookups of the area being listed stand.
+  struct Lookup {
+    std::uint16_t area = 0xFFFF;
+    std::uint32_t next = 0;               // the entry after the one found last
+    std::vector<std::uint32_t> by_name;   // the area's entries sorted by name, once needed
+    bool sorted = false;
+  };
+  mutable Lookup lookup_;
+
   bool baseline_ = true;
-  std::vector<Entry> entries_;              // sorted by area, then name case-blind
+  std::vector<Entry> entries_;              // each area's together, in the state's order
+  std::vector<std::uint32_t> area_starts_;  // where each area's entries begin, and the end
   std::vector<std::string> dir_files_;      // by area, as first spelt
   std::map<std::string, std::uint16_t> areas_;  // by upper-case .DIR name
 };
@@ -91,8 +102,9 @@ class SeenFiles {
 /// line: it is never taken as empty, which would make every file new (or old) at once.
 class StateReader {
  public:
-  /// `now` is the run's clock: a time more than a day after it is damage.
-  explicit StateReader(std::int64_t now);
+  /// `now` is the run's clock: a time more than a day after it is damage. `size` is the
+  /// file's, where known.
+  explicit StateReader(std::int64_t now, std::uint64_t size = 0);
   /// Takes the next bytes; false at the first damaged line (see `error`).
   bool feed(std::string_view bytes);
   /// The end of the file; false when it is damaged or cut short.
@@ -113,6 +125,9 @@ class StateReader {
   int line_number_ = 0;
   std::optional<std::uint64_t> counted_;  // the "end" line's count, once read
   std::string error_;
+  std::string last_dir_field_ = "\n";  // the .DIR name of the line before, as written (none yet)
+  std::uint16_t last_area_ = 0;
+  std::string dir_file_, name_;  // the fields at hand, unescaped
 };
 
 /// The seconds since 1970 UTC of "YYYY-MM-DDTHH:MM:SSZ", or nothing when it is not one.

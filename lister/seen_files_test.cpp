@@ -127,6 +127,17 @@ TEST(SeenFiles, TellsOfAFileByItsNameCaseBlindAndItsSize) {
     EXPECT_EQ(got.time, c.time);
     EXPECT_EQ(got.is_new, c.is_new);
   }
+  // A state edited by hand, its areas' lines apart and out of order, reads the same.
+  Read edited = read_state(
+      "veldrin-state 1\n-\tGAMES.DIR\tB.ZIP\t1\n-\tUTILS.DIR\tU.ZIP\t2\n"
+      "2026-12-25T00:00:00Z\tGAMES.DIR\tA.ZIP\t3\nend 3\n");
+  ASSERT_TRUE(edited.ok) << edited.error;
+  const std::uint16_t edited_games = edited.files.area("GAMES.DIR");
+  EXPECT_EQ(edited.files.see(edited_games, "A.ZIP", 3, kNow, 7).time, kNow - 86400);
+  EXPECT_EQ(edited.files.see(edited_games, "B.ZIP", 1, kNow, 7).time, std::nullopt);
+  EXPECT_TRUE(edited.files.see(edited_games, "U.ZIP", 2, kNow, 7).is_new);
+  EXPECT_FALSE(edited.files.see(edited.files.area("UTILS.DIR"), "U.ZIP", 2, kNow, 7).is_new);
+
   // With no state yet, every file is of the baseline.
   SeenFiles baseline;
   const publish::FirstSeen first = baseline.see(baseline.area("GAMES.DIR"), "NEW.ZIP", 1, kNow, 7);
