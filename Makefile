@@ -23,8 +23,9 @@ test-release test-asan test-clang test-windows: VELDRIN_WERROR = ON
 
 all: build
 
+# `make package` wants dpkg-dev before the build, for Debian's hardening flags.
 deps:
-	@tools/deps.sh build
+	@tools/deps.sh build $(if $(filter package,$(MAKECMDGOALS)),package)
 
 # The two programs alone, without the tests, which need GoogleTest and libvterm and are
 # built in $(TEST_BUILD).
@@ -53,9 +54,9 @@ install: build
 uninstall:
 	@tools/uninstall.sh "$(DESTDIR)$(PREFIX)"
 
-# The Debian package of what `make install` installs, under /usr.
+# The Debian package of what `make install` installs, under /usr, built with Debian's
+# hardening flags (cmake/debian_flags.cmake).
 package: build
-	@tools/deps.sh package
 	@cd $(BUILD) && cpack -G DEB
 	@ls $(BUILD)/*.deb
 
