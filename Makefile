@@ -109,15 +109,25 @@ WINDOWS_BUILDS := $(WIN64_BUILD):x86_64 $(WIN32_BUILD):i686
 deps-windows:
 	@tools/deps-windows.sh
 
+# A build folder keeps the options it was made or last tested with: test-windows asks for
+# the tests and for warnings as errors, and windows and package-windows change neither, so
+# that the zips made after the tests build nothing again. VELDRIN_WERROR given on the
+# command line is passed on.
+WINDOWS_OPTIONS = $(if $(filter command line environment,$(origin VELDRIN_WERROR)),-DVELDRIN_WERROR=$(VELDRIN_WERROR))
+test-windows: WINDOWS_OPTIONS = -DBUILD_TESTS=ON -DVELDRIN_WERROR=$(VELDRIN_WERROR)
+# $(call windows_build,<folder>,<arch>): configures the folder (the toolchain and the build
+# type when it is new) and builds the two programs in it.
+define windows_build
+@cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,$(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-$(2).cmake) $(WINDOWS_OPTIONS) >/dev/null
+@cmake --build $(1) --target veldrin marbeck
+@echo "$(1): $(1)/lister/VELDRIN.EXE $(1)/menu/MARBECK.EXE"
+endef
+
 # The two programs of each target; the tests are built by test-windows.
 windows: deps-windows
-	@set -e; for b in $(WINDOWS_BUILDS); do \
-	  dir=$${b%%:*}; arch=$${b##*:}; \
-	  cmake -S . -B $$dir $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DVELDRIN_WERROR=$(VELDRIN_WERROR) \
-	    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-$$arch.cmake >/dev/null; \
-	  cmake --build $$dir --target veldrin marbeck; \
-	  echo "$$dir: $$dir/lister/VELDRIN.EXE $$dir/menu/MARBECK.EXE"; \
-	done
+	$(call windows_build,$(WIN64_BUILD),x86_64)
+	$(call windows_build,$(WIN32_BUILD),i686)
 
 test-windows: windows
 	@set -e; for b in $(WINDOWS_BUILDS); do \
