@@ -50,9 +50,10 @@ demo: build
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# Removes what `make install` installed under the same PREFIX and DESTDIR.
+# Removes what `make install` installed under the same PREFIX and DESTDIR, and in a DESTDIR
+# the folders that are left empty.
 uninstall:
-	@tools/uninstall.sh "$(DESTDIR)$(PREFIX)"
+	@tools/uninstall.sh "$(PREFIX)" "$(DESTDIR)"
 
 # The Debian package of what `make install` installs, under /usr, built with Debian's
 # hardening flags (cmake/debian_flags.cmake).
