@@ -6,7 +6,7 @@
 # with its environment file, each only after the one before succeeded), check the setup and
 # then write the listing and the menu that the sample's outputs are, and publish the page,
 # the JSON and the UTF-8 copy. Each check runs the program with the options of its run, and
-# the path unit watches the folder of FBASES.DAT.
+# the path unit watches the folder of FBASES.DAT. The README's cron job likewise.
 #   systemd_units_test.sh <build folder> <source folder>
 set -euo pipefail
 build=$1 src=$2
@@ -68,4 +68,35 @@ for published in files.html files.json ALLFILES.UTF8; do
   [[ -s $www/$published ]] || fail "the service did not publish $published"
 done
 grep -qF '<title>Files of the BBS</title>' "$www/files.html" || fail "the page has not the title of the environment file"
-echo "the units verify; the service checks, then writes the sample's listing and menu and publishes them"
+
+# The README's cron job, as cron runs it (sh, the crontab's variable lines, cron's PATH with
+# the staged programs), on fresh copies of the BBS: it makes the web folder and publishes;
+# with marbeck's MIDDLE.ANS missing, the checks stop it before veldrin writes anything.
+crontab=$(sed -n '/^### With cron/,/^## /p' "$src/README.md" | sed -n '/^```/,/^```/p' | sed '1d;$d' |
+  sed -e "s|/srv/bbs/c|$work/cron/c|g" -e "s|/var/www/bbs|$work/cron/www|g")
+variables=() job=
+while IFS= read -r line; do
+  if [[ $line =~ ^[A-Z_]+= ]]; then variables+=("$line"); else job=$(sed 's/^\([^ ]* *\)\{5\}//' <<<"$line"); fi
+done <<<"$crontab"
+[[ -n $job && ${#variables[@]} -gt 0 ]] || fail "no crontab job and variables in the README: $crontab"
+for setup in whole broken; do
+  rm -rf "$work/cron"
+  mkdir -p "$work/cron/c/BBS/DATA" "$work/cron/c/BBS/MENU"
+  cp "$src"/examples/BBS/DATA/* "$work/cron/c/BBS/DATA/"
+  cp "$src"/examples/MENU/*.ANS "$work/cron/c/BBS/MENU/"
+  cp "$src/examples/LISTER.CFG" "$work/cron/c/BBS/"
+  [[ $setup == whole ]] || rm "$work/cron/c/BBS/MENU/MIDDLE.ANS"
+  out=$(cd "$work" && env -i PATH="$root/usr/bin:/usr/bin:/bin" "${variables[@]}" /bin/sh -c "$job" </dev/null 2>&1) &&
+    rc=0 || rc=$?
+  if [[ $setup == whole ]]; then
+    [[ $rc -eq 0 && -z $out ]] || fail "the README's cron job: exit code $rc, output: $out"
+    cmp "$work/cron/c/BBS/ALLFILES.TXT" "$src/examples/ALLFILES.TXT" || fail "the cron job's listing is not the sample's"
+    cmp "$work/cron/c/BBS/MENU/FBLIST.ANS" "$src/examples/FBLIST.ANS" || fail "the cron job's menu is not the sample's"
+    [[ -s $work/cron/www/files.html && -s $work/cron/www/files.json ]] || fail "the cron job published nothing"
+  else
+    [[ $rc -ne 0 && $out == *MIDDLE.ANS* ]] || fail "the cron job, MIDDLE.ANS missing: exit code $rc, output: $out"
+    [[ -z $(find "$work/cron" -name ALLFILES.TXT -o -name FBLIST.ANS -o -name 'files.*') ]] ||
+      fail "the cron job wrote outputs with MIDDLE.ANS missing"
+  fi
+done
+echo "the units verify; the service and the README's cron job check, then write the sample's listing and menu and publish them"
