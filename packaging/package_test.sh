@@ -3,9 +3,9 @@
 # (those of `make install`, under /usr), stripped programs built with Debian's hardening
 # flags, what lintian says (nothing of the programs, no error or warning), and the packaged
 # programs on the packaged sample BBS.
-#   package_test.sh <build folder> <source folder> <veldrin> <marbeck> <version>
+#   package_test.sh <build folder> <source folder> <veldrin> <marbeck> <version> <compiler id>
 set -euo pipefail
-build=$1 src=$2 veldrin=$3 marbeck=$4 version=$5
+build=$1 src=$2 veldrin=$3 marbeck=$4 version=$5 compiler=$6
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/testlib.sh"
 
@@ -55,22 +55,31 @@ gzip -dc "$root/usr/share/doc/veldrin-marbeck/changelog.gz" | head -1 |
   grep -qF "veldrin-marbeck ($version)" || fail "the changelog's last entry is not version $version"
 
 # Built with Debian's hardening flags: full RELRO with immediate binding, the stack
-# protector and fortified functions in the programs' imports.
+# protector and fortified functions in the programs' imports. clang, given the same
+# _FORTIFY_SOURCE, turns none of these programs' calls into the checked ones: the
+# fortification is looked for in a build with GCC, Debian's compiler, which `make
+# package` uses.
+fortified=
+[[ $compiler == GNU ]] && fortified=1
 for p in veldrin marbeck; do
   exe=$root/usr/bin/$p
   [[ $(readelf -lW "$exe") == *GNU_RELRO* ]] || fail "$p has no RELRO segment"
   grep -q 'FLAGS.*\bNOW\b' <<<"$(readelf -dW "$exe")" || fail "$p is not linked with -z now"
   imports=$(readelf --dyn-syms -W "$exe")
   grep -q '__stack_chk_fail' <<<"$imports" || fail "$p has no stack protector"
-  grep -q '__[a-z]*_chk\b' <<<"$(grep -v __stack_chk_fail <<<"$imports")" || fail "$p calls no fortified function"
+  [[ -z $fortified ]] || grep -q '__[a-z]*_chk\b' <<<"$(grep -v __stack_chk_fail <<<"$imports")" ||
+    fail "$p calls no fortified function"
 done
 
-# lintian, pedantic and with its notes, says nothing of the programs, and finds no error
-# or warning at all. Everything it says is shown.
+# lintian, pedantic and with its notes, says nothing of the programs (but the missing
+# fortification of a clang build, as above), and finds no error or warning at all.
+# Everything it says is shown.
 lintian --pedantic -I "$deb" >"$work/lintian" 2>"$work/lintian.err" && rc=0 || rc=$?
 cat "$work/lintian"
 [[ $rc -le 1 ]] || { cat "$work/lintian.err"; fail "lintian could not check the package (exit code $rc)"; }
-! grep -E '^[EW]: |\[usr/bin/' "$work/lintian" >/dev/null || fail "lintian reports the lines above"
+said=$(grep -E '^[EW]: |\[usr/bin/' "$work/lintian" || true)
+[[ -n $fortified ]] || said=$(grep -v '^I: [^ ]* hardening-no-fortify-functions ' <<<"$said" || true)
+[[ -z $said ]] || fail "lintian reports: $said"
 
 # The packaged programs on the packaged sample, as after apt-get install.
 examples=$root/usr/share/doc/veldrin-marbeck/examples
