@@ -23,8 +23,9 @@ test-release test-asan test-clang test-windows: VELDRIN_WERROR = ON
 
 all: build
 
+# `make package` wants dpkg-dev before the build, for Debian's hardening flags.
 deps:
-	@tools/deps.sh build
+	@tools/deps.sh build $(if $(filter package,$(MAKECMDGOALS)),package)
 
 # The two programs alone, without the tests, which need GoogleTest and libvterm and are
 # built in $(TEST_BUILD).
@@ -49,13 +50,14 @@ demo: build
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# Removes what `make install` installed under the same PREFIX and DESTDIR.
+# Removes what `make install` installed under the same PREFIX and DESTDIR, and in a DESTDIR
+# the folders that are left empty.
 uninstall:
-	@tools/uninstall.sh "$(DESTDIR)$(PREFIX)"
+	@tools/uninstall.sh "$(PREFIX)" "$(DESTDIR)"
 
-# The Debian package of what `make install` installs, under /usr.
+# The Debian package of what `make install` installs, under /usr, built with Debian's
+# hardening flags (cmake/debian_flags.cmake).
 package: build
-	@tools/deps.sh package
 	@cd $(BUILD) && cpack -G DEB
 	@ls $(BUILD)/*.deb
 
@@ -108,15 +110,25 @@ WINDOWS_BUILDS := $(WIN64_BUILD):x86_64 $(WIN32_BUILD):i686
 deps-windows:
 	@tools/deps-windows.sh
 
+# A build folder keeps the options it was made or last tested with: test-windows asks for
+# the tests and for warnings as errors, and windows and package-windows change neither, so
+# that the zips made after the tests build nothing again. VELDRIN_WERROR given on the
+# command line is passed on.
+WINDOWS_OPTIONS = $(if $(filter command line environment,$(origin VELDRIN_WERROR)),-DVELDRIN_WERROR=$(VELDRIN_WERROR))
+test-windows: WINDOWS_OPTIONS = -DBUILD_TESTS=ON -DVELDRIN_WERROR=$(VELDRIN_WERROR)
+# $(call windows_build,<folder>,<arch>): configures the folder (the toolchain and the build
+# type when it is new) and builds the two programs in it.
+define windows_build
+@cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,$(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-$(2).cmake) $(WINDOWS_OPTIONS) >/dev/null
+@cmake --build $(1) --target veldrin marbeck
+@echo "$(1): $(1)/lister/VELDRIN.EXE $(1)/menu/MARBECK.EXE"
+endef
+
 # The two programs of each target; the tests are built by test-windows.
 windows: deps-windows
-	@set -e; for b in $(WINDOWS_BUILDS); do \
-	  dir=$${b%%:*}; arch=$${b##*:}; \
-	  cmake -S . -B $$dir $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DVELDRIN_WERROR=$(VELDRIN_WERROR) \
-	    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-$$arch.cmake >/dev/null; \
-	  cmake --build $$dir --target veldrin marbeck; \
-	  echo "$$dir: $$dir/lister/VELDRIN.EXE $$dir/menu/MARBECK.EXE"; \
-	done
+	$(call windows_build,$(WIN64_BUILD),x86_64)
+	$(call windows_build,$(WIN32_BUILD),i686)
 
 test-windows: windows
 	@set -e; for b in $(WINDOWS_BUILDS); do \

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Builds the Debian package as `make package` does and inspects it: its fields, its files
-# (those of `make install`, under /usr), stripped programs, what lintian says (no error),
-# and the packaged programs on the packaged sample BBS.
-#   package_test.sh <build folder> <source folder> <veldrin> <marbeck> <version>
+# (those of `make install`, under /usr), stripped programs built with Debian's hardening
+# flags, what lintian says (nothing of the programs, no error or warning), and the packaged
+# programs on the packaged sample BBS.
+#   package_test.sh <build folder> <source folder> <veldrin> <marbeck> <version> <compiler id>
 set -euo pipefail
-build=$1 src=$2 veldrin=$3 marbeck=$4 version=$5
+build=$1 src=$2 veldrin=$3 marbeck=$4 version=$5 compiler=$6
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/testlib.sh"
 
 absent=()
-for tool in cpack dpkg-deb dpkg-shlibdeps file lintian; do
+for tool in cpack dpkg-deb dpkg-shlibdeps file lintian readelf; do
   command -v "$tool" >/dev/null 2>&1 || absent+=("$tool")
 done
 [[ ${#absent[@]} -eq 0 ]] || skip "not installed: ${absent[*]} (tools/deps.sh test installs them)"
@@ -53,11 +54,32 @@ done
 gzip -dc "$root/usr/share/doc/veldrin-marbeck/changelog.gz" | head -1 |
   grep -qF "veldrin-marbeck ($version)" || fail "the changelog's last entry is not version $version"
 
-# lintian may warn; it may not find an error. Everything it says is shown.
-lintian "$deb" >"$work/lintian" 2>&1 && rc=0 || rc=$?
+# Built with Debian's hardening flags: full RELRO with immediate binding, the stack
+# protector and fortified functions in the programs' imports. clang, given the same
+# _FORTIFY_SOURCE, turns none of these programs' calls into the checked ones: the
+# fortification is looked for in a build with GCC, Debian's compiler, which `make
+# package` uses.
+fortified=
+[[ $compiler == GNU ]] && fortified=1
+for p in veldrin marbeck; do
+  exe=$root/usr/bin/$p
+  [[ $(readelf -lW "$exe") == *GNU_RELRO* ]] || fail "$p has no RELRO segment"
+  grep -q 'FLAGS.*\bNOW\b' <<<"$(readelf -dW "$exe")" || fail "$p is not linked with -z now"
+  imports=$(readelf --dyn-syms -W "$exe")
+  grep -q '__stack_chk_fail' <<<"$imports" || fail "$p has no stack protector"
+  [[ -z $fortified ]] || grep -q '__[a-z]*_chk\b' <<<"$(grep -v __stack_chk_fail <<<"$imports")" ||
+    fail "$p calls no fortified function"
+done
+
+# lintian, pedantic and with its notes, says nothing of the programs (but the missing
+# fortification of a clang build, as above), and finds no error or warning at all.
+# Everything it says is shown.
+lintian --pedantic -I "$deb" >"$work/lintian" 2>"$work/lintian.err" && rc=0 || rc=$?
 cat "$work/lintian"
-[[ $rc -le 1 ]] || fail "lintian could not check the package (exit code $rc)"
-! grep -q '^E: ' "$work/lintian" || fail "lintian reports errors"
+[[ $rc -le 1 ]] || { cat "$work/lintian.err"; fail "lintian could not check the package (exit code $rc)"; }
+said=$(grep -E '^[EW]: |\[usr/bin/' "$work/lintian" || true)
+[[ -n $fortified ]] || said=$(grep -v '^I: [^ ]* hardening-no-fortify-functions ' <<<"$said" || true)
+[[ -z $said ]] || fail "lintian reports: $said"
 
 # The packaged programs on the packaged sample, as after apt-get install.
 examples=$root/usr/share/doc/veldrin-marbeck/examples

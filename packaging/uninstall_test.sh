@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # `make uninstall` with DESTDIR and PREFIX removes what `make install` put there with the
-# same DESTDIR and PREFIX, and nothing else: not the files beside ours in the same folders,
-# not an install under another DESTDIR (the system, as far as this test is concerned), not
-# another PREFIX in the same DESTDIR.
+# same DESTDIR and PREFIX, and the folders left empty, and nothing else: not the files and
+# folders beside ours, not an install under another DESTDIR (the system, as far as this
+# test is concerned), not another PREFIX in the same DESTDIR.
 #   uninstall_test.sh <build folder> <source folder>
 set -euo pipefail
 build=$1 src=$2
@@ -40,14 +40,17 @@ files "$stage" >"$work/stage.after"
 } | LC_ALL=C sort >"$work/stage.expected"
 diff -u "$work/stage.expected" "$work/stage.after" >&2 || fail "make uninstall left these files (- expected, + left)"
 [[ ! -e $stage/usr/share/doc/veldrin-marbeck/examples ]] || fail "the examples folder is still there"
+empty=$(find "$stage/usr" -type d -empty)
+[[ -z $empty ]] || fail "make uninstall left empty folders: $empty"
 files "$system" | cmp -s - "$work/system.before" || fail "make uninstall touched the install under another DESTDIR"
 
-# The other PREFIX in turn; then nothing of ours is left in the stage, and our
-# documentation folder is gone.
+# The other PREFIX in turn; then nothing of ours is left there, nor a folder that
+# installing made.
 make -s -C "$src" uninstall DESTDIR="$stage" PREFIX=/opt/vm >"$work/uninstall.log" 2>&1 ||
   { cat "$work/uninstall.log"; fail "make uninstall PREFIX=/opt/vm failed"; }
 [[ -z $(find "$stage/opt" -type f -o -type l) ]] || fail "make uninstall PREFIX=/opt/vm left files"
-[[ ! -e $stage/opt/vm/share/doc/veldrin-marbeck ]] || fail "our documentation folder is still there"
+[[ ! -e $stage/opt ]] || fail "make uninstall PREFIX=/opt/vm left folders: $(find "$stage/opt")"
+[[ -d $stage ]] || fail "make uninstall removed DESTDIR itself"
 
 # A second run finds nothing to remove, and says so; a relative PREFIX is refused.
 out=$(make -s -C "$src" uninstall DESTDIR="$stage" PREFIX=/usr 2>&1) || fail "a second make uninstall failed: $out"

@@ -6,8 +6,9 @@
 #   unit tests, and jq and headless Chromium, which read the exports as a script and a
 #   browser do.
 # package: also dpkg-deb, dpkg-shlibdeps and file, with which CPack makes the .deb.
-# On Debian it installs what is missing with apt-get when run as root, and otherwise
-# prints the apt-get command and fails. Without dpkg and apt-get it looks for the commands
+# On Debian it installs what is missing with apt-get when run as root (waiting for the
+# package manager's lock, showing apt's output only when it fails), and otherwise prints
+# the apt-get command and fails. Without dpkg and apt-get it looks for the commands
 # alone and names those that are missing.
 set -euo pipefail
 
@@ -23,6 +24,27 @@ for arg in "$@"; do
 done
 
 have() { command -v "$1" >/dev/null 2>&1; }
+
+# apt_quietly <apt-get arguments>...: apt-get, whose output is shown only when it fails. A
+# freshly booted Debian often runs apt itself for a while (apt-daily, unattended-upgrades):
+# while another apt or dpkg holds the package manager's lock, this waits for it, saying so
+# once, for up to ten minutes. apt-get waits for dpkg's lock itself when told to; for the
+# lock of its package lists it does not, hence the retries.
+apt_quietly() {
+  local out waited=0
+  while true; do
+    out=$(LC_ALL=C apt-get -o DPkg::Lock::Timeout=600 "$@" </dev/null 2>&1) && return 0
+    if [[ $out == *"Could not get lock"* && $waited -lt 600 ]]; then
+      [[ $waited -gt 0 ]] || echo "Waiting for the package manager's lock, which another apt or dpkg holds"
+      sleep 5
+      waited=$((waited + 5))
+      continue
+    fi
+    printf '%s\n' "$out" >&2
+    echo "apt-get $* failed" >&2
+    exit 1
+  done
+}
 
 # The build's commands, looked for by name on every host. Each missing one is named with
 # the Debian package that brings it.
@@ -57,8 +79,8 @@ if have dpkg-query && have apt-get; then
   if [[ $EUID -eq 0 ]]; then
     echo "Installing ${missing_packages[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q </dev/null >/dev/null
-    apt-get install -y -q --no-install-recommends "${missing_packages[@]}" </dev/null
+    apt_quietly update -q
+    apt_quietly install -y -q --no-install-recommends "${missing_packages[@]}"
   else
     echo "These Debian packages are missing; install them with:" >&2
     echo "  sudo apt-get install ${missing_packages[*]}" >&2

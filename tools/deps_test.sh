@@ -61,15 +61,45 @@ cat >"$debian/dpkg-query" <<'STUB'
 case "$3" in libvterm-dev|mandoc) exit 1 ;; esac
 printf 'install ok installed'
 STUB
-printf '#!/bin/sh\necho "apt-get $*" >>"%s/apt.log"\n' "$work" >"$debian/apt-get"
-chmod +x "$debian/dpkg-query" "$debian/apt-get"
+# apt-get says a lot and succeeds; while $work/locked holds a number above 0, it fails as
+# when another apt holds the lock of the package lists, counting the number down. sleep
+# only notes that it was called.
+cat >"$debian/apt-get" <<STUB
+#!/bin/sh
+echo "apt-get \$*" >>"$work/apt.log"
+n=0
+[ -f "$work/locked" ] && read -r n <"$work/locked"
+if [ "\$n" -gt 0 ]; then
+  echo \$((n - 1)) >"$work/locked"
+  echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 7 (apt-get)"
+  exit 100
+fi
+echo "Reading package lists..."
+echo "Setting up mandoc ..."
+STUB
+printf '#!/bin/sh\necho "sleep $*" >>"%s/apt.log"\n' "$work" >"$debian/sleep"
+chmod +x "$debian/dpkg-query" "$debian/apt-get" "$debian/sleep"
 expect "Debian: the build's packages are there" 0 "" "$debian" build
 if [[ $EUID -eq 0 ]]; then
-  expect "Debian, as root: installs what is missing, once" 0 "Installing libvterm-dev mandoc" "$debian" build test package
+  expect "Debian, as root: installs what is missing, once, without apt's words" 0 "Installing libvterm-dev mandoc" \
+    "$debian" build test package
+  update="apt-get -o DPkg::Lock::Timeout=600 update -q"
+  install="apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends libvterm-dev mandoc"
   log=$(cat "$work/apt.log")
-  want="apt-get update -q
-apt-get install -y -q --no-install-recommends libvterm-dev mandoc"
-  [[ $log == "$want" ]] || { echo "FAIL: apt-get was run as: $log"; failures=$((failures + 1)); }
+  [[ $log == "$update"$'\n'"$install" ]] || { echo "FAIL: apt-get was run as: $log"; failures=$((failures + 1)); }
+  rm "$work/apt.log"
+  echo 2 >"$work/locked"
+  expect "Debian, as root, the lock held: waits for it" 0 "Installing libvterm-dev mandoc
+Waiting for the package manager's lock, which another apt or dpkg holds" "$debian" test
+  log=$(cat "$work/apt.log")
+  want="$update"$'\n'"sleep 5"$'\n'"$update"$'\n'"sleep 5"$'\n'"$update"$'\n'"$install"
+  [[ $log == "$want" ]] || { echo "FAIL: with the lock held, apt-get was run as: $log"; failures=$((failures + 1)); }
+  echo 1000 >"$work/locked"
+  expect "Debian, as root, the lock held for good: gives up after ten minutes, with apt's words" 1 \
+    "Installing libvterm-dev mandoc
+Waiting for the package manager's lock, which another apt or dpkg holds
+E: Could not get lock /var/lib/apt/lists/lock. It is held by process 7 (apt-get)
+apt-get update -q failed" "$debian" test
 else
   expect "Debian, not root: names the command" 1 "These Debian packages are missing; install them with:
   sudo apt-get install libvterm-dev mandoc" "$debian" build test package

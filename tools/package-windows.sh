@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes veldrin-marbeck-<version>-<name>.zip in <output folder> from a Windows build: both
-# programs, the README in CR LF text and the sample BBS as EXAMPLES.
+# programs, stripped, the README in CR LF text and the sample BBS as EXAMPLES.
 #   tools/package-windows.sh <build folder> <win64|win32> <output folder>
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -16,6 +16,10 @@ stage="$build/package/$package"
 rm -rf "$stage" "$out/$package.zip"
 mkdir -p "$stage/EXAMPLES/BBS/DATA" "$stage/EXAMPLES/MENU"
 cp "$build/lister/VELDRIN.EXE" "$build/menu/MARBECK.EXE" "$stage/"
+# The copies lose their symbols, not the build's programs, so the build stays up to date.
+strip="$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$build/CMakeCache.txt")"
+[[ -x $strip ]] || { echo "no strip program for $build (CMAKE_STRIP in its CMakeCache.txt)" >&2; exit 1; }
+"$strip" --strip-all "$stage/VELDRIN.EXE" "$stage/MARBECK.EXE"
 sed 's/\r*$/\r/' "$root/windows/README.TXT" >"$stage/README.TXT"
 cp "$root"/examples/BBS/DATA/* "$stage/EXAMPLES/BBS/DATA/"
 cp "$root"/examples/MENU/*.ANS "$stage/EXAMPLES/MENU/"

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The zips' README's nightly batch file, as a scheduled task runs it (cmd /c, its output
+# into NIGHTLY.LOG) under Wine, on a scratch copy of the sample BBS that stands where the
+# README has C:\: whole, it makes the web folder and writes the listing, what is published
+# with it and the menu; with MIDDLE.ANS missing, the checks stop it before anything is
+# written, with the exit code of the check.
+#   windows_nightly_test.sh <build folder> <source folder> <Wine loader>
+set -euo pipefail
+build=$1 src=$2 wine=$3
+source "$src/packaging/testlib.sh"
+work=$build/nightly_test
+rm -rf "$work"
+trap 'rm -rf "$work"' EXIT
+c=$work/c
+# The scratch folder as Windows names it through Wine's drive Z:.
+windows_c="Z:$(tr / '\\' <<<"$c")"
+
+# The batch file's lines, from "@echo off" to the closing "exit /b", C:\ made the scratch.
+batch=$(sed -n '/^  @echo off/,/^  exit \/b %errorlevel%$/p' "$src/windows/README.TXT" | sed 's/^  //')
+[[ $batch == *'exit /b %errorlevel%' ]] || fail "no batch file in windows/README.TXT"
+for setup in whole broken; do
+  rm -rf "$c"
+  mkdir -p "$c/BBS/DATA" "$c/BBS/MENU"
+  cp "$src"/examples/BBS/DATA/* "$c/BBS/DATA/"
+  cp "$src"/examples/MENU/*.ANS "$c/BBS/MENU/"
+  cp "$src/examples/LISTER.CFG" "$c/BBS/"
+  cp "$build/lister/VELDRIN.EXE" "$build/menu/MARBECK.EXE" "$c/BBS/"
+  [[ $setup == whole ]] || rm "$c/BBS/MENU/MIDDLE.ANS"
+  printf '%s\r\n' "${batch//C:\\/$windows_c\\}" >"$c/BBS/NIGHTLY.BAT"
+  # LISTER.CFG names C:\BBS\DATA\ itself: the programs find it through DOS_DRIVE_C.
+  DOS_DRIVE_C=$windows_c "$wine" cmd /c "$windows_c\\BBS\\NIGHTLY.BAT > $windows_c\\BBS\\NIGHTLY.LOG 2>&1" \
+    </dev/null >/dev/null 2>&1 && rc=0 || rc=$?
+  log=$(tr -d '\r' <"$c/BBS/NIGHTLY.LOG")
+  if [[ $setup == whole ]]; then
+    [[ $rc -eq 0 && -z $log ]] || fail "NIGHTLY.BAT: exit code $rc, NIGHTLY.LOG: $log"
+    cmp "$c/BBS/ALLFILES.TXT" "$src/examples/ALLFILES.TXT" || fail "the batch's listing is not the sample's"
+    cmp "$c/BBS/MENU/FBLIST.ANS" "$src/examples/FBLIST.ANS" || fail "the batch's menu is not the sample's"
+    for published in FILES.HTM FILES.JSN ALLFILES.UTF; do
+      [[ -s $c/WWW/$published ]] || fail "the batch did not publish $published"
+    done
+  else
+    [[ $rc -eq 1 && $log == *MIDDLE.ANS* ]] || fail "NIGHTLY.BAT, MIDDLE.ANS missing: exit code $rc, NIGHTLY.LOG: $log"
+    [[ -z $(find "$c" -name ALLFILES.TXT -o -name FBLIST.ANS -o -name 'FILES.*') ]] ||
+      fail "the batch wrote outputs with MIDDLE.ANS missing"
+  fi
+done
+echo "NIGHTLY.BAT of windows/README.TXT: publishes the sample, and writes nothing when a check fails"
