@@ -90,16 +90,17 @@ std::vector<Case> damaged_cases() {
          }
          testkit::write_file(d / "LISTER.CFG", garbage);
        },
-       1, "Error opening output file.", 0, "", 0, ""},
+       // Its zero bytes would cut its paths short: refused before anything is written.
+       1, "Error reading CFG file.", 0, "", 0, ""},
       {"a configuration with a 100,000-character data path",
        [](const TempDir& d) { testkit::write_file(d / "LISTER.CFG", std::string(100000, 'D') + "\r\nOUT.TXT\r\n0\r\n"); },
-       1, "Error opening EXTENDED.DAT", 0, "", 0, ""},
+       1, "Error reading CFG file.", 0, "", 0, ""},  // longer than any configuration line
       {"a configuration with a 100,000-character area line",
        [](const TempDir& d) {
          testkit::write_file(d / "LISTER.CFG", d.path() + "/DATA/\r\n" + d.path() + "/OUT.TXT\r\n1" +
                                                    std::string(100000, 'x') + "\r\n2\r\n");
        },
-       0, "", 0, "", 0, ""},
+       1, "Error reading CFG file.", 0, "", 0, ""},
       {"NUL bytes in names and templates",
        [](const TempDir& d) {
          testkit::write_file(d / "DATA/FBASES.DAT", testkit::area_record(std::string("Ga\0mes", 6), "GAMES") +
