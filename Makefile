@@ -6,6 +6,9 @@ CLANG_BUILD ?= build-clang
 PREFIX      ?= /usr/local
 DESTDIR     ?=
 DEMO        := $(BUILD)/demo
+# What the demo publishes beside the listing, and where it keeps its state.
+DEMO_OPTIONS = --state=WWW/STATE.TXT --new=WWW/NEWFILES.TXT --atom=WWW/new.atom --json=WWW/files.json \
+               --html=WWW/files.html --utf8=WWW/ALLFILES.UTF8
 CTEST       := ctest --output-on-failure -j 2
 
 # Ninja when it is there, else make. Looked at when a recipe runs, after `deps` may have
@@ -37,11 +40,15 @@ build: deps
 # Builds both tools and runs them on a copy of the sample BBS, where C: is $(DEMO); fails
 # when either tool does.
 demo: build
-	@rm -rf $(DEMO) && mkdir -p $(DEMO)/BBS/DATA $(DEMO)/MENU
+	@rm -rf $(DEMO) && mkdir -p $(DEMO)/BBS/DATA $(DEMO)/MENU $(DEMO)/WWW
 	@cp examples/BBS/DATA/* $(DEMO)/BBS/DATA/ && cp examples/MENU/*.ANS $(DEMO)/MENU/
 	@cp examples/LISTER.CFG $(DEMO)/
-	@cd $(DEMO) && DOS_DRIVE_C=$(CURDIR)/$(DEMO) $(CURDIR)/$(BUILD)/lister/veldrin LISTER.CFG; \
-	  rc=$$?; echo; echo "veldrin exit code $$rc; listing: $(DEMO)/BBS/ALLFILES.TXT"; exit $$rc
+	@cd $(DEMO) && DOS_DRIVE_C=$(CURDIR)/$(DEMO) $(CURDIR)/$(BUILD)/lister/veldrin LISTER.CFG $(DEMO_OPTIONS); \
+	  rc=$$?; echo; echo "veldrin exit code $$rc; listing: $(DEMO)/BBS/ALLFILES.TXT; the first run makes the baseline"; exit $$rc
+	@tools/demo-upload.sh $(DEMO)/BBS/DATA/GAMES.DIR
+	@cd $(DEMO) && DOS_DRIVE_C=$(CURDIR)/$(DEMO) SOURCE_DATE_EPOCH=$$(( $$(date +%s) + 3600 )) \
+	  $(CURDIR)/$(BUILD)/lister/veldrin LISTER.CFG $(DEMO_OPTIONS); \
+	  rc=$$?; echo; echo "veldrin exit code $$rc, after an upload; new files: $(DEMO)/WWW/NEWFILES.TXT, feed: $(DEMO)/WWW/new.atom"; exit $$rc
 	@cd $(DEMO)/MENU && DOS_DRIVE_C=$(CURDIR)/$(DEMO) $(CURDIR)/$(BUILD)/menu/marbeck 'C:\BBS\DATA'; \
 	  rc=$$?; echo "marbeck exit code $$rc; menu: $(DEMO)/MENU/FBLIST.ANS"; exit $$rc
 

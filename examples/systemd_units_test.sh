@@ -24,13 +24,14 @@ for file in "${files[@]}"; do
 done
 
 # The BBS's drive C: and the web folder, where the units name /srv/bbs/c and /var/www/bbs.
-c=$work/c www=$work/www units=$work/units
-mkdir -p "$c/BBS/DATA" "$c/BBS/MENU" "$www" "$units"
+c=$work/c www=$work/www units=$work/units state=$work/state
+mkdir -p "$c/BBS/DATA" "$c/BBS/MENU" "$www" "$units" "$state"
 cp "$src"/examples/BBS/DATA/* "$c/BBS/DATA/"
 cp "$src"/examples/MENU/*.ANS "$c/BBS/MENU/"
 cp "$src/examples/LISTER.CFG" "$c/BBS/"  # it names C:\BBS\DATA\ and C:\BBS\ALLFILES.TXT
 for file in "${files[@]}"; do
   sed -e "s|/usr/bin/|$root/usr/bin/|g" -e "s|/srv/bbs/c|$c|g" -e "s|/var/www/bbs|$www|g" \
+    -e "s|/var/lib/veldrin-marbeck|$state|g" \
     -e "s|/etc/default/veldrin-marbeck|$units/veldrin-marbeck.conf|g" "$installed/$file" >"$units/$file"
 done
 
@@ -64,10 +65,11 @@ while IFS= read -r line; do
 done < <(sed -n 's/^ExecStart\(Pre\)\{0,1\}=//p' "$service")
 cmp "$c/BBS/ALLFILES.TXT" "$src/examples/ALLFILES.TXT" || fail "the service's listing is not the sample's"
 cmp "$c/BBS/MENU/FBLIST.ANS" "$src/examples/FBLIST.ANS" || fail "the service's menu is not the sample's"
-for published in files.html files.json ALLFILES.UTF8; do
+for published in files.html files.json ALLFILES.UTF8 NEWFILES.TXT new.atom; do
   [[ -s $www/$published ]] || fail "the service did not publish $published"
 done
 grep -qF '<title>Files of the BBS</title>' "$www/files.html" || fail "the page has not the title of the environment file"
+head -n 1 "$state/STATE.TXT" | grep -qx 'veldrin-state 1' || fail "the service kept no state in its StateDirectory"
 
 # The README's cron job, as cron runs it (sh, the crontab's variable lines, cron's PATH with
 # the staged programs), on fresh copies of the BBS: it makes the web folder and publishes;
