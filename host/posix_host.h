@@ -6,19 +6,39 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "host/file_system.h"
+
 namespace host::posix {
 
 /// Maps an errno to the DOS error number. `folder_exists` tells whether the folder that
 /// should hold the file exists, which is what separates "file not found" (2) from
-/// "path not found" (3) when the host says only that something was missing. Failures DOS
-/// has no number for keep the host's own number.
+/// "path not found" (3) when the host says only that something was missing. Every errno
+/// has its number on purpose; one the table does not know is a general failure (162), and
+/// the diagnostic still tells the host's reason.
 int dos_error_from_errno(int err, bool folder_exists);
+
+/// Makes the host call `call` on `host_path` by running `make`, which returns what the
+/// POSIX call returns (-1 with errno set on failure), unless `fs` refuses it: then -1
+/// with errno set to the error it gave, and the call is never made.
+template <class Make>
+auto through(FileSystem& fs, FileCall call, const std::string& host_path, Make&& make) -> decltype(make()) {
+  if (const int err = fs.refuses(call, host_path); err != 0) {
+    errno = err;
+    return -1;
+  }
+  return make();
+}
+
+/// close(2) of `fd` through `fs`: 0 or the errno of its failure (EINTR is none). The
+/// descriptor goes either way, as it does when the host's close fails.
+int close_fd(FileSystem& fs, int fd, const std::string& host_path);
 
 /// The host path for a BBS path as it is spelt: the drive letter mapped and "\" turned
 /// into "/", with no lookup of names on the disk (see resolve_dos_path).

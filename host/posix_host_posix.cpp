@@ -18,6 +18,12 @@ int open_fd(const std::string& host_path, int flags, mode_t mode) {
   return fd;
 }
 
+int close_fd(FileSystem& fs, int fd, const std::string& host_path) {
+  const int refused = fs.refuses(FileCall::close, host_path);
+  const int err = ::close(fd) != 0 && errno != EINTR ? errno : 0;
+  return refused != 0 ? refused : err;
+}
+
 int dos_error_for_path(int err, const std::string& host_path) {
   const auto slash = host_path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);

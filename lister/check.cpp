@@ -39,7 +39,7 @@ std::vector<std::string> output_paths(const CommandLine& line, const std::string
 }
 
 void check_areas(ConfigLines& config, const records::DataFiles& data, records::RecordFile* areas,
-                 const std::vector<OutputPlace>& places, Findings& found) {
+                 const std::vector<OutputPlace>& places, Findings& found, host::FileSystem& fs) {
   std::array<std::byte, records::kAreaRecordSize> raw{};
   for (std::string line = config.next(); !line.empty(); line = config.next()) {
     // Without FBASES.DAT no area can be looked up; its failure is told already.
@@ -62,7 +62,7 @@ void check_areas(ConfigLines& config, const records::DataFiles& data, records::R
     const records::AreaRecord area = records::decode_area_record(raw);
     const std::string dir_path = data.dir_file(records::dir_file_name(shown_text(area.dir_name)));
     host::Result<records::RecordFile> dir =
-        records::RecordFile::open(dir_path, records::kFileRecordSize, kDataFileMode);
+        records::RecordFile::open(dir_path, records::kFileRecordSize, kDataFileMode, fs);
     if (!dir) {
       found.problems.push_back(failure_line("open", dir_path, dir));
     } else if (is_taken({dir->id(), std::nullopt, {}}, places)) {
@@ -73,10 +73,10 @@ void check_areas(ConfigLines& config, const records::DataFiles& data, records::R
 
 }  // namespace
 
-host::Outcome check_setup(const CommandLine& line) {
+host::Outcome check_setup(const CommandLine& line, host::FileSystem& fs) {
   Findings found;
   const std::string config_path = host::dos_path_from_argument(line.config_path);
-  host::Result<host::File> config_file = host::File::open_existing(config_path, host::Access::in_order);
+  host::Result<host::File> config_file = host::File::open_existing(config_path, host::Access::in_order, fs);
   if (!config_file) {
     host::Outcome out{1, {}};
     out.diagnostics.push_back(failure_line("open", config_path, config_file));
@@ -94,10 +94,10 @@ host::Outcome check_setup(const CommandLine& line) {
     }
   }
   host::Result<records::RecordFile> extended =
-      records::RecordFile::open(data.extended(), records::kExtendedRecordSize, kDataFileMode);
+      records::RecordFile::open(data.extended(), records::kExtendedRecordSize, kDataFileMode, fs);
   if (!extended) found.problems.push_back(failure_line("open", data.extended(), extended));
   host::Result<records::RecordFile> areas =
-      records::RecordFile::open(data.fbases(), records::kAreaRecordSize, kDataFileMode);
+      records::RecordFile::open(data.fbases(), records::kAreaRecordSize, kDataFileMode, fs);
   if (!areas) found.problems.push_back(failure_line("open", data.fbases(), areas));
 
   // No output may replace an input, nor go where another output goes.
@@ -115,7 +115,7 @@ host::Outcome check_setup(const CommandLine& line) {
     places.push_back(place);
   }
 
-  check_areas(config, data, areas ? &areas.value() : nullptr, places, found);
+  check_areas(config, data, areas ? &areas.value() : nullptr, places, found, fs);
   if (config.read_error() != 0) {
     found.problems.push_back(failure_line("read", config_path, config.read_error(), config.failure()));
   } else if (std::optional<std::string> unread = config.lines_after_the_end()) {

@@ -121,9 +121,10 @@ void show_area_line(console::Console& console, std::string_view dir_file_name) {
 // only when the run has ended well, so callers download the last whole listing (and
 // visitors see the last whole page) while this one is made, and a run that fails leaves
 // them.
-Outcome run_listing(const CommandLine& command_line, console::Console& console, std::vector<std::string>& warnings) {
+Outcome run_listing(const CommandLine& command_line, console::Console& console, std::vector<std::string>& warnings,
+                    host::FileSystem& fs) {
   const std::string config_path = host::dos_path_from_argument(command_line.config_path);
-  host::Result<host::File> config_file = host::File::open_existing(config_path, host::Access::in_order);
+  host::Result<host::File> config_file = host::File::open_existing(config_path, host::Access::in_order, fs);
   if (!config_file) return failed("Error opening CFG file.", failure_line("open", config_path, config_file));
   ConfigLines config(std::move(config_file).value(), command_line.config_path);
   const records::DataFiles data = records::DataFiles::of_data_path(config.next());
@@ -140,10 +141,11 @@ Outcome run_listing(const CommandLine& command_line, console::Console& console, 
   if (!export_files) return failed("Error opening output file.", std::move(export_failure));
 
   host::Result<records::RecordFile> extended =
-      records::RecordFile::open(data.extended(), records::kExtendedRecordSize, records::OpenMode::read_only_deny_none);
+      records::RecordFile::open(data.extended(), records::kExtendedRecordSize,
+                                records::OpenMode::read_only_deny_none, fs);
   if (!extended) return failed("Error opening EXTENDED.DAT", failure_line("open", data.extended(), extended));
   host::Result<records::RecordFile> areas =
-      records::RecordFile::open(data.fbases(), records::kAreaRecordSize, records::OpenMode::read_only_deny_none);
+      records::RecordFile::open(data.fbases(), records::kAreaRecordSize, records::OpenMode::read_only_deny_none, fs);
   if (!areas) return failed("Error opening FBASES.DAT", failure_line("open", data.fbases(), areas));
   // A listing path that names one of the files the run reads, by any spelling or link,
   // would destroy it. The same holds for every export, which must not take the listing's
@@ -202,7 +204,7 @@ Outcome run_listing(const CommandLine& command_line, console::Console& console, 
     // and the message show the sysop where it stopped.
     const std::string dir_path = data.dir_file(dir_file_name);
     host::Result<records::RecordFile> dir_file =
-        records::RecordFile::open(dir_path, records::kFileRecordSize, records::OpenMode::read_only_deny_none);
+        records::RecordFile::open(dir_path, records::kFileRecordSize, records::OpenMode::read_only_deny_none, fs);
     if (!dir_file) return failed_on("Error opening ", dir_file_name, failure_line("open", dir_path, dir_file));
     // A .DIR file that reaches the listing by a path of its own (a link from elsewhere).
     if (is_taken({dir_file->id(), std::nullopt, {}}, places)) {
@@ -247,7 +249,7 @@ Outcome run_listing(const CommandLine& command_line, console::Console& console, 
 
 }  // namespace
 
-Outcome run(std::span<const std::string> args, console::Console& console) {
+Outcome run(std::span<const std::string> args, console::Console& console, host::FileSystem& fs) {
   const ParsedCommandLine parsed = parse_command_line(args);
   if (!parsed.command_line) {
     Outcome mistyped{1, {}};
@@ -258,13 +260,13 @@ Outcome run(std::span<const std::string> args, console::Console& console) {
     case Action::usage: return usage();
     case Action::help: return {0, std::string(help_text())};
     case Action::version: return {0, "veldrin " PROJECT_VERSION_TEXT "\n"};
-    case Action::configure: return run_wizard(console);
+    case Action::configure: return run_wizard(console, fs);
     case Action::list: break;
   }
-  if (parsed.command_line->check) return check_setup(*parsed.command_line);
+  if (parsed.command_line->check) return check_setup(*parsed.command_line, fs);
   // Warnings go out with the run's end, whatever it is, before the failure that ended it.
   std::vector<std::string> warnings;
-  Outcome outcome = run_listing(*parsed.command_line, console, warnings);
+  Outcome outcome = run_listing(*parsed.command_line, console, warnings, fs);
   if (!parsed.command_line->quiet) {
     outcome.diagnostics.insert(outcome.diagnostics.begin(), warnings.begin(), warnings.end());
   }

@@ -36,8 +36,9 @@ struct RecordRead {
 class RecordFile {
  public:
   /// Opens an existing file; never creates, empties or writes one. The failure carries the
-  /// DOS error number.
-  static host::Result<RecordFile> open(std::string_view dos_path, std::size_t record_size, OpenMode mode);
+  /// DOS error number. The file is reached through `fs`.
+  static host::Result<RecordFile> open(std::string_view dos_path, std::size_t record_size, OpenMode mode,
+                                       host::FileSystem& fs = host::system_file_system());
 
   /// Whole records in the file when it was opened; a partial record at its end is not
   /// counted.

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "host/dos_error.h"
+#include "testkit/faulty_file_system.h"
 #include "testkit/testkit.h"
 
 namespace records {
@@ -75,14 +76,15 @@ TEST(RecordFile, EmptyFileIsAtItsEndAtOnce) {
 TEST(RecordFile, AFailedReadSaysSoWithItsErrorNumber) {
   testkit::TempDir dir;
   testkit::write_file(dir / "FBASES.DAT", numbered_records(3, 237));
-  auto f = RecordFile::open(dir / "FBASES.DAT", 237, OpenMode::read_only_deny_none);
+  testkit::FaultyFileSystem fs;
+  fs.fail_on("FBASES.DAT", host::FileCall::read, testkit::io_error(), 2);
+  auto f = RecordFile::open(dir / "FBASES.DAT", 237, OpenMode::read_only_deny_none, fs);
   ASSERT_TRUE(f.ok());
-  const testkit::ReadFaultGuard fault([](std::string_view, std::uint64_t offset) { return offset == 237 ? 154 : 0; });
   std::array<std::byte, 237> rec{};
   EXPECT_TRUE(f->read_record(0, rec).whole());
   const RecordRead failed = f->read_record(1, rec);
   EXPECT_TRUE(failed.failed());
-  EXPECT_EQ(failed.error, 154);
+  EXPECT_EQ(failed.error, host::kGeneralFailure);
 }
 
 TEST(RecordFile, OpenNeverCreatesAFile) {
