@@ -59,14 +59,16 @@ std::string name_of(const std::string& path) {
 }
 
 // `path` with the symbolic links of its last part followed to the file they lead to,
-// which need not exist; false (ELOOP) for links that lead on for ever.
+// which need not exist; false (ELOOP) for links that lead on for ever, or with the errno
+// of a look that fails otherwise: a link taken for the file would be replaced itself.
 bool follow_links(FileSystem& fs, std::string& path, int& err) {
   for (int hops = 0; hops < kLinkHops; ++hops) {
     struct stat st {};
-    if (posix::through(fs, FileCall::inspect, path, [&] { return ::lstat(path.c_str(), &st); }) != 0 ||
-        !S_ISLNK(st.st_mode)) {
-      return true;
+    if (posix::through(fs, FileCall::inspect, path, [&] { return ::lstat(path.c_str(), &st); }) != 0) {
+      err = errno;
+      return err == ENOENT || err == ENOTDIR;  // nothing there yet
     }
+    if (!S_ISLNK(st.st_mode)) return true;
     // A /proc link tells no size; 4096 bytes hold any path the system opens.
     std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
     const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
