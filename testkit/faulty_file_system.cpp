@@ -18,6 +18,13 @@ int FaultyFileSystem::calls(host::FileCall call, std::string_view path_end) cons
   return n;
 }
 
+std::string FaultyFileSystem::path_of(host::FileCall call, int nth) const {
+  for (const auto& [made_call, path] : made_) {
+    if (made_call == call && --nth == 0) return path;
+  }
+  return {};
+}
+
 int FaultyFileSystem::refuses(host::FileCall call, std::string_view host_path) {
   made_.emplace_back(call, std::string(host_path));
   for (const Fault& fault : faults_) {

@@ -33,6 +33,9 @@ class FaultyFileSystem final : public host::FileSystem {
   /// those on host paths that end in `path_end` when it is given.
   int calls(host::FileCall call, std::string_view path_end = {}) const;
 
+  /// The host path of the `nth` call (from 1) of kind `call` so far, for a test's trace.
+  std::string path_of(host::FileCall call, int nth) const;
+
   int refuses(host::FileCall call, std::string_view host_path) override;
 
  private:
