@@ -5,14 +5,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -103,23 +100,12 @@ std::optional<std::string> name_part(const std::string& name, std::size_t limit)
   return name.substr(0, keep);
 }
 
-// Letters and digits no one can tell in advance.
-std::string unique_chars() {
+// Letters and digits no one can tell in advance; nothing when the host has no source of
+// them, which no host without /dev/urandom can be asked to run on.
+std::optional<std::string> unique_chars() {
   static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   unsigned char random[kUniqueChars];
-  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-    // No random source (an old kernel, a seccomp jail): the exclusive create still keeps
-    // the name the run's own; only guessing it gets easier.
-    static std::atomic<unsigned> counter{0};
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
-                      (static_cast<std::uint64_t>(::getpid()) << 40) ^ counter.fetch_add(1);
-    for (auto& byte : random) {
-      x = x * 6364136223846793005u + 1442695040888963407u;
-      byte = static_cast<unsigned char>(x >> 56);
-    }
-  }
+  if (!posix::random_bytes(random)) return std::nullopt;
   std::string out;
   for (const unsigned char byte : random) out.push_back(kAlphabet[byte % kAlphabet.size()]);
   return out;
@@ -184,7 +170,12 @@ void remove_left_overs(FileSystem& fs, const std::string& folder, const std::str
 int make_own_file(FileSystem& fs, const std::string& folder, const std::string& part, std::string& path, int& err) {
   const std::string prefix = folder == "/" ? "/" : folder + "/";
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    path = prefix + "." + part + "." + unique_chars() + std::string(kSuffix);
+    const std::optional<std::string> unique = unique_chars();
+    if (!unique) {
+      err = EIO;
+      return -1;
+    }
+    path = prefix + "." + part + "." + *unique + std::string(kSuffix);
     const int fd = posix::through(fs, FileCall::open, path,
                                   [&] { return posix::open_fd(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600); });
     if (fd < 0) {
@@ -250,15 +241,11 @@ int reserve(FileSystem& fs, const std::string& path, int fd, off_t size) {
       static_cast<rlim_t>(size) > limit.rlim_cur) {
     return kDiskFull;
   }
-#ifdef FALLOC_FL_KEEP_SIZE
-  if (size > 0 &&
-      posix::through(fs, FileCall::reserve, path, [&] { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size); }) != 0 &&
-      errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
-    return posix::dos_error_from_errno(errno, true);
-  }
-#else
-  (void)fs, (void)path, (void)fd;
-#endif
+  const auto reserve_it = [&] {
+    errno = posix::reserve_room(fd, size);
+    return errno == 0 ? 0 : -1;
+  };
+  if (posix::through(fs, FileCall::reserve, path, reserve_it) != 0) return posix::dos_error_from_errno(errno, true);
   return 0;
 }
 
@@ -449,8 +436,7 @@ int OutputFile::write(std::span<const std::byte> bytes) {
   // place: the disk is told to start on each few MB as they are written. It is told only,
   // never waited for; the sync at the end is still what makes the output safe.
   if (mode_ == Mode::replace && written_ - sent_to_disk_ >= kSendToDiskBytes) {
-    ::sync_file_range(fd_, static_cast<off_t>(sent_to_disk_), static_cast<off_t>(written_ - sent_to_disk_),
-                      SYNC_FILE_RANGE_WRITE);
+    posix::start_writeback(fd_, static_cast<off_t>(sent_to_disk_), static_cast<off_t>(written_ - sent_to_disk_));
     sent_to_disk_ = written_;
   }
   return 0;

@@ -116,21 +116,14 @@ std::optional<std::wstring> name_part(const std::wstring& name, std::size_t limi
   return name.substr(0, keep);
 }
 
-// Letters and digits no one can tell in advance.
+// Letters and digits no one can tell in advance. rand_s asks Windows itself (RtlGenRandom),
+// which every Windows has, and fails only when given no place for its number.
 std::wstring unique_chars() {
   static constexpr std::wstring_view kAlphabet = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static unsigned counter = 0;
   std::wstring out;
-  LARGE_INTEGER now{};
-  ::QueryPerformanceCounter(&now);
-  unsigned long long mix = static_cast<unsigned long long>(now.QuadPart) ^ (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32) ^ ++counter;
   for (std::size_t i = 0; i < kUniqueChars; ++i) {
     unsigned int random = 0;
-    if (::rand_s(&random) != 0) {
-      // No random source: the exclusive create still keeps the name the run's own.
-      mix = mix * 6364136223846793005ull + 1442695040888963407ull;
-      random = static_cast<unsigned int>(mix >> 33);
-    }
+    (void)::rand_s(&random);
     out.push_back(kAlphabet[random % kAlphabet.size()]);
   }
   return out;

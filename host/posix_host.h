@@ -56,6 +56,26 @@ int dos_error_for_path(int err, const std::string& host_path);
 /// (101 when the disk takes no more).
 int write_fully(int fd, std::span<const std::byte> bytes);
 
+// The calls that Linux has beyond POSIX, in posix_extras_linux.cpp, each with the portable
+// way of posix_extras_posix.cpp that the other POSIX hosts take.
+
+/// Fills `out` with bytes no one can tell in advance: getrandom on Linux, and
+/// /dev/urandom where that is refused (an old kernel, a seccomp jail) or elsewhere.
+/// False when the host has no source at all.
+bool random_bytes(std::span<unsigned char> out);
+
+/// Fills `out` from /dev/urandom, which every POSIX host has; false when it cannot.
+bool read_urandom(std::span<unsigned char> out);
+
+/// Tells the disk to start on `length` bytes of `fd` from `offset`, without waiting for
+/// it: sync_file_range on Linux; elsewhere nothing, and the sync at the end does it all.
+void start_writeback(int fd, off_t offset, off_t length);
+
+/// Takes the disk room for `size` bytes of `fd` without changing its length, so that a copy
+/// into it can fail of a full disk before a byte of it changes: fallocate on Linux; 0 or
+/// the errno. Where the host or its file system cannot, 0 with nothing taken.
+int reserve_room(int fd, off_t size);
+
 /// The signals that come from outside and end the program by default: each runs the
 /// ending actions (ending.h) first. Held back while a step must not be cut off half-way.
 sigset_t ending_signals();

@@ -45,6 +45,20 @@ int write_fully(int fd, std::span<const std::byte> bytes) {
   return 0;
 }
 
+bool read_urandom(std::span<unsigned char> out) {
+  const int fd = open_fd("/dev/urandom", O_RDONLY);
+  if (fd < 0) return false;
+  std::size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return got == out.size();
+}
+
 SignalsHeld::SignalsHeld(std::initializer_list<int> signals) {
   sigset_t set;
   sigemptyset(&set);
