@@ -48,8 +48,6 @@ class File {
   static Result<File> open_existing(std::string_view dos_path, Access access,
                                     FileSystem& fs = system_file_system());
 
-  bool is_open() const { return fd_ >= 0; }
-
   /// Reads up to `out.size()` bytes at `offset` with one positioned read.
   ReadResult read_at(std::uint64_t offset, std::span<std::byte> out) const;
 
