@@ -3,11 +3,11 @@
 namespace testkit {
 
 void FaultyFileSystem::fail_nth(host::FileCall call, int nth, int error) {
-  faults_.push_back({call, {}, nth, true, error});
+  faults_.push_back({call, {}, nth, true, error, 0});
 }
 
 void FaultyFileSystem::fail_on(std::string_view path_end, host::FileCall call, int error, int from) {
-  faults_.push_back({call, std::string(path_end), from, false, error});
+  faults_.push_back({call, std::string(path_end), from, false, error, 0});
 }
 
 int FaultyFileSystem::calls(host::FileCall call, std::string_view path_end) const {
@@ -27,12 +27,13 @@ std::string FaultyFileSystem::path_of(host::FileCall call, int nth) const {
 
 int FaultyFileSystem::refuses(host::FileCall call, std::string_view host_path) {
   made_.emplace_back(call, std::string(host_path));
-  for (const Fault& fault : faults_) {
+  int error = 0;
+  for (Fault& fault : faults_) {
     if (fault.call != call || !host_path.ends_with(fault.path_end)) continue;
-    const int n = calls(call, fault.path_end);
-    if (fault.once ? n == fault.from : n >= fault.from) return fault.error;
+    const int n = ++fault.seen;
+    if (error == 0 && (fault.once ? n == fault.from : n >= fault.from)) error = fault.error;
   }
-  return 0;
+  return error;
 }
 
 }  // namespace testkit

@@ -45,6 +45,7 @@ class FaultyFileSystem final : public host::FileSystem {
     int from = 1;
     bool once = false;
     int error = 0;
+    int seen = 0;  // the calls it applies to so far
   };
   std::vector<Fault> faults_;
   std::vector<std::pair<host::FileCall, std::string>> made_;
