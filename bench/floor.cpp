@@ -15,7 +15,6 @@
 #include "records/layouts.h"
 #include "records/record_file.h"
 
-using records::OpenMode;
 using records::RecordFile;
 
 int main(int argc, char** argv) {
@@ -31,8 +30,8 @@ int main(int argc, char** argv) {
   if (!listing_path.empty() && listing_path.back() == '\r') listing_path.pop_back();
   unsigned long long to_write = std::strtoull(argv[2], nullptr, 10);
 
-  auto extended = RecordFile::open(data_path + "extended.dat", records::kExtendedRecordSize, OpenMode::read_only_deny_none);
-  auto fbases = RecordFile::open(data_path + "fbases.dat", records::kAreaRecordSize, OpenMode::read_only_deny_none);
+  auto extended = RecordFile::open(data_path + "extended.dat", records::kExtendedRecordSize);
+  auto fbases = RecordFile::open(data_path + "fbases.dat", records::kAreaRecordSize);
   const int out = ::open((listing_path + ".floor").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!extended || !fbases || out < 0) return 1;
 
@@ -46,7 +45,7 @@ int main(int argc, char** argv) {
     if (line.empty()) break;
     fbases->read_record(static_cast<std::uint32_t>(std::atoi(line.c_str())), area_raw);
     const auto area = records::decode_area_record(area_raw);
-    auto dir = RecordFile::open(data_path + area.dir_name + ".DIR", records::kFileRecordSize, OpenMode::read_only_deny_none);
+    auto dir = RecordFile::open(data_path + area.dir_name + ".DIR", records::kFileRecordSize);
     if (!dir) break;
     const std::uint32_t count = dir->record_count();
     for (std::uint32_t r = 1; r < count; ++r) {

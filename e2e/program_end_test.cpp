@@ -80,6 +80,8 @@ TEST(ProgramEnd, AMessageThatCannotBeWrittenIsAFailureToldOnStandardError) {
   testkit::TempDir dir;
   e2e::make_sample_folder(dir);
   testkit::write_file(dir / "GONE.CFG", dir.path() + "/NOWHERE/\r\n" + dir.path() + "/OUT.TXT\r\n0\r\n");
+  std::filesystem::copy(dir / "DATA", dir / "NODIR");
+  std::filesystem::remove(dir / "NODIR/GAMES.DIR");
   struct Case {
     const char* what;
     const char* program;
@@ -89,8 +91,8 @@ TEST(ProgramEnd, AMessageThatCannotBeWrittenIsAFailureToldOnStandardError) {
     std::string pipe_err;  // the line into a closed pipe
     std::string full_err;  // the line into /dev/full
   };
-  const std::string closed = "cannot write standard output: Broken pipe\n";
-  const std::string full = "cannot write standard output: No space left on device\n";
+  const std::string closed = "cannot write standard output: write fault\n";
+  const std::string full = "cannot write standard output: disk full\n";
   const std::vector<Case> cases = {
       {"veldrin --help", VELDRIN_PATH, {"--help"}, dir.path(), 1, "veldrin: " + closed, "veldrin: " + full},
       {"veldrin --version", VELDRIN_PATH, {"--version"}, dir.path(), 1, "veldrin: " + closed, "veldrin: " + full},
@@ -101,6 +103,10 @@ TEST(ProgramEnd, AMessageThatCannotBeWrittenIsAFailureToldOnStandardError) {
        "veldrin: cannot open " + dir.path() + "/NOWHERE/extended.dat: No such file or directory\nveldrin: " + full},
       {"marbeck --help", MARBECK_PATH, {"--help"}, dir / "MENU", 160, "marbeck: " + closed, "marbeck: " + full},
       {"marbeck's usage complaint", MARBECK_PATH, {}, dir / "MENU", 160, "marbeck: " + closed, "marbeck: " + full},
+      // A run-time error report keeps its own number, the failure it reports.
+      {"marbeck's run-time error report", MARBECK_PATH, {dir / "NODIR"}, dir / "MENU", 2,
+       "marbeck: cannot open " + dir.path() + "/NODIR/GAMES.DIR: No such file or directory\nmarbeck: " + closed,
+       "marbeck: cannot open " + dir.path() + "/NODIR/GAMES.DIR: No such file or directory\nmarbeck: " + full},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -114,7 +120,7 @@ TEST(ProgramEnd, AMessageThatCannotBeWrittenIsAFailureToldOnStandardError) {
     {
       FullDisk disk;
       const Ended e = run_with_output(c.program, c.args, disk.fd, c.cwd);
-      EXPECT_EQ(e.exit_code, c.exit_code == 160 ? 101 : c.exit_code);
+      EXPECT_EQ(e.exit_code, c.exit_code == 160 ? 101 : c.exit_code);  // a disk full, not a write fault
       EXPECT_EQ(e.err, c.full_err);
     }
   }

@@ -326,10 +326,8 @@ TEST(WholeOutputs, ALoopOfSymbolicLinksIsAFailedOpenAndStays) {
   EXPECT_EQ(wizard.out, "Error opening configuration file!");
   const testkit::RunResult m = menu(f, "DATA");
   e2e::expect_clean_end(m);
-  char expected[64];
-  std::snprintf(expected, sizeof expected, "Runtime error %03d at create FBLIST.ANS.\r\n", ELOOP);
-  EXPECT_EQ(m.out, expected);
-  EXPECT_EQ(m.exit_code, ELOOP);
+  EXPECT_EQ(m.out, "Runtime error 003 at create FBLIST.ANS.\r\n");  // links that lead nowhere
+  EXPECT_EQ(m.exit_code, 3);
 
   EXPECT_EQ(fs::read_symlink(f / "OUT.TXT"), "LOOP.TXT");
   EXPECT_EQ(fs::read_symlink(f / "LOOP.TXT"), "OUT.TXT");

@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   write_bytes(dir_path, bytes.substr(0, split));
   write_bytes(ext_path, bytes.substr(split));
 
-  auto dir = records::RecordFile::open(dir_path, records::kFileRecordSize, records::OpenMode::read_only_deny_none);
-  auto ext = records::RecordFile::open(ext_path, records::kExtendedRecordSize, records::OpenMode::read_only_deny_none);
+  auto dir = records::RecordFile::open(dir_path, records::kFileRecordSize);
+  auto ext = records::RecordFile::open(ext_path, records::kExtendedRecordSize);
   auto out = host::Writer::replacing(out_path);
   if (!dir || !ext || !out) __builtin_trap();
   console::Console console;

@@ -10,9 +10,13 @@ std::string dos_error_text(int dos_error) {
     case kPathNotFound: return "path not found";
     case kTooManyOpenFiles: return "too many open files";
     case kAccessDenied: return "access denied";
-    case 32: return "the file is in use by another program";
+    case kSharingViolation: return "the file is in use by another program";
     case kReadPastEnd: return "read past the end of the file";
     case kDiskFull: return "disk full";
+    case kWriteProtected: return "the disk is write-protected";
+    case kDriveNotReady: return "the drive is not ready";
+    case kWriteFault: return "write fault";
+    case kReadFault: return "read fault";
     case kGeneralFailure: return "input/output error";
     default: return "error " + std::to_string(dos_error);
   }

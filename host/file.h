@@ -10,11 +10,11 @@
 #include <string_view>
 
 #include "host/file_identity.h"
+#include "host/file_system.h"
 #include "host/result.h"
 
 namespace host {
 
-/// What an open of an existing file asks for.
 /// How an open file is to be read. Either way it is opened for reading only, and other
 /// programs may go on reading and writing it (the BBS writes its data files meanwhile).
 enum class Access {
@@ -44,9 +44,9 @@ class File {
   /// writing. For reading only, a pipe, FIFO or terminal opens too on POSIX hosts
   /// (/dev/stdin, a shell's process substitution), to be read in order with `read`. The
   /// one look at the open file that tells what it is also takes its length and identity.
-  static Result<File> open_existing(std::string_view dos_path, Access access);
-
-  bool is_open() const { return fd_ >= 0; }
+  /// Every host call of the file, its reads included, goes through `fs`.
+  static Result<File> open_existing(std::string_view dos_path, Access access,
+                                    FileSystem& fs = system_file_system());
 
   /// Reads up to `out.size()` bytes at `offset` with one positioned read.
   ReadResult read_at(std::uint64_t offset, std::span<std::byte> out) const;
@@ -68,19 +68,14 @@ class File {
   std::optional<FileId> id() const { return fd_ >= 0 ? id_ : std::nullopt; }
 
  private:
-  File(int fd, std::string host_path, std::uint64_t size, std::optional<FileId> id)
-      : fd_(fd), host_path_(std::move(host_path)), size_(size), id_(id) {}
+  File(FileSystem& fs, int fd, std::string host_path, std::uint64_t size, std::optional<FileId> id)
+      : fs_(&fs), fd_(fd), host_path_(std::move(host_path)), size_(size), id_(id) {}
+  FileSystem* fs_ = &system_file_system();
   int fd_ = -1;
-  std::string host_path_;  // for the read faults of tests, and the diagnostic of a failed read
+  std::string host_path_;  // what the file system is told, and the diagnostic of a failed read
   mutable std::string failure_reason_;
   std::uint64_t size_ = 0;
   std::optional<FileId> id_;
 };
-
-/// For tests, the place where a read failure is made up: while set, every read of a file
-/// asks `fault` with the file's host path and the read's offset (0 for reads from the
-/// current position), and fails with the DOS error number it returns unless that is 0.
-using ReadFault = int (*)(std::string_view host_path, std::uint64_t offset);
-void set_read_fault(ReadFault fault);
 
 }  // namespace host

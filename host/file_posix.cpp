@@ -9,7 +9,6 @@
 
 #include "host/dos_error.h"
 #include "host/file.h"
-#include "host/file_host.h"
 #include "host/paths.h"
 #include "host/posix_host.h"
 
@@ -22,7 +21,7 @@ Result<File> failed(int err, const std::string& path) {
 
 }  // namespace
 
-Result<File> File::open_existing(std::string_view dos_path, Access access) {
+Result<File> File::open_existing(std::string_view dos_path, Access access, FileSystem& fs) {
   if (dos_path.find('\0') != std::string_view::npos) return Result<File>::failure(kFileNotFound);
   // O_NONBLOCK keeps a FIFO in the place of a data file from hanging the open. On a
   // regular file the flag changes nothing, so it stays set.
@@ -30,20 +29,23 @@ Result<File> File::open_existing(std::string_view dos_path, Access access) {
   // Most names are spelt as they stand on the disk: the open itself tells, and only a name
   // it does not find is looked up case-blind.
   std::string path = posix::host_spelling(dos_path);
-  int fd = posix::open_fd(path, flags);
+  const auto open = [&] {
+    return posix::through(fs, FileCall::open, path, [&] { return posix::open_fd(path, flags); });
+  };
+  int fd = open();
   if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
     path = resolve_dos_path(dos_path);
-    fd = posix::open_fd(path, flags);
+    fd = open();
   }
   if (fd < 0) return failed(errno, path);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
+  if (posix::through(fs, FileCall::inspect, path, [&] { return ::fstat(fd, &st); }) != 0) {
     const int err = errno;
     ::close(fd);
     return failed(err, path);
   }
   const FileId id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-  File file(fd, path, static_cast<std::uint64_t>(st.st_size < 0 ? 0 : st.st_size), id);
+  File file(fs, fd, path, static_cast<std::uint64_t>(st.st_size < 0 ? 0 : st.st_size), id);
   // What is read in order may also come from a pipe, a FIFO or a terminal (/dev/stdin, a
   // shell's process substitution); records are read where they stand, in a regular file.
   // A folder is refused either way, as DOS refuses it.
@@ -56,10 +58,10 @@ Result<File> File::open_existing(std::string_view dos_path, Access access) {
 
 ReadResult File::read_at(std::uint64_t offset, std::span<std::byte> out) const {
   if (offset > static_cast<std::uint64_t>(INT64_MAX)) return {};
-  if (const int err = made_up_read_failure(host_path_, offset); err != 0) return {0, err};
   ssize_t n;
   do {
-    n = ::pread(fd_, out.data(), out.size(), static_cast<off_t>(offset));
+    n = posix::through(*fs_, FileCall::read, host_path_,
+                       [&] { return ::pread(fd_, out.data(), out.size(), static_cast<off_t>(offset)); });
   } while (n < 0 && errno == EINTR);
   // A pipe or FIFO has no offsets: it is no data file.
   if (n < 0) {
@@ -71,13 +73,13 @@ ReadResult File::read_at(std::uint64_t offset, std::span<std::byte> out) const {
 }
 
 ReadResult File::read(std::span<std::byte> out) {
-  if (const int err = made_up_read_failure(host_path_, 0); err != 0) return {0, err};
   // Opened without waiting, a pipe or terminal may have nothing yet (EAGAIN), and a FIFO
   // no writer yet (an end of input at once): both are waited for here, as a blocking open
   // and read would. A FIFO whose writer has come and gone says so at once.
   bool waited_at_end = false;
   for (;;) {
-    const ssize_t n = ::read(fd_, out.data(), out.size());
+    const ssize_t n =
+        posix::through(*fs_, FileCall::read, host_path_, [&] { return ::read(fd_, out.data(), out.size()); });
     if (n > 0) return {static_cast<std::size_t>(n), 0};
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) {
@@ -99,8 +101,8 @@ int File::close() {
   if (fd_ < 0) return 0;
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) return posix::dos_error_from_errno(errno, true);
-  return 0;
+  const int err = posix::close_fd(*fs_, fd, host_path_);
+  return err != 0 ? posix::dos_error_from_errno(err, true) : 0;
 }
 
 }  // namespace host

@@ -8,26 +8,33 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
 
+#include "host/diagnostic.h"
 #include "host/dos_error.h"
 #include "host/paths.h"
-#include "host/posix_host.h"
+#include "testkit/faulty_file_system.h"
 #include "testkit/testkit.h"
 
 namespace host {
 namespace {
 
-TEST(DosErrors, MapHostErrorsToDosNumbers) {
-  struct Case { int err; bool folder; int want; };
-  constexpr Case kCases[] = {
-      {ENOENT, true, 2}, {ENOENT, false, 3}, {ENOTDIR, true, 3}, {EMFILE, true, 4}, {ENFILE, true, 4},
-      {EACCES, true, 5}, {EPERM, true, 5},   {EROFS, true, 5},   {EISDIR, true, 5}, {ENOSPC, true, 101},
-      {EDQUOT, true, 101}, {EFBIG, true, 101}, {EIO, true, 162}, {ELOOP, true, ELOOP},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.err);
-    EXPECT_EQ(posix::dos_error_from_errno(c.err, c.folder), c.want);
-  }
+// A failure the DOS numbers have no name for is a general failure, never the host's own
+// number passed off as a DOS one (EPIPE's 32 would read "in use by another program"); the
+// sysop's line still tells the host's reason.
+TEST(DosErrors, AnUnknownHostErrorIsAGeneralFailureWithTheHostsReason) {
+  testkit::TempDir dir;
+  testkit::write_file(dir / "GAMES.DIR", std::string(146, 'a'));
+  testkit::FaultyFileSystem fs;
+  fs.fail_on("GAMES.DIR", FileCall::read, EBADMSG);
+  auto file = File::open_existing(dir / "GAMES.DIR", Access::at_offsets, fs);
+  ASSERT_TRUE(file.ok());
+  std::array<std::byte, 146> record{};
+  const ReadResult got = file->read_at(0, record);
+  EXPECT_EQ(got.error, kGeneralFailure);
+  const FailureDetail detail = file->failure();
+  EXPECT_EQ(failure_line({"veldrin", "read", "GAMES.DIR", got.error, &detail, std::nullopt}),
+            "veldrin: cannot read " + (dir / "GAMES.DIR") + ": " + std::strerror(EBADMSG));
 }
 
 class OpenFailureTest : public ::testing::Test {

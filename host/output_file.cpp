@@ -61,6 +61,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this != &other) {
     discard();
     mode_ = other.mode_;
+    fs_ = other.fs_;
     fd_ = other.fd_;
     target_fd_ = other.target_fd_;
     slot_ = other.slot_;

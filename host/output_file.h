@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "host/file_identity.h"
+#include "host/file_system.h"
 #include "host/result.h"
 
 namespace host {
@@ -42,8 +43,9 @@ class OutputFile {
   /// Prepares the output for the BBS path `dos_path`; the target is not touched yet. The
   /// failure is a DOS error number: 5 for a folder in the target's place or a target that
   /// may not be written (it is not replaced either: marking a file read-only protects it,
-  /// as on DOS); a loop of symbolic links fails as the host fails to open one.
-  static Result<OutputFile> begin(std::string_view dos_path);
+  /// as on DOS); a loop of symbolic links fails as the host fails to open one. Every host
+  /// call of the output, to its `commit` or `discard`, goes through `fs`.
+  static Result<OutputFile> begin(std::string_view dos_path, FileSystem& fs = system_file_system());
 
   /// The program's standard output, written as it comes; `commit` only ends the writes.
   static OutputFile standard_output();
@@ -86,6 +88,7 @@ class OutputFile {
   int commit_now();  // `commit` without the note of its failure
 
   Mode mode_ = Mode::stream;
+  FileSystem* fs_ = &system_file_system();
   int fd_ = -1;                // where the bytes go
   int target_fd_ = -1;         // copy: the target, open for writing
   int slot_ = -1;              // replace: the new file's place among those removed on a way out

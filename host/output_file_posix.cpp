@@ -5,14 +5,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -59,11 +56,16 @@ std::string name_of(const std::string& path) {
 }
 
 // `path` with the symbolic links of its last part followed to the file they lead to,
-// which need not exist; false (ELOOP) for links that lead on for ever.
-bool follow_links(std::string& path, int& err) {
+// which need not exist; false (ELOOP) for links that lead on for ever, or with the errno
+// of a look that fails otherwise: a link taken for the file would be replaced itself.
+bool follow_links(FileSystem& fs, std::string& path, int& err) {
   for (int hops = 0; hops < kLinkHops; ++hops) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (posix::through(fs, FileCall::inspect, path, [&] { return ::lstat(path.c_str(), &st); }) != 0) {
+      err = errno;
+      return err == ENOENT || err == ENOTDIR;  // nothing there yet
+    }
+    if (!S_ISLNK(st.st_mode)) return true;
     // A /proc link tells no size; 4096 bytes hold any path the system opens.
     std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
     const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
@@ -98,23 +100,12 @@ std::optional<std::string> name_part(const std::string& name, std::size_t limit)
   return name.substr(0, keep);
 }
 
-// Letters and digits no one can tell in advance.
-std::string unique_chars() {
+// Letters and digits no one can tell in advance; nothing when the host has no source of
+// them, which no host without /dev/urandom can be asked to run on.
+std::optional<std::string> unique_chars() {
   static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   unsigned char random[kUniqueChars];
-  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-    // No random source (an old kernel, a seccomp jail): the exclusive create still keeps
-    // the name the run's own; only guessing it gets easier.
-    static std::atomic<unsigned> counter{0};
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
-                      (static_cast<std::uint64_t>(::getpid()) << 40) ^ counter.fetch_add(1);
-    for (auto& byte : random) {
-      x = x * 6364136223846793005u + 1442695040888963407u;
-      byte = static_cast<unsigned char>(x >> 56);
-    }
-  }
+  if (!posix::random_bytes(random)) return std::nullopt;
   std::string out;
   for (const unsigned char byte : random) out.push_back(kAlphabet[byte % kAlphabet.size()]);
   return out;
@@ -139,28 +130,35 @@ bool is_new_file_name(std::string_view entry, std::string_view part, std::string
 
 // Removes the new file at `path` when no run holds its lock: it was left by a run that was
 // killed. A file this user may not open, or that is no regular file, is left alone.
-void remove_if_left_over(const std::string& path) {
+// The clean-up is a courtesy: a call of it that fails leaves the file for the next run.
+void remove_if_left_over(FileSystem& fs, const std::string& path) {
   struct stat named {};
-  if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return;
-  const int fd = posix::open_fd(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (posix::through(fs, FileCall::inspect, path, [&] { return ::lstat(path.c_str(), &named); }) != 0 ||
+      !S_ISREG(named.st_mode)) {
+    return;
+  }
+  const int fd = posix::through(fs, FileCall::open, path,
+                                [&] { return posix::open_fd(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK); });
   if (fd < 0) return;
   struct stat opened {};
-  if (::fstat(fd, &opened) == 0 && same_file(opened, named) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+  if (::fstat(fd, &opened) == 0 && same_file(opened, named) &&
+      posix::through(fs, FileCall::lock, path, [&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
     // Held now, so its maker (if it was about to lock it) sees it gone and makes another.
-    ::unlink(path.c_str());
+    (void)posix::through(fs, FileCall::remove, path, [&] { return ::unlink(path.c_str()); });
   }
   ::close(fd);
 }
 
-void remove_left_overs(const std::string& folder, const std::string& part, const std::string& name,
+void remove_left_overs(FileSystem& fs, const std::string& folder, const std::string& part, const std::string& name,
                        const std::string& own) {
+  if (fs.refuses(FileCall::list, folder) != 0) return;
   DIR* listing = ::opendir(folder.c_str());
   if (listing == nullptr) return;
   const std::string prefix = folder == "/" ? "/" : folder + "/";
   while (const dirent* entry = ::readdir(listing)) {
     if (!is_new_file_name(entry->d_name, part, name)) continue;
     const std::string path = prefix + entry->d_name;
-    if (path != own) remove_if_left_over(path);
+    if (path != own) remove_if_left_over(fs, path);
   }
   ::closedir(listing);
 }
@@ -169,11 +167,17 @@ void remove_left_overs(const std::string& folder, const std::string& part, const
 // existing file, or a link planted under the name, fails the create rather than being
 // opened), readable by its owner only, and locked. The lock tells the other runs that it
 // is in use; a run that is killed drops it with its life.
-int make_own_file(const std::string& folder, const std::string& part, std::string& path, int& err) {
+int make_own_file(FileSystem& fs, const std::string& folder, const std::string& part, std::string& path, int& err) {
   const std::string prefix = folder == "/" ? "/" : folder + "/";
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    path = prefix + "." + part + "." + unique_chars() + std::string(kSuffix);
-    const int fd = posix::open_fd(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    const std::optional<std::string> unique = unique_chars();
+    if (!unique) {
+      err = EIO;
+      return -1;
+    }
+    path = prefix + "." + part + "." + *unique + std::string(kSuffix);
+    const int fd = posix::through(fs, FileCall::open, path,
+                                  [&] { return posix::open_fd(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600); });
     if (fd < 0) {
       if (errno == EEXIST) continue;
       err = errno;
@@ -183,11 +187,19 @@ int make_own_file(const std::string& folder, const std::string& part, std::strin
     // name meanwhile: then another name.
     int locked;
     do {
-      locked = ::flock(fd, LOCK_EX);
+      locked = posix::through(fs, FileCall::lock, path, [&] { return ::flock(fd, LOCK_EX); });
     } while (locked != 0 && errno == EINTR);
     struct stat st {};
-    if (locked == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    if (locked == 0 && posix::through(fs, FileCall::inspect, path, [&] { return ::fstat(fd, &st); }) == 0) {
+      if (st.st_nlink > 0) return fd;
+      ::close(fd);
+      continue;
+    }
+    // Made but not to be held: it goes again at once.
+    err = errno;
+    ::unlink(path.c_str());
     ::close(fd);
+    return -1;
   }
   err = EEXIST;
   return -1;
@@ -195,11 +207,13 @@ int make_own_file(const std::string& folder, const std::string& part, std::strin
 
 // A file in the temporary folder that has no name (or loses it at once), so that nothing
 // of it is left after any end of the program.
-int make_scratch_file(int& err) {
+int make_scratch_file(FileSystem& fs, int& err) {
   const char* tmpdir = std::getenv("TMPDIR");
   const std::string folder = tmpdir != nullptr && tmpdir[0] != '\0' ? tmpdir : "/tmp";
 #ifdef O_TMPFILE
-  const int fd = posix::open_fd(folder, O_RDWR | O_TMPFILE | O_EXCL, 0600);
+  // Linux's file with no name; elsewhere, or on a file system without it, a named one.
+  const int fd = posix::through(fs, FileCall::open, folder,
+                                [&] { return posix::open_fd(folder, O_RDWR | O_TMPFILE | O_EXCL, 0600); });
   if (fd >= 0) return fd;
 #endif
   const std::optional<std::string> part = name_part("output", name_limit(folder));
@@ -208,7 +222,7 @@ int make_scratch_file(int& err) {
     return -1;
   }
   std::string path;
-  const int named = make_own_file(folder, *part, path, err);
+  const int named = make_own_file(fs, folder, *part, path, err);
   if (named >= 0) ::unlink(path.c_str());
   return named;
 }
@@ -221,20 +235,17 @@ mode_t creation_mode() {
 
 // Reserves the room that `size` bytes take in the target before one of its bytes changes,
 // so a full disk or a file size limit fails the copy with the target whole.
-int reserve(int fd, off_t size) {
+int reserve(FileSystem& fs, const std::string& path, int fd, off_t size) {
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
       static_cast<rlim_t>(size) > limit.rlim_cur) {
     return kDiskFull;
   }
-#ifdef FALLOC_FL_KEEP_SIZE
-  if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS &&
-      errno != EINVAL) {
-    return posix::dos_error_from_errno(errno, true);
-  }
-#else
-  (void)fd;
-#endif
+  const auto reserve_it = [&] {
+    errno = posix::reserve_room(fd, size);
+    return errno == 0 ? 0 : -1;
+  };
+  if (posix::through(fs, FileCall::reserve, path, reserve_it) != 0) return posix::dos_error_from_errno(errno, true);
   return 0;
 }
 
@@ -242,41 +253,51 @@ int reserve(int fd, off_t size) {
 // other names and its mode. Two runs copying into one target take turns; a signal that
 // comes during the copy ends the program only after it, so the target is not left
 // part new and part old.
-int copy_into(int from, int to) {
+int copy_into(FileSystem& fs, int from, int to, const std::string& to_path) {
   int locked;
   do {
-    locked = ::flock(to, LOCK_EX);
+    locked = posix::through(fs, FileCall::lock, to_path, [&] { return ::flock(to, LOCK_EX); });
   } while (locked != 0 && errno == EINTR);
+  // A file system without locks (some network ones) still takes the copy, untaken turns and all.
   const posix::SignalsHeld held(posix::ending_signals());
   struct stat st {};
-  if (::fstat(from, &st) != 0) return posix::dos_error_from_errno(errno, true);
-  if (const int err = reserve(to, st.st_size); err != 0) return err;
+  if (posix::through(fs, FileCall::inspect, to_path, [&] { return ::fstat(from, &st); }) != 0) {
+    return posix::dos_error_from_errno(errno, true);
+  }
+  if (const int err = reserve(fs, to_path, to, st.st_size); err != 0) return err;
   std::vector<std::byte> buffer(64 * 1024);
   for (off_t at = 0; at < st.st_size;) {
     ssize_t got;
     do {
-      got = ::pread(from, buffer.data(), buffer.size(), at);
+      got = posix::through(fs, FileCall::read, to_path,
+                           [&] { return ::pread(from, buffer.data(), buffer.size(), at); });
     } while (got < 0 && errno == EINTR);
     if (got < 0) return posix::dos_error_from_errno(errno, true);
     if (got == 0) break;
     ssize_t put;
     for (ssize_t done = 0; done < got; done += put) {
       do {
-        put = ::pwrite(to, buffer.data() + done, static_cast<std::size_t>(got - done), at + done);
+        put = posix::through(fs, FileCall::write, to_path, [&] {
+          return ::pwrite(to, buffer.data() + done, static_cast<std::size_t>(got - done), at + done);
+        });
       } while (put < 0 && errno == EINTR);
       if (put < 0) return posix::dos_error_from_errno(errno, true);
       if (put == 0) return kDiskFull;
     }
     at += got;
   }
-  if (::ftruncate(to, st.st_size) != 0) return posix::dos_error_from_errno(errno, true);
-  if (::fsync(to) != 0) return posix::dos_error_from_errno(errno, true);
+  if (posix::through(fs, FileCall::truncate, to_path, [&] { return ::ftruncate(to, st.st_size); }) != 0) {
+    return posix::dos_error_from_errno(errno, true);
+  }
+  if (posix::through(fs, FileCall::sync, to_path, [&] { return ::fsync(to); }) != 0) {
+    return posix::dos_error_from_errno(errno, true);
+  }
   return 0;
 }
 
 }  // namespace
 
-Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
+Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) {
   if (dos_path.find('\0') != std::string_view::npos) return Result<OutputFile>::failure(kPathNotFound);
   if (dos_path.empty()) return Result<OutputFile>::failure(kFileNotFound);
   // A file that grows past the process's limit fails its write like a full disk instead
@@ -284,6 +305,7 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
   ::signal(SIGXFSZ, SIG_IGN);
 
   OutputFile out;
+  out.fs_ = &fs;
   const std::string named = resolve_dos_path(dos_path);
   // Each failure carries the host path it was on and the host's reason, for the sysop.
   const auto fail = [](int dos_error, const std::string& path, int err) {
@@ -292,7 +314,7 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
   // What the name opens as, through every link the system follows (a /proc link to a
   // pipe included), decides how it is written.
   struct stat st {};
-  const bool exists = ::stat(named.c_str(), &st) == 0;
+  const bool exists = posix::through(fs, FileCall::inspect, named, [&] { return ::stat(named.c_str(), &st); }) == 0;
   if (!exists && errno != ENOENT) {
     const int err = errno;
     return fail(posix::dos_error_for_path(err, named), named, err);
@@ -301,7 +323,7 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
 
   if (exists && !S_ISREG(st.st_mode)) {
     // A device, FIFO or pipe: written as the bytes come, with nothing to replace.
-    out.fd_ = posix::open_fd(named, O_WRONLY);
+    out.fd_ = posix::through(fs, FileCall::open, named, [&] { return posix::open_fd(named, O_WRONLY); });
     if (out.fd_ < 0) {
       const int err = errno;
       return fail(posix::dos_error_for_path(err, named), named, err);
@@ -312,7 +334,8 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
     out.mode_ = Mode::in_place;
     return out;
   }
-  if (exists && ::faccessat(AT_FDCWD, named.c_str(), W_OK, AT_EACCESS) != 0) {
+  if (exists && posix::through(fs, FileCall::inspect, named,
+                               [&] { return ::faccessat(AT_FDCWD, named.c_str(), W_OK, AT_EACCESS); }) != 0) {
     // A target that may not be written is not replaced either: marking a file read-only
     // protects it, as on DOS.
     const int err = errno;
@@ -322,9 +345,11 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
   // The file to replace, where its links lead: its folder is where the new file goes.
   int err = 0;
   std::string path = named;
-  if (!follow_links(path, err)) return fail(posix::dos_error_for_path(err, named), named, err);
+  if (!follow_links(fs, path, err)) return fail(posix::dos_error_for_path(err, named), named, err);
   struct stat at {};
-  const bool found = !exists || (::stat(path.c_str(), &at) == 0 && same_file(at, st));
+  const auto stat_followed = [&] { return ::stat(path.c_str(), &at); };
+  const bool found =
+      !exists || (posix::through(fs, FileCall::inspect, path, stat_followed) == 0 && same_file(at, st));
   out.target_path_ = path;
   if (exists) out.target_ = id_of(st);
 
@@ -339,7 +364,7 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
         // No ending signal between making the new file and registering its removal, or
         // the program could end with the file on the disk and nobody to remove it.
         const posix::SignalsHeld held(posix::ending_signals());
-        out.fd_ = make_own_file(folder, *part, out.new_path_, err);
+        out.fd_ = make_own_file(fs, folder, *part, out.new_path_, err);
         if (out.fd_ >= 0) {
           out.slot_ = pending::take(with_zero(out.new_path_));
           if (out.slot_ < 0) {
@@ -352,11 +377,15 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
       }
       if (out.fd_ >= 0) {
         out.mode_ = Mode::replace;
-        remove_left_overs(folder, *part, name, out.new_path_);
+        remove_left_overs(fs, folder, *part, name, out.new_path_);
         if (exists) {
           // The owner where the host allows it (root replacing a sysop's file), the group
           // else; the permission bits at `commit`.
-          if (::fchown(out.fd_, st.st_uid, st.st_gid) != 0) (void)!::fchown(out.fd_, static_cast<uid_t>(-1), st.st_gid);
+          const int fd = out.fd_;
+          const auto set_owner = [&] { return ::fchown(fd, st.st_uid, st.st_gid); };
+          if (posix::through(fs, FileCall::set_mode, out.new_path_, set_owner) != 0) {
+            (void)!::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+          }
           out.new_mode_ = st.st_mode & 07777;
         } else {
           out.new_mode_ = creation_mode();
@@ -372,14 +401,14 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
   }
 
   // Into the target itself at the end, from a file in the temporary folder.
-  out.target_fd_ = posix::open_fd(named, O_WRONLY);
+  out.target_fd_ = posix::through(fs, FileCall::open, named, [&] { return posix::open_fd(named, O_WRONLY); });
   if (out.target_fd_ < 0) {
     const int target_err = errno;
     return fail(posix::dos_error_for_path(target_err, named), named, target_err);
   }
   {
     const posix::SignalsHeld held(posix::ending_signals());
-    out.fd_ = make_scratch_file(err);
+    out.fd_ = make_scratch_file(fs, err);
   }
   if (out.fd_ < 0) {
     return Result<OutputFile>::failure(posix::dos_error_from_errno(err, true),
@@ -387,12 +416,16 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
   }
   out.mode_ = Mode::copy;
   // Left-overs of runs that could still make a new file here go all the same.
-  if (found && part) remove_left_overs(folder, *part, name, {});
+  if (found && part) remove_left_overs(fs, folder, *part, name, {});
   return out;
 }
 
 int OutputFile::write(std::span<const std::byte> bytes) {
   if (fd_ < 0) return kAccessDenied;
+  if (const int refused = fs_->refuses(FileCall::write, target_path_); refused != 0) {
+    failure_ = {target_path_, std::strerror(refused)};
+    return posix::dos_error_from_errno(refused, true);
+  }
   if (const int err = posix::write_fully(fd_, bytes); err != 0) {
     failure_ = {target_path_, {}};
     return err;
@@ -403,8 +436,7 @@ int OutputFile::write(std::span<const std::byte> bytes) {
   // place: the disk is told to start on each few MB as they are written. It is told only,
   // never waited for; the sync at the end is still what makes the output safe.
   if (mode_ == Mode::replace && written_ - sent_to_disk_ >= kSendToDiskBytes) {
-    ::sync_file_range(fd_, static_cast<off_t>(sent_to_disk_), static_cast<off_t>(written_ - sent_to_disk_),
-                      SYNC_FILE_RANGE_WRITE);
+    posix::start_writeback(fd_, static_cast<off_t>(sent_to_disk_), static_cast<off_t>(written_ - sent_to_disk_));
     sent_to_disk_ = written_;
   }
   return 0;
@@ -417,40 +449,53 @@ int OutputFile::commit_now() {
     case Mode::stream:
       fd_ = -1;
       return 0;
-    case Mode::in_place:
+    case Mode::in_place: {
       // A device or FIFO cannot be synced, and needs not be.
-      if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) err = posix::dos_error_from_errno(errno, true);
-      if (::close(fd_) != 0 && err == 0 && errno != EINTR) err = posix::dos_error_from_errno(errno, true);
+      if (posix::through(*fs_, FileCall::sync, target_path_, [&] { return ::fsync(fd_); }) != 0 && errno != EINVAL &&
+          errno != EROFS) {
+        err = posix::dos_error_from_errno(errno, true);
+      }
+      const int closed = posix::close_fd(*fs_, fd_, target_path_);
+      if (err == 0 && closed != 0) err = posix::dos_error_from_errno(closed, true);
       fd_ = -1;
       return err;
-    case Mode::copy:
-      err = copy_into(fd_, target_fd_);
-      if (::close(target_fd_) != 0 && err == 0 && errno != EINTR) err = posix::dos_error_from_errno(errno, true);
+    }
+    case Mode::copy: {
+      err = copy_into(*fs_, fd_, target_fd_, target_path_);
+      const int closed = posix::close_fd(*fs_, target_fd_, target_path_);
+      if (err == 0 && closed != 0) err = posix::dos_error_from_errno(closed, true);
       target_fd_ = -1;
       release();
       return err;
+    }
     case Mode::replace:
       break;
   }
   // Every byte and the mode on the disk before the name changes, so a crash after the
   // rename cannot leave an empty listing under the old name.
-  ::fchmod(fd_, static_cast<mode_t>(new_mode_));
-  if (::fsync(fd_) != 0) {
+  // A file system with no permission bits (a FAT drive) refuses them and is still written.
+  (void)posix::through(*fs_, FileCall::set_mode, new_path_,
+                       [&] { return ::fchmod(fd_, static_cast<mode_t>(new_mode_)); });
+  if (posix::through(*fs_, FileCall::sync, new_path_, [&] { return ::fsync(fd_); }) != 0) {
     err = posix::dos_error_from_errno(errno, true);
     discard();
     return err;
   }
-  if (::rename(new_path_.c_str(), target_path_.c_str()) != 0) {
+  if (posix::through(*fs_, FileCall::rename, target_path_,
+                     [&] { return ::rename(new_path_.c_str(), target_path_.c_str()); }) != 0) {
     err = posix::dos_error_for_path(errno, target_path_);
     discard();
     return err;
   }
   new_path_.clear();
   release();
-  // The rename itself reaches the disk with the folder.
-  const int folder = posix::open_fd(folder_of(target_path_), O_RDONLY | O_DIRECTORY);
+  // The rename itself reaches the disk with the folder. The output is in place already,
+  // so a folder that cannot be synced is no failure of it.
+  const std::string folder_path = folder_of(target_path_);
+  const int folder = posix::through(*fs_, FileCall::open, folder_path,
+                                    [&] { return posix::open_fd(folder_path, O_RDONLY | O_DIRECTORY); });
   if (folder >= 0) {
-    ::fsync(folder);
+    (void)posix::through(*fs_, FileCall::sync, folder_path, [&] { return ::fsync(folder); });
     ::close(folder);
   }
   return 0;

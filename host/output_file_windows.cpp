@@ -116,21 +116,14 @@ std::optional<std::wstring> name_part(const std::wstring& name, std::size_t limi
   return name.substr(0, keep);
 }
 
-// Letters and digits no one can tell in advance.
+// Letters and digits no one can tell in advance. rand_s asks Windows itself (RtlGenRandom),
+// which every Windows has, and fails only when given no place for its number.
 std::wstring unique_chars() {
   static constexpr std::wstring_view kAlphabet = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static unsigned counter = 0;
   std::wstring out;
-  LARGE_INTEGER now{};
-  ::QueryPerformanceCounter(&now);
-  unsigned long long mix = static_cast<unsigned long long>(now.QuadPart) ^ (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32) ^ ++counter;
   for (std::size_t i = 0; i < kUniqueChars; ++i) {
     unsigned int random = 0;
-    if (::rand_s(&random) != 0) {
-      // No random source: the exclusive create still keeps the name the run's own.
-      mix = mix * 6364136223846793005ull + 1442695040888963407ull;
-      random = static_cast<unsigned int>(mix >> 33);
-    }
+    (void)::rand_s(&random);
     out.push_back(kAlphabet[random % kAlphabet.size()]);
   }
   return out;
@@ -261,21 +254,25 @@ HANDLE open_for_copy(const std::wstring& target) {
 
 }  // namespace
 
-Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
+Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) {
   if (dos_path.find('\0') != std::string_view::npos) return Result<OutputFile>::failure(kPathNotFound);
   if (dos_path.empty()) return Result<OutputFile>::failure(kFileNotFound);
 
   OutputFile out;
+  out.fs_ = &fs;
   const std::wstring named = windows::wide_path(dos_path);
+  const std::string named_utf8 = windows::utf8_from_wide(named);
   // Each failure carries the host path it was on, for the sysop; the reason is told from
   // the DOS number, which reads the same in every language of Windows.
   const auto fail = [&named](int dos_error) {
     return Result<OutputFile>::failure(dos_error, {windows::utf8_from_wide(named), {}});
   };
   // What the name opens as, through its links, decides how it is written.
-  const HANDLE probe = ::CreateFileW(named.c_str(), FILE_READ_ATTRIBUTES,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE probe = windows::refused(fs, FileCall::inspect, named_utf8)
+                           ? INVALID_HANDLE_VALUE
+                           : ::CreateFileW(named.c_str(), FILE_READ_ATTRIBUTES,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   bool exists = false;
   bool disk_file = true;
   bool one_name = true;
@@ -319,7 +316,9 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
     if (part) {
       std::wstring new_path;
       ::AcquireSRWLockExclusive(&pending::g_making);
-      const HANDLE h = make_own_file(folder, *part, FILE_ATTRIBUTE_NORMAL, new_path, err);
+      const HANDLE h = windows::refused(fs, FileCall::open, out.target_path_)
+                           ? (err = ::GetLastError(), INVALID_HANDLE_VALUE)
+                           : make_own_file(folder, *part, FILE_ATTRIBUTE_NORMAL, new_path, err);
       if (h != INVALID_HANDLE_VALUE) {
         out.slot_ = pending::take(with_zero(new_path));
         if (out.slot_ < 0) {
@@ -344,7 +343,7 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
   }
 
   // Into the target itself at the end, from a file in the temporary folder.
-  const HANDLE to = open_for_copy(named);
+  const HANDLE to = windows::refused(fs, FileCall::open, named_utf8) ? INVALID_HANDLE_VALUE : open_for_copy(named);
   if (to == INVALID_HANDLE_VALUE) return fail(last_error());
   out.target_fd_ = descriptor_for(to);
   if (out.target_fd_ < 0) return fail(kTooManyOpenFiles);
@@ -361,7 +360,8 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path) {
 
 int OutputFile::write(std::span<const std::byte> bytes) {
   if (fd_ < 0) return kAccessDenied;
-  const int err = write_all(handle_of(fd_), bytes);
+  const int err =
+      windows::refused(*fs_, FileCall::write, target_path_) ? last_error() : write_all(handle_of(fd_), bytes);
   if (err != 0) failure_ = {target_path_, {}};
   return err;
 }
@@ -383,7 +383,7 @@ int OutputFile::commit_now() {
     case Mode::copy:
       // A slot with no file to remove, held so that Ctrl-C's handler waits for the copy.
       slot_ = pending::take(with_zero(std::wstring()));
-      err = copy_into(h, handle_of(target_fd_));
+      err = windows::refused(*fs_, FileCall::write, target_path_) ? last_error() : copy_into(h, handle_of(target_fd_));
       if (::_close(target_fd_) != 0 && err == 0) err = kGeneralFailure;
       target_fd_ = -1;
       release();
@@ -393,7 +393,7 @@ int OutputFile::commit_now() {
   }
   // Every byte on the disk before the name changes, so a crash after the move cannot leave
   // an empty listing under the old name.
-  if (!::FlushFileBuffers(h)) {
+  if (windows::refused(*fs_, FileCall::sync, new_path_) || !::FlushFileBuffers(h)) {
     err = last_error();
     discard();
     return err;
@@ -401,7 +401,8 @@ int OutputFile::commit_now() {
   const std::wstring from = windows::wide_from_utf8(new_path_);
   const std::wstring to = windows::wide_from_utf8(target_path_);
   for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
-    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!windows::refused(*fs_, FileCall::rename, target_path_) &&
+        ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       new_path_.clear();
       release();
       return 0;

@@ -6,19 +6,39 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "host/file_system.h"
+
 namespace host::posix {
 
 /// Maps an errno to the DOS error number. `folder_exists` tells whether the folder that
 /// should hold the file exists, which is what separates "file not found" (2) from
-/// "path not found" (3) when the host says only that something was missing. Failures DOS
-/// has no number for keep the host's own number.
+/// "path not found" (3) when the host says only that something was missing. Every errno
+/// has its number on purpose; one the table does not know is a general failure (162), and
+/// the diagnostic still tells the host's reason.
 int dos_error_from_errno(int err, bool folder_exists);
+
+/// Makes the host call `call` on `host_path` by running `make`, which returns what the
+/// POSIX call returns (-1 with errno set on failure), unless `fs` refuses it: then -1
+/// with errno set to the error it gave, and the call is never made.
+template <class Make>
+auto through(FileSystem& fs, FileCall call, const std::string& host_path, Make&& make) -> decltype(make()) {
+  if (const int err = fs.refuses(call, host_path); err != 0) {
+    errno = err;
+    return -1;
+  }
+  return make();
+}
+
+/// close(2) of `fd` through `fs`: 0 or the errno of its failure (EINTR is none). The
+/// descriptor goes either way, as it does when the host's close fails.
+int close_fd(FileSystem& fs, int fd, const std::string& host_path);
 
 /// The host path for a BBS path as it is spelt: the drive letter mapped and "\" turned
 /// into "/", with no lookup of names on the disk (see resolve_dos_path).
@@ -35,6 +55,26 @@ int dos_error_for_path(int err, const std::string& host_path);
 /// Writes all of `bytes` to `fd`, going on after interruptions; 0 or a DOS error number
 /// (101 when the disk takes no more).
 int write_fully(int fd, std::span<const std::byte> bytes);
+
+// The calls that Linux has beyond POSIX, in posix_extras_linux.cpp, each with the portable
+// way of posix_extras_posix.cpp that the other POSIX hosts take.
+
+/// Fills `out` with bytes no one can tell in advance: getrandom on Linux, and
+/// /dev/urandom where that is refused (an old kernel, a seccomp jail) or elsewhere.
+/// False when the host has no source at all.
+bool random_bytes(std::span<unsigned char> out);
+
+/// Fills `out` from /dev/urandom, which every POSIX host has; false when it cannot.
+bool read_urandom(std::span<unsigned char> out);
+
+/// Tells the disk to start on `length` bytes of `fd` from `offset`, without waiting for
+/// it: sync_file_range on Linux; elsewhere nothing, and the sync at the end does it all.
+void start_writeback(int fd, off_t offset, off_t length);
+
+/// Takes the disk room for `size` bytes of `fd` without changing its length, so that a copy
+/// into it can fail of a full disk before a byte of it changes: fallocate on Linux; 0 or
+/// the errno. Where the host or its file system cannot, 0 with nothing taken.
+int reserve_room(int fd, off_t size);
 
 /// The signals that come from outside and end the program by default: each runs the
 /// ending actions (ending.h) first. Held back while a step must not be cut off half-way.

@@ -18,6 +18,12 @@ int open_fd(const std::string& host_path, int flags, mode_t mode) {
   return fd;
 }
 
+int close_fd(FileSystem& fs, int fd, const std::string& host_path) {
+  const int refused = fs.refuses(FileCall::close, host_path);
+  const int err = ::close(fd) != 0 && errno != EINTR ? errno : 0;
+  return refused != 0 ? refused : err;
+}
+
 int dos_error_for_path(int err, const std::string& host_path) {
   const auto slash = host_path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
@@ -37,6 +43,20 @@ int write_fully(int fd, std::span<const std::byte> bytes) {
     bytes = bytes.subspan(static_cast<std::size_t>(n));
   }
   return 0;
+}
+
+bool read_urandom(std::span<unsigned char> out) {
+  const int fd = open_fd("/dev/urandom", O_RDONLY);
+  if (fd < 0) return false;
+  std::size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return got == out.size();
 }
 
 SignalsHeld::SignalsHeld(std::initializer_list<int> signals) {

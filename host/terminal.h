@@ -18,9 +18,6 @@ struct WindowSize {
 /// The size of the terminal on `fd`, or nothing when it cannot tell.
 std::optional<WindowSize> window_size(int fd);
 
-/// Writes all of `bytes` to `fd`, going on after interruptions; false when it fails.
-bool write_all(int fd, std::string_view bytes);
-
 /// Waits up to `milliseconds` for input on `fd`; true when some is there (or the end).
 bool wait_for_input(int fd, int milliseconds);
 

@@ -218,16 +218,7 @@ void apply_wanted_mode() {
   ::tcsetattr(g_input_fd, TCSANOW, &wanted);
 }
 
-}  // namespace
-
-bool is_terminal(int fd) { return ::isatty(fd) == 1; }
-
-std::optional<WindowSize> window_size(int fd) {
-  winsize size{};
-  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return std::nullopt;
-  return WindowSize{size.ws_col, size.ws_row};
-}
-
+// Writes all of `bytes` to `fd`, going on after interruptions; false when it fails.
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -247,6 +238,16 @@ bool write_all(int fd, std::string_view bytes) {
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool is_terminal(int fd) { return ::isatty(fd) == 1; }
+
+std::optional<WindowSize> window_size(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return std::nullopt;
+  return WindowSize{size.ws_col, size.ws_row};
 }
 
 bool wait_for_input(int fd, int milliseconds) {

@@ -118,18 +118,6 @@ std::optional<WindowSize> window_size(int fd) {
   return WindowSize{columns, rows};
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  const HANDLE h = windows::handle_of(fd);
-  if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
-  while (!bytes.empty()) {
-    DWORD done = 0;
-    const DWORD want = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
-    if (!::WriteFile(h, bytes.data(), want, &done, nullptr) || done == 0) return false;
-    bytes.remove_prefix(done);
-  }
-  return true;
-}
-
 bool wait_for_input(int fd, int milliseconds) {
   const HANDLE h = windows::handle_of(fd);
   DWORD mode = 0;

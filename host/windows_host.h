@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "host/file_identity.h"
+#include "host/file_system.h"
 
 namespace host::windows {
 
@@ -38,9 +39,18 @@ inline FileId file_id_of(const BY_HANDLE_FILE_INFORMATION& info) {
 }
 
 /// The DOS error number for a Windows error code. Windows keeps the DOS numbers for the
-/// failures DOS knew (2, 3, 4, 5, 32 sharing violation, ...); disk full (112, 39) is 101,
-/// the drive's own errors 19-31 are 150-162, and bad names are "path not found".
+/// failures DOS knew (2, 3, 4, 5, 32 sharing violation); disk full (112, 39) is 101, the
+/// drive's own errors 19-31 are 150-162, bad names are "path not found", a broken pipe a
+/// write fault (160), and every other code a general failure (162).
 int dos_error_from_windows(DWORD error);
+
+/// True when `fs` refuses `call` on `host_path`: the Windows error code it gave is then the
+/// thread's last error, as a failed call would leave it, and the call must not be made.
+inline bool refused(FileSystem& fs, FileCall call, std::string_view host_path) {
+  const int err = fs.refuses(call, host_path);
+  if (err != 0) ::SetLastError(static_cast<DWORD>(err));
+  return err != 0;
+}
 
 /// The Windows handle behind a C runtime descriptor; 0, 1 and 2 are the standard handles.
 HANDLE handle_of(int fd);

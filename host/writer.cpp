@@ -6,8 +6,8 @@
 
 namespace host {
 
-Result<Writer> Writer::replacing(std::string_view dos_path) {
-  Result<OutputFile> out = OutputFile::begin(dos_path);
+Result<Writer> Writer::replacing(std::string_view dos_path, FileSystem& fs) {
+  Result<OutputFile> out = OutputFile::begin(dos_path, fs);
   if (!out) return Result<Writer>::failure_of(out);
   Writer writer(std::move(out).value());
   writer.buffer_.reserve(kBufferSize + 1024);

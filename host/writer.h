@@ -23,7 +23,8 @@ class Writer {
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
   /// A writer whose output replaces the file at the BBS path `dos_path` when finished.
-  static Result<Writer> replacing(std::string_view dos_path);
+  /// Every host call of the output goes through `fs`.
+  static Result<Writer> replacing(std::string_view dos_path, FileSystem& fs = system_file_system());
 
   /// A writer on the program's standard output.
   static Writer standard_output();

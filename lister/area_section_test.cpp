@@ -25,8 +25,8 @@ Written write_section(const std::string& dir_bytes, const std::string& extended_
   testkit::TempDir dir;
   testkit::write_file(dir / "AREA.DIR", dir_bytes);
   testkit::write_file(dir / "EXTENDED.DAT", extended_bytes);
-  auto dir_file = records::RecordFile::open(dir / "AREA.DIR", 146, records::OpenMode::read_only_deny_none);
-  auto extended = records::RecordFile::open(dir / "EXTENDED.DAT", 204, records::OpenMode::read_only_deny_none);
+  auto dir_file = records::RecordFile::open(dir / "AREA.DIR", 146);
+  auto extended = records::RecordFile::open(dir / "EXTENDED.DAT", 204);
   auto out = host::Writer::replacing(dir / "LIST.TXT");
   EXPECT_TRUE(dir_file.ok() && extended.ok() && out.ok());
 

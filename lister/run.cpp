@@ -136,6 +136,7 @@ struct RunContext {
   const CommandLine& line;
   publish::RunFacts facts;
   SeenFiles& seen;
+  host::FileSystem& fs;
 };
 
 // One output of a run: the listing or a file of an option. In a run its file is made
@@ -311,7 +312,7 @@ bool walk_areas(ConfigLines& config, const records::DataFiles& data, records::Re
     // The first area whose .DIR file does not open ends the run, unless the sysop asked
     // to keep going; its line on the screen and the message show where it stopped.
     const std::string dir_path = data.dir_file(dir_file_name);
-    host::Result<records::RecordFile> dir_file = data.open_dir_file(dir_file_name);
+    host::Result<records::RecordFile> dir_file = data.open_dir_file(dir_file_name, run.fs);
     if (!dir_file) {
       std::string failure = config.in_area(failure_line("open", dir_path, dir_file), area_number, area_name);
       if (keep_going) {
@@ -360,9 +361,9 @@ bool walk_areas(ConfigLines& config, const records::DataFiles& data, records::Re
 
 // The state that --state names, read whole into `seen` (none there yet: the baseline).
 // False when the walk ends.
-bool read_state(const CommandLine& line, std::int64_t now, SeenFiles& seen, Findings& found) {
+bool read_state(const CommandLine& line, std::int64_t now, SeenFiles& seen, host::FileSystem& fs, Findings& found) {
   const std::string path = host::dos_path_from_argument(*line.state_path);
-  host::Result<host::File> file = host::File::open_existing(path, host::Access::in_order);
+  host::Result<host::File> file = host::File::open_existing(path, host::Access::in_order, fs);
   if (!file) {
     if (file.error() == host::kFileNotFound) return true;
     return !found.problem(kStateNotRead, failure_line("open", path, file));
@@ -403,9 +404,10 @@ bool finish_outputs(std::vector<PlannedOutput>& planned, Findings& found) {
 // The one walk of a run and of a check, over the configuration file that the command line
 // names: every file that a run opens is opened here, in the run's order, and every
 // decision about them is made here, so a check cannot tell 0 where the run then fails.
-void walk(const CommandLine& command_line, std::int64_t now, console::Console& console, Findings& found) {
+void walk(const CommandLine& command_line, std::int64_t now, console::Console& console, host::FileSystem& fs,
+          Findings& found) {
   const std::string config_path = host::dos_path_from_argument(command_line.config_path);
-  host::Result<host::File> config_file = host::File::open_existing(config_path, host::Access::in_order);
+  host::Result<host::File> config_file = host::File::open_existing(config_path, host::Access::in_order, fs);
   if (!config_file) {
     // Nothing else can be looked at without it, in a check either.
     std::string failure = failure_line("open", config_path, config_file);
@@ -427,14 +429,14 @@ void walk(const CommandLine& command_line, std::int64_t now, console::Console& c
   if (listing_path.empty() && found.problem(kOutputNotOpened, config.names_no_listing())) return;
   std::vector<PlannedOutput> planned = planned_outputs(command_line, listing_path);
   SeenFiles seen;
-  RunContext run{command_line, {.generated = now, .new_days = std::nullopt}, seen};
+  RunContext run{command_line, {.generated = now, .new_days = std::nullopt}, seen, fs};
   if (command_line.state_path) run.facts.new_days = command_line.new_days;
   publish::Outputs outputs;
   if (!begin_outputs(planned, run, outputs, found)) return;
 
-  host::Result<records::RecordFile> extended = data.open_extended();
+  host::Result<records::RecordFile> extended = data.open_extended(fs);
   if (!extended && found.problem(kExtendedNotOpened, failure_line("open", data.extended(), extended))) return;
-  host::Result<records::RecordFile> areas = data.open_fbases();
+  host::Result<records::RecordFile> areas = data.open_fbases(fs);
   if (!areas && found.problem(kFbasesNotOpened, failure_line("open", data.fbases(), areas))) return;
 
   std::vector<OutputPlace> places;
@@ -454,7 +456,7 @@ void walk(const CommandLine& command_line, std::int64_t now, console::Console& c
       state_lock.emplace(std::move(lock).value());
     }
   }
-  if (command_line.state_path && !read_state(command_line, now, seen, found)) return;
+  if (command_line.state_path && !read_state(command_line, now, seen, fs, found)) return;
 
   if (!found.checking()) {
     show_banner(console);
@@ -485,7 +487,7 @@ void walk(const CommandLine& command_line, std::int64_t now, console::Console& c
 
 }  // namespace
 
-Outcome run(std::span<const std::string> args, console::Console& console) {
+Outcome run(std::span<const std::string> args, console::Console& console, host::FileSystem& fs) {
   const ParsedCommandLine parsed = parse_command_line(args);
   if (!parsed.command_line) {
     Outcome mistyped{1, {}};
@@ -496,7 +498,7 @@ Outcome run(std::span<const std::string> args, console::Console& console) {
     case Action::usage: return usage();
     case Action::help: return {0, std::string(help_text())};
     case Action::version: return {0, "veldrin " PROJECT_VERSION_TEXT "\n"};
-    case Action::configure: return run_wizard(console);
+    case Action::configure: return run_wizard(console, fs);
     case Action::list: break;
   }
   const std::optional<std::int64_t> now = run_clock();
@@ -506,7 +508,7 @@ Outcome run(std::span<const std::string> args, console::Console& console) {
     return mistyped;
   }
   Findings found(parsed.command_line->check ? Mode::check : Mode::run);
-  walk(*parsed.command_line, *now, console, found);
+  walk(*parsed.command_line, *now, console, fs, found);
   return std::move(found).outcome(parsed.command_line->quiet);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "host/file_system.h"
 #include "host/outcome.h"
 
 namespace lister {
@@ -20,6 +21,7 @@ inline constexpr std::string_view kBanner = "Veldrin v1.1";
 /// Runs the lister for the arguments after the program name. No argument gives the usage
 /// text; "/C" in either case the configuration dialogue; anything else names the
 /// configuration file of a run, which writes the listing and shows its progress on `console`.
-Outcome run(std::span<const std::string> args, console::Console& console);
+Outcome run(std::span<const std::string> args, console::Console& console,
+            host::FileSystem& fs = host::system_file_system());
 
 }  // namespace lister

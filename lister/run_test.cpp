@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/file.h"
+#include "testkit/faulty_file_system.h"
 #include "testkit/testkit.h"
 
 namespace lister {
@@ -124,35 +125,20 @@ TEST(RunDispatch, FirstArgumentSlashCInEitherCaseStartsTheDialogue) {
 namespace lister {
 namespace {
 
-// The host fails reads of one file: an EIO from the disk under a .DIR file, FBASES.DAT or
-// EXTENDED.DAT, made up where the code asks the host for bytes.
-std::string g_failing_name;
-std::uint64_t g_failing_from = 0;
-int fail_one_file(std::string_view host_path, std::uint64_t offset) {
-  const bool hit = host_path.size() >= g_failing_name.size() &&
-                   host_path.substr(host_path.size() - g_failing_name.size()) == g_failing_name;
-  return hit && offset >= g_failing_from ? 162 : 0;
-}
-
-// The second read of the configuration file, which reads it in order, fails.
-int g_config_reads = 0;
-int fail_second_config_read(std::string_view host_path, std::uint64_t) {
-  if (!host_path.ends_with("RUN.CFG")) return 0;
-  return ++g_config_reads == 2 ? 162 : 0;
-}
-
+// The host fails the reads of one file from its nth on: an EIO from the disk under a .DIR
+// file, FBASES.DAT, EXTENDED.DAT or the configuration file.
 TEST(RunReadErrors, EndTheRunWithTheFileNameAndKeepTheLastListing) {
   struct Case {
     const char* file;
-    std::uint64_t from;
+    int from;
     const char* message;
     const char* area = "";  // where a .DIR file's failure is told of its area
   };
   const Case cases[] = {
-      {"GAMES.DIR", 2 * 146, "Error reading GAMES.DIR", "line 3: area 0 (Games): "},  // part-way through the area
-      {"FBASES.DAT", 237, "Error reading FBASES.DAT"},  // the second area's record
-      {"EXTENDED.DAT", 0, "Error reading EXTENDED.DAT"},
-      {"RUN.CFG", 0, "Error reading CFG file."},
+      {"GAMES.DIR", 2, "Error reading GAMES.DIR", "line 3: area 0 (Games): "},  // part-way through the area
+      {"FBASES.DAT", 2, "Error reading FBASES.DAT"},  // the second area's record
+      {"EXTENDED.DAT", 1, "Error reading EXTENDED.DAT"},
+      {"RUN.CFG", 2, "Error reading CFG file."},  // read in order, after its first bytes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -160,20 +146,18 @@ TEST(RunReadErrors, EndTheRunWithTheFileNameAndKeepTheLastListing) {
     testkit::write_bbs(dir.path(), "area GAMES Games\nfile A.ZIP 1 A\nfile B.ZIP 2 B\next more\narea UTILS Utils\n");
     testkit::write_file(dir / "LIST.TXT", "last listing");
     testkit::write_file(dir / "RUN.CFG", dir.path() + "/\r\n" + (dir / "LIST.TXT") + "\r\n0\r\n1\r\n");
-    g_failing_name = c.file;
-    g_failing_from = c.from;
-    g_config_reads = 0;
-    const testkit::ReadFaultGuard fault(g_failing_name == "RUN.CFG" ? fail_second_config_read : fail_one_file);
+    testkit::FaultyFileSystem fs;
+    fs.fail_on(c.file, host::FileCall::read, testkit::io_error(), c.from);
     console::Console console;
     const std::vector<std::string> args = {dir / "RUN.CFG"};
-    const Outcome outcome = run(args, console);
+    const Outcome outcome = run(args, console, fs);
     EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_EQ(outcome.message, c.message);
-    // The file as the host found it (FBASES.DAT for the data path's fbases.dat), and a
-    // reason; the made-up fault tells no reason of its own, so the number's is given.
+    // The file as the host found it (FBASES.DAT for the data path's fbases.dat), and the
+    // host's reason.
     const std::string area = *c.area != '\0' ? (dir / "RUN.CFG") + " " + c.area : "";
-    EXPECT_EQ(outcome.diagnostics,
-              std::vector<std::string>{"veldrin: " + area + "cannot read " + (dir / c.file) + ": input/output error"});
+    EXPECT_EQ(outcome.diagnostics, std::vector<std::string>{"veldrin: " + area + "cannot read " + (dir / c.file) +
+                                                            ": " + testkit::io_error_reason()});
     EXPECT_EQ(testkit::read_file(dir / "LIST.TXT"), "last listing");
   }
 }
@@ -184,31 +168,25 @@ TEST(RunReadErrors, EndTheRunWithTheFileNameAndKeepTheLastListing) {
 namespace lister {
 namespace {
 
-// Every read of a .DIR file is counted, and fails: a check that read a file record would
-// tell a problem, and the count shows it.
-int g_dir_reads = 0;
-int fail_dir_reads(std::string_view host_path, std::uint64_t) {
-  if (!host_path.ends_with(".DIR")) return 0;
-  ++g_dir_reads;
-  return 162;
-}
-
 TEST(Check, OpensEveryDirFileButReadsNoFileRecord) {
   testkit::TempDir dir;
   testkit::write_bbs(dir.path(), kBbs);
   testkit::write_file(dir / "RUN.CFG", dir.path() + "/\r\n" + (dir / "LIST.TXT") + "\r\n0\r\n1\r\n2\r\n");
-  g_dir_reads = 0;
-  const testkit::ReadFaultGuard fault(fail_dir_reads);
+  // Every read of a .DIR file fails: a check that read a file record would tell a problem,
+  // and the count shows it.
+  testkit::FaultyFileSystem fs;
+  fs.fail_on(".DIR", host::FileCall::read, testkit::io_error());
   console::Console console;
   const std::vector<std::string> args = {"--check", dir / "RUN.CFG"};
-  const Outcome outcome = run(args, console);
+  const Outcome outcome = run(args, console, fs);
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_EQ(outcome.message, "");
   EXPECT_TRUE(outcome.diagnostics.empty());
-  EXPECT_EQ(g_dir_reads, 0);
+  EXPECT_EQ(fs.calls(host::FileCall::read, ".DIR"), 0);
+  EXPECT_GT(fs.calls(host::FileCall::open, ".DIR"), 0);
   // What a run of the same setup meets at its first record.
-  EXPECT_EQ(run(std::vector<std::string>{dir / "RUN.CFG"}, console).message, "Error reading GAMES.DIR");
-  EXPECT_GT(g_dir_reads, 0);
+  EXPECT_EQ(run(std::vector<std::string>{dir / "RUN.CFG"}, console, fs).message, "Error reading GAMES.DIR");
+  EXPECT_GT(fs.calls(host::FileCall::read, ".DIR"), 0);
 }
 
 }  // namespace

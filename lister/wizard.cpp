@@ -44,7 +44,7 @@ int upper_case(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : ke
 
 }  // namespace
 
-Outcome run_wizard(console::Console& console) {
+Outcome run_wizard(console::Console& console, host::FileSystem& fs) {
   console.clear_screen();
   console.set_attribute(console::kLightGreen);  // every prompt and answer of the dialogue
 
@@ -72,7 +72,7 @@ Outcome run_wizard(console::Console& console) {
   };
   if (write_line(config.value(), data_path) != 0) return write_failed();
 
-  host::Result<records::RecordFile> areas = data.open_fbases();
+  host::Result<records::RecordFile> areas = data.open_fbases(fs);
   if (!areas) return failed(message::kFbasesNotOpened, failure_line("open", data.fbases(), areas));
 
   console.print("\r\nEnter the path and filename of the file listing you wish to create:\r\n");

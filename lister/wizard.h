@@ -2,6 +2,7 @@
 #pragma once
 
 #include "console/console.h"
+#include "host/file_system.h"
 #include "host/outcome.h"
 
 namespace lister {
@@ -15,6 +16,6 @@ using host::Outcome;
 /// does not open; 255 when the sysop leaves it with Ctrl-C at a typed answer (quitting
 /// when with Ctrl-\), and the file is not made. The last question and its answer stay on
 /// the screen.
-Outcome run_wizard(console::Console& console);
+Outcome run_wizard(console::Console& console, host::FileSystem& fs = host::system_file_system());
 
 }  // namespace lister

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/file.h"
+#include "testkit/faulty_file_system.h"
 #include "testkit/testkit.h"
 
 namespace lister {
@@ -54,11 +55,12 @@ struct Dialogue {
   std::optional<std::string> config;  // the written configuration file
 };
 
-Dialogue answer(const std::string& config_path, std::deque<std::string> lines, std::deque<int> keys = {}) {
+Dialogue answer(const std::string& config_path, std::deque<std::string> lines, std::deque<int> keys = {},
+                host::FileSystem& fs = host::system_file_system()) {
   ScriptedKeyboard keyboard(std::move(lines), std::move(keys));
   Dialogue d;
   d.console = console::Console(nullptr, &keyboard);
-  d.outcome = run_wizard(d.console);
+  d.outcome = run_wizard(d.console, fs);
   // The console keeps a pointer to the keyboard gone with this scope; tests only look at
   // its cells.
   // A configuration file that is a link to /dev/full would read for ever.
@@ -222,15 +224,12 @@ TEST(Wizard, FailedWriteOfTheConfigurationIsReported) {
 namespace lister {
 namespace {
 
-int fail_second_area_record(std::string_view host_path, std::uint64_t offset) {
-  return host_path.ends_with("FBASES.DAT") && offset >= 237 ? 162 : 0;
-}
-
 TEST(Wizard, AFailedReadOfFbasesEndsTheDialogueAndLeavesNoFile) {
   testkit::TempDir dir;
   testkit::write_bbs(dir.path(), "area GAMES Games\narea UTILS Utils\n");
-  const testkit::ReadFaultGuard fault(fail_second_area_record);
-  const Dialogue d = answer(dir / "NEW.CFG", {dir / "NEW.CFG", dir.path() + "/", "OUT.TXT"}, {'Y', 'Y'});
+  testkit::FaultyFileSystem fs;  // the second area record's read fails
+  fs.fail_on("FBASES.DAT", host::FileCall::read, testkit::io_error(), 2);
+  const Dialogue d = answer(dir / "NEW.CFG", {dir / "NEW.CFG", dir.path() + "/", "OUT.TXT"}, {'Y', 'Y'}, fs);
   EXPECT_EQ(d.outcome.exit_code, 1);
   EXPECT_EQ(d.outcome.message, "Error reading FBASES.DAT");
   EXPECT_EQ(d.config, std::nullopt);

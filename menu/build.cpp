@@ -15,10 +15,6 @@ namespace menu {
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
-// The build only reads the data files, so it opens them as the lister does: data that the
-// user running it may read but not write (a low-privilege account, a read-only mount, a
-// backup) is read, and the BBS may go on writing meanwhile.
-constexpr auto kDataFileMode = records::OpenMode::read_only_deny_none;
 constexpr std::string_view kMenuName = records::kMenuFile;
 
 std::string located(std::string_view operation, std::string_view name) {
@@ -109,7 +105,7 @@ std::optional<Failure> write_menu(const records::DataFiles& data, records::Recor
 
     // Opened for every area, whether or not MIDDLE.ANS asks for its count.
     const std::string dir_path = data.dir_file(records::dir_file_name(area.dir_name));
-    host::Result<records::RecordFile> dir = records::RecordFile::open(dir_path, records::kFileRecordSize, kDataFileMode);
+    host::Result<records::RecordFile> dir = records::RecordFile::open(dir_path, records::kFileRecordSize);
     if (!dir) return failed("open", dir_path, dir);
     if (menu.target() && dir->id() == menu.target()) return create_refused();
     if (std::optional<Failure> failure = expand_middle(area, dir.value(), middle, menu)) return failure;
@@ -152,7 +148,7 @@ bool file_exists(std::string_view name, host::Access access) {
 
 std::optional<Failure> build_menu(const records::DataFiles& data) {
   host::Result<records::RecordFile> fbases =
-      records::RecordFile::open(data.fbases(), records::kAreaRecordSize, kDataFileMode);
+      records::RecordFile::open(data.fbases(), records::kAreaRecordSize);
   if (!fbases) return failed("open", data.fbases(), fbases);
 
   // The menu is written new beside the old one, which it replaces only once it is whole:

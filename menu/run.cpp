@@ -51,7 +51,7 @@ host::Outcome check_build(const records::DataFiles& data) {
   std::vector<std::string> warnings;
   std::vector<std::string> problems;
   host::Result<records::RecordFile> fbases =
-      records::RecordFile::open(data.fbases(), records::kAreaRecordSize, records::OpenMode::read_only_deny_none);
+      records::RecordFile::open(data.fbases(), records::kAreaRecordSize);
   if (!fbases) problems.push_back(failure_line("open", data.fbases(), fbases.error(), fbases.detail()));
   if (std::optional<std::string> missing = open_failure(records::kMiddleTemplate, host::Access::in_order)) {
     problems.push_back(*missing);
@@ -91,7 +91,7 @@ host::Outcome check_build(const records::DataFiles& data) {
       const records::AreaRecord area = records::decode_area_record(raw);
       const std::string dir_path = data.dir_file(records::dir_file_name(area.dir_name));
       host::Result<records::RecordFile> dir =
-          records::RecordFile::open(dir_path, records::kFileRecordSize, records::OpenMode::read_only_deny_none);
+          records::RecordFile::open(dir_path, records::kFileRecordSize);
       if (!dir) {
         problems.push_back(failure_line("open", dir_path, dir.error(), dir.detail()));
       } else if (menu && dir->id() == menu) {

@@ -19,16 +19,16 @@ DataFiles DataFiles::of_data_folder(std::string_view folder) {
 std::string DataFiles::fbases() const { return prefix_ + (upper_case_ ? "FBASES.DAT" : "fbases.dat"); }
 std::string DataFiles::extended() const { return prefix_ + (upper_case_ ? "EXTENDED.DAT" : "extended.dat"); }
 std::string DataFiles::dir_file(std::string_view dir_file_name) const { return prefix_ + std::string(dir_file_name); }
-host::Result<RecordFile> DataFiles::open_fbases() const {
-  return RecordFile::open(fbases(), kAreaRecordSize, OpenMode::read_only_deny_none);
+host::Result<RecordFile> DataFiles::open_fbases(host::FileSystem& fs) const {
+  return RecordFile::open(fbases(), kAreaRecordSize, fs);
 }
 
-host::Result<RecordFile> DataFiles::open_extended() const {
-  return RecordFile::open(extended(), kExtendedRecordSize, OpenMode::read_only_deny_none);
+host::Result<RecordFile> DataFiles::open_extended(host::FileSystem& fs) const {
+  return RecordFile::open(extended(), kExtendedRecordSize, fs);
 }
 
-host::Result<RecordFile> DataFiles::open_dir_file(std::string_view dir_file_name) const {
-  return RecordFile::open(dir_file(dir_file_name), kFileRecordSize, OpenMode::read_only_deny_none);
+host::Result<RecordFile> DataFiles::open_dir_file(std::string_view dir_file_name, host::FileSystem& fs) const {
+  return RecordFile::open(dir_file(dir_file_name), kFileRecordSize, fs);
 }
 
 std::string_view DataFiles::dir_folder() const { return host::dos_folder_of(prefix_); }

@@ -39,9 +39,10 @@ class DataFiles {
   std::string_view dir_folder() const;
 
   /// The data files opened to be read as records, the one way either program opens them.
-  host::Result<RecordFile> open_fbases() const;
-  host::Result<RecordFile> open_extended() const;
-  host::Result<RecordFile> open_dir_file(std::string_view dir_file_name) const;
+  host::Result<RecordFile> open_fbases(host::FileSystem& fs = host::system_file_system()) const;
+  host::Result<RecordFile> open_extended(host::FileSystem& fs = host::system_file_system()) const;
+  host::Result<RecordFile> open_dir_file(std::string_view dir_file_name,
+                                         host::FileSystem& fs = host::system_file_system()) const;
 
  private:
   DataFiles(std::string prefix, bool upper_case) : prefix_(std::move(prefix)), upper_case_(upper_case) {}

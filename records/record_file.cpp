@@ -6,10 +6,9 @@
 
 namespace records {
 
-host::Result<RecordFile> RecordFile::open(std::string_view dos_path, std::size_t record_size, OpenMode mode) {
+host::Result<RecordFile> RecordFile::open(std::string_view dos_path, std::size_t record_size, host::FileSystem& fs) {
   assert(record_size > 0);
-  static_cast<void>(mode);  // the one mode there is
-  host::Result<host::File> file = host::File::open_existing(dos_path, host::Access::at_offsets);
+  host::Result<host::File> file = host::File::open_existing(dos_path, host::Access::at_offsets, fs);
   if (!file) return host::Result<RecordFile>::failure_of(file);
   return RecordFile(std::move(file).value(), record_size);
 }

@@ -12,12 +12,6 @@
 
 namespace records {
 
-/// How a data file is opened: for reading only, while other programs may go on reading
-/// and writing it, as the BBS does while it runs. Both programs open every data file so.
-enum class OpenMode {
-  read_only_deny_none,
-};
-
 /// What one read of a record brought: the whole record; a short one, either `partial` (the
 /// file ends inside the record) or `end` (nothing: the file ends where the record would
 /// begin, or before); or a failure of the host with its DOS error number.
@@ -35,9 +29,11 @@ struct RecordRead {
 /// the BBS writes meanwhile are seen as they are on disk.
 class RecordFile {
  public:
-  /// Opens an existing file; never creates, empties or writes one. The failure carries the
-  /// DOS error number.
-  static host::Result<RecordFile> open(std::string_view dos_path, std::size_t record_size, OpenMode mode);
+  /// Opens an existing file for reading only, while other programs may go on reading and
+  /// writing it, as the BBS does while it runs; never creates, empties or writes one. The
+  /// failure carries the DOS error number. The file is reached through `fs`.
+  static host::Result<RecordFile> open(std::string_view dos_path, std::size_t record_size,
+                                       host::FileSystem& fs = host::system_file_system());
 
   /// Whole records in the file when it was opened; a partial record at its end is not
   /// counted.

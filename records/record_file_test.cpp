@@ -6,6 +6,7 @@
 #include <array>
 
 #include "host/dos_error.h"
+#include "testkit/faulty_file_system.h"
 #include "testkit/testkit.h"
 
 namespace records {
@@ -23,7 +24,7 @@ TEST(RecordFile, CountsWholeRecordsOnly) {
   constexpr Case kCases[] = {{0, 0}, {100, 0}, {146, 1}, {538, 3}, {750, 5}};
   for (const Case& c : kCases) {
     testkit::write_file(dir / "AREA.DIR", std::string(c.length, 'x'));
-    auto f = RecordFile::open(dir / "AREA.DIR", kFileRecordSize, OpenMode::read_only_deny_none);
+    auto f = RecordFile::open(dir / "AREA.DIR", kFileRecordSize);
     ASSERT_TRUE(f.ok());
     EXPECT_EQ(f->record_count(), c.want) << c.length;
   }
@@ -32,7 +33,7 @@ TEST(RecordFile, CountsWholeRecordsOnly) {
 TEST(RecordFile, ReadsRecordsAtTheirOffsetsAndStopsAtTheEnd) {
   testkit::TempDir dir;
   testkit::write_file(dir / "FBASES.DAT", numbered_records(3, 237, 100));
-  auto f = RecordFile::open(dir / "FBASES.DAT", 237, OpenMode::read_only_deny_none);
+  auto f = RecordFile::open(dir / "FBASES.DAT", 237);
   ASSERT_TRUE(f.ok());
   std::array<std::byte, 237> rec{};
 
@@ -50,7 +51,7 @@ TEST(RecordFile, ReadsRecordsAtTheirOffsetsAndStopsAtTheEnd) {
 TEST(RecordFile, NumbersBeyondTheEndReadNothingInsteadOfWrapping) {
   testkit::TempDir dir;
   testkit::write_file(dir / "EXTENDED.DAT", numbered_records(2, 204));
-  auto f = RecordFile::open(dir / "EXTENDED.DAT", 204, OpenMode::read_only_deny_none);
+  auto f = RecordFile::open(dir / "EXTENDED.DAT", 204);
   ASSERT_TRUE(f.ok());
   std::array<std::byte, 204> rec{};
   rec.fill(std::byte{'#'});
@@ -65,7 +66,7 @@ TEST(RecordFile, NumbersBeyondTheEndReadNothingInsteadOfWrapping) {
 TEST(RecordFile, EmptyFileIsAtItsEndAtOnce) {
   testkit::TempDir dir;
   testkit::write_file(dir / "FBASES.DAT", "");
-  auto f = RecordFile::open(dir / "FBASES.DAT", 237, OpenMode::read_only_deny_none);
+  auto f = RecordFile::open(dir / "FBASES.DAT", 237);
   ASSERT_TRUE(f.ok());
   EXPECT_TRUE(f->at_end());
   std::array<std::byte, 237> rec{};
@@ -75,19 +76,20 @@ TEST(RecordFile, EmptyFileIsAtItsEndAtOnce) {
 TEST(RecordFile, AFailedReadSaysSoWithItsErrorNumber) {
   testkit::TempDir dir;
   testkit::write_file(dir / "FBASES.DAT", numbered_records(3, 237));
-  auto f = RecordFile::open(dir / "FBASES.DAT", 237, OpenMode::read_only_deny_none);
+  testkit::FaultyFileSystem fs;
+  fs.fail_on("FBASES.DAT", host::FileCall::read, testkit::io_error(), 2);
+  auto f = RecordFile::open(dir / "FBASES.DAT", 237, fs);
   ASSERT_TRUE(f.ok());
-  const testkit::ReadFaultGuard fault([](std::string_view, std::uint64_t offset) { return offset == 237 ? 154 : 0; });
   std::array<std::byte, 237> rec{};
   EXPECT_TRUE(f->read_record(0, rec).whole());
   const RecordRead failed = f->read_record(1, rec);
   EXPECT_TRUE(failed.failed());
-  EXPECT_EQ(failed.error, 154);
+  EXPECT_EQ(failed.error, host::kGeneralFailure);
 }
 
 TEST(RecordFile, OpenNeverCreatesAFile) {
   testkit::TempDir dir;
-  auto f = RecordFile::open(dir / "GAMES.DIR", 146, OpenMode::read_only_deny_none);
+  auto f = RecordFile::open(dir / "GAMES.DIR", 146);
   EXPECT_EQ(f.error(), host::kFileNotFound);
   EXPECT_FALSE(testkit::exists(dir / "GAMES.DIR"));
 }

@@ -8,19 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/file.h"
 
 namespace testkit {
-
-/// Makes reads of files fail as `fault` says while it lives (see host::set_read_fault), so
-/// a test that fails midway leaves the next one reading normally.
-class ReadFaultGuard {
- public:
-  explicit ReadFaultGuard(host::ReadFault fault) { host::set_read_fault(fault); }
-  ~ReadFaultGuard() { host::set_read_fault(nullptr); }
-  ReadFaultGuard(const ReadFaultGuard&) = delete;
-  ReadFaultGuard& operator=(const ReadFaultGuard&) = delete;
-};
 
 /// Makes `folder` the current folder while it lives, and then the one before.
 class CurrentFolder {

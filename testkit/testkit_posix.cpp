@@ -1,5 +1,6 @@
 // The parts of the test kit that need a POSIX host: temporary folders with modes for all,
 // dropping to the user nobody, and running programs with fork and exec.
+#include "testkit/faulty_file_system.h"
 #include "testkit/testkit.h"
 
 #include <fcntl.h>
@@ -236,5 +237,13 @@ int wait_program(Started& started) {
   while (::waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {}
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+}  // namespace testkit
+
+namespace testkit {
+
+int io_error() { return EIO; }
+
+std::string io_error_reason() { return std::strerror(EIO); }
 
 }  // namespace testkit

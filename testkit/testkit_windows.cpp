@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "host/windows_host.h"
+#include "testkit/faulty_file_system.h"
 #include "testkit/testkit.h"
 
 namespace testkit {
@@ -262,5 +263,14 @@ int wait_program(Started& started) {
   started_processes().erase(found);
   return static_cast<int>(code);
 }
+
+}  // namespace testkit
+
+namespace testkit {
+
+int io_error() { return ERROR_GEN_FAILURE; }
+
+// Windows' own reasons follow the machine's language; the programs tell the DOS number's.
+std::string io_error_reason() { return "input/output error"; }
 
 }  // namespace testkit

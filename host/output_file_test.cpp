@@ -1,0 +1,158 @@
+// OutputFile on POSIX hosts, every host call of a replace and of a copy failing in turn
+// through the file-system seam.
+#include "host/output_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/dos_error.h"
+#include "testkit/faulty_file_system.h"
+#include "testkit/testkit.h"
+
+namespace host {
+namespace {
+
+constexpr std::string_view kOld = "the previous output, which must survive every failure\n";
+constexpr std::string_view kNew = "the new output, longer than the previous one, in two writes\n";
+
+constexpr FileCall kEveryCall[] = {FileCall::open,     FileCall::inspect, FileCall::read,   FileCall::write,
+                                   FileCall::reserve,  FileCall::truncate, FileCall::sync,  FileCall::set_mode,
+                                   FileCall::lock,     FileCall::rename,  FileCall::remove, FileCall::close,
+                                   FileCall::list};
+
+// The host error each kind of call is failed with, and the DOS number the sysop then sees:
+// a full disk where bytes go, a refusal where names and files are made, else the disk's
+// own input/output error.
+std::pair<int, int> fault_for(FileCall call) {
+  switch (call) {
+    case FileCall::write:
+    case FileCall::reserve:
+    case FileCall::truncate:
+    case FileCall::sync: return {ENOSPC, kDiskFull};
+    case FileCall::open:
+    case FileCall::rename:
+    case FileCall::set_mode: return {EACCES, kAccessDenied};
+    default: return {EIO, kGeneralFailure};
+  }
+}
+
+enum class Way { replace, copy };
+
+// What a call's failure leaves, where it is not the failure of the output with the
+// target as it was.
+enum class Then {
+  output_kept,  // a step that may fail: the output is put in place all the same
+  not_yet,      // the copy into the target has begun: putting its old bytes back is to come
+};
+
+struct Tolerated {
+  Way way;
+  FileCall call;
+  int nth;
+  Then then;
+  const char* why;
+};
+
+constexpr Tolerated kTolerated[] = {
+    {Way::replace, FileCall::open, 1, Then::output_kept, "no new file beside the target: the copy instead"},
+    {Way::replace, FileCall::inspect, 4, Then::output_kept, "the target not found by its links: the copy instead"},
+    {Way::replace, FileCall::lock, 1, Then::output_kept, "the new file not held: the copy instead"},
+    {Way::replace, FileCall::inspect, 5, Then::output_kept, "the new file not held: the copy instead"},
+    {Way::replace, FileCall::list, 1, Then::output_kept, "the left-overs of killed runs wait for the next run"},
+    {Way::replace, FileCall::set_mode, 1, Then::output_kept, "the target's owner, where the host allows it"},
+    {Way::replace, FileCall::set_mode, 2, Then::output_kept, "permission bits, which a FAT drive refuses"},
+    {Way::replace, FileCall::open, 2, Then::output_kept, "the folder, opened to sync the rename"},
+    {Way::replace, FileCall::sync, 2, Then::output_kept, "the folder's sync, after the rename"},
+    {Way::copy, FileCall::inspect, 4, Then::output_kept, "the target not found by its links: the copy all the same"},
+    {Way::copy, FileCall::list, 1, Then::output_kept, "the left-overs of killed runs wait for the next run"},
+    {Way::copy, FileCall::open, 2, Then::output_kept, "a file with no name: a named one, removed at once, instead"},
+    {Way::copy, FileCall::lock, 1, Then::output_kept, "a file system without locks still takes the copy"},
+    {Way::copy, FileCall::truncate, 1, Then::not_yet, "after the bytes went into the target"},
+    {Way::copy, FileCall::sync, 1, Then::not_yet, "after the bytes went into the target"},
+    {Way::copy, FileCall::close, 1, Then::not_yet, "after the bytes went into the target"},
+};
+
+const Tolerated* tolerated(Way way, FileCall call, int nth) {
+  for (const Tolerated& t : kTolerated) {
+    if (t.way == way && t.call == call && t.nth == nth) return &t;
+  }
+  return nullptr;
+}
+
+// A target in its own folder, with a second name in another folder for the copy, and a
+// temporary folder of its own; each run is looked at whole afterwards.
+struct Place {
+  explicit Place(Way way) : tmpdir("TMPDIR", tmp.path()) {
+    testkit::write_file(target(), std::string(kOld));
+    if (way == Way::copy) std::filesystem::create_hard_link(target(), other / "SECOND.TXT");
+  }
+  std::string target() const { return folder / "LIST.TXT"; }
+  testkit::TempDir folder, other, tmp;
+  testkit::EnvironmentGuard tmpdir;
+};
+
+// begin, two writes and commit through `fs`: 0 or the DOS number of the first failure.
+int put(const std::string& target, FileSystem& fs) {
+  Result<OutputFile> out = OutputFile::begin(target, fs);
+  if (!out) return out.error();
+  for (const std::string_view half : {kNew.substr(0, 20), kNew.substr(20)}) {
+    if (const int err = out->write(std::as_bytes(std::span(half.data(), half.size()))); err != 0) return err;
+  }
+  return out->commit();
+}
+
+TEST(OutputFileFaults, EveryCallOfAReplaceAndOfACopyFailingInTurn) {
+  for (const Way way : {Way::replace, Way::copy}) {
+    SCOPED_TRACE(way == Way::replace ? "replace" : "copy");
+    // The calls of a run that goes well, each of which is then failed alone.
+    testkit::FaultyFileSystem counted;
+    {
+      Place place(way);
+      ASSERT_EQ(put(place.target(), counted), 0);
+      ASSERT_EQ(testkit::read_file(place.target()), kNew);
+      ASSERT_EQ(counted.calls(FileCall::rename), way == Way::replace ? 1 : 0);
+    }
+    std::set<std::pair<FileCall, int>> tried;
+    for (const FileCall call : kEveryCall) {
+      for (int nth = 1; nth <= counted.calls(call); ++nth) {
+        SCOPED_TRACE(testing::Message() << "call kind " << static_cast<int>(call) << ", number " << nth << ", on "
+                                        << counted.path_of(call, nth));
+        tried.insert({call, nth});
+        Place place(way);
+        testkit::FaultyFileSystem fs;
+        const auto [host_error, dos_error] = fault_for(call);
+        fs.fail_nth(call, nth, host_error);
+        const int got = put(place.target(), fs);
+        const Tolerated* t = tolerated(way, call, nth);
+        if (t == nullptr) {
+          EXPECT_EQ(got, dos_error);
+          EXPECT_EQ(testkit::read_file(place.target()), kOld);
+        } else if (t->then == Then::output_kept) {
+          EXPECT_EQ(got, 0) << t->why;
+          EXPECT_EQ(testkit::read_file(place.target()), kNew) << t->why;
+        } else {
+          EXPECT_EQ(got, dos_error) << t->why;
+        }
+        // Nothing left beside the target or in the temporary folder, whatever failed.
+        EXPECT_EQ(testkit::names_in(place.folder.path()), std::vector<std::string>{"LIST.TXT"});
+        EXPECT_EQ(testkit::names_in(place.tmp.path()), std::vector<std::string>{});
+      }
+    }
+    // Every call the table names is one the run makes.
+    for (const Tolerated& t : kTolerated) {
+      if (t.way == way) {
+        EXPECT_TRUE(tried.contains({t.call, t.nth})) << t.why;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace host

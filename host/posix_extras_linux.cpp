@@ -1,0 +1,32 @@
+// The calls of posix_host.h that Linux has of its own.
+#include <fcntl.h>
+#include <sys/random.h>
+
+#include <cerrno>
+
+#include "host/posix_host.h"
+
+namespace host::posix {
+
+bool random_bytes(std::span<unsigned char> out) {
+  std::size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::getrandom(out.data() + got, out.size() - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return read_urandom(out);
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void start_writeback(int fd, off_t offset, off_t length) {
+  ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
+int reserve_room(int fd, off_t size) {
+  if (size <= 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return 0;
+  // A file system that cannot reserve (tmpfs of old, NFSv3, some FUSE ones) reserves nothing.
+  return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL ? 0 : errno;
+}
+
+}  // namespace host::posix

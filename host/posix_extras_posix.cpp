@@ -1,0 +1,13 @@
+// The calls of posix_host.h that Linux has of its own, the portable way, for the other
+// POSIX hosts.
+#include "host/posix_host.h"
+
+namespace host::posix {
+
+bool random_bytes(std::span<unsigned char> out) { return read_urandom(out); }
+
+void start_writeback(int, off_t, off_t) {}
+
+int reserve_room(int, off_t) { return 0; }
+
+}  // namespace host::posix
