@@ -129,7 +129,7 @@ TEST(Diagnostics, EveryComplaintAndRuntimeErrorOfTheMenuBuilderNamesThePathAndTh
        "marbeck: C: in 'C:\\BBS\\DATA\\FBASES.DAT' is not mapped: set DOS_DRIVE_C to the folder that stands for C:\n"},
       {"no MIDDLE.ANS", [](const auto& dir) { fs::remove(dir / "MENU/MIDDLE.ANS"); }, {"{dir}/DATA"}, "", {}, false, 1,
        "\r\n        You Fucked up\r\n\r\nCant Find MIDDLE.ANS\r\n\r\nGet right next time you dumbshit\r\n\r\n",
-       "marbeck: cannot open MIDDLE.ANS: No such file or directory\n"},
+       "marbeck: cannot open {dir}/MENU/MIDDLE.ANS: No such file or directory\n"},
       {".DIR missing", [](const auto& dir) { fs::remove(dir / "DATA/GAMES.DIR"); }, {"{dir}/DATA"}, "", {}, false, 2,
        "Runtime error 002 at open {dir}/DATA\\GAMES.DIR.\r\n",
        "marbeck: cannot open {dir}/DATA/GAMES.DIR: No such file or directory\n"},
@@ -144,9 +144,9 @@ TEST(Diagnostics, EveryComplaintAndRuntimeErrorOfTheMenuBuilderNamesThePathAndTh
        {}, false, 100, "Runtime error 100 at read area record 0 of {dir}/DATA\\FBASES.DAT.\r\n",
        "marbeck: cannot read {dir}/DATA/FBASES.DAT: the file is empty\n"},
       {"FBLIST.ANS a folder", [](const auto& dir) { fs::create_directory(dir / "MENU/FBLIST.ANS"); }, {"{dir}/DATA"}, "",
-       {}, false, 5, "Runtime error 005 at create FBLIST.ANS.\r\n", "marbeck: cannot create FBLIST.ANS: Is a directory\n"},
+       {}, false, 5, "Runtime error 005 at create FBLIST.ANS.\r\n", "marbeck: cannot create {dir}/MENU/FBLIST.ANS: Is a directory\n"},
       {"disk full", [](const auto& dir) { fs::create_symlink("/dev/full", dir / "MENU/FBLIST.ANS"); }, {"{dir}/DATA"},
-       "", {}, false, 101, "Runtime error 101 at close FBLIST.ANS.\r\n", "marbeck: cannot write FBLIST.ANS: disk full\n"},
+       "", {}, false, 101, "Runtime error 101 at close FBLIST.ANS.\r\n", "marbeck: cannot write {dir}/MENU/FBLIST.ANS: disk full\n"},
   };
   run_cases(MARBECK_PATH, cases, "MENU");
 }
@@ -244,8 +244,8 @@ TEST(Check, EveryProblemOfABrokenSetupIsToldAndNothingIsWritten) {
   const testkit::RunResult menu = testkit::run_program(MARBECK_PATH, {"--check", dir / "DATA"}, options);
   EXPECT_EQ(menu.exit_code, 1);
   EXPECT_EQ(menu.out, "");
-  EXPECT_EQ(menu.err, in(dir, "marbeck: cannot open MIDDLE.ANS: No such file or directory\n"
-                              "marbeck: cannot create FBLIST.ANS: Is a directory\n"
+  EXPECT_EQ(menu.err, in(dir, "marbeck: cannot open {dir}/MENU/MIDDLE.ANS: No such file or directory\n"
+                              "marbeck: cannot create {dir}/MENU/FBLIST.ANS: Is a directory\n"
                               "marbeck: cannot open {dir}/DATA/UTILS.DIR: No such file or directory\n"
                               "marbeck: cannot open {dir}/DATA/NEWUP.DIR: No such file or directory\n"));
   EXPECT_TRUE(e2e::snapshot(dir.path()) == before);
@@ -261,7 +261,8 @@ TEST(Check, AConfigurationThatDoesNotOpenIsTheOneProblem) {
   EXPECT_EQ(r.err, "veldrin: C: in 'C:\\BBS\\LISTER.CFG' is not mapped: set DOS_DRIVE_C to the folder that stands for C:\n");
   const testkit::RunResult no_path = testkit::run_program(MARBECK_PATH, {"--check"}, options);
   EXPECT_EQ(no_path.exit_code, 1);
-  EXPECT_EQ(no_path.err, "marbeck: --check needs the data path: marbeck --check DATAPATH\n");
+  EXPECT_EQ(no_path.out, "");
+  EXPECT_EQ(no_path.err, "marbeck: no data path named; see 'marbeck --help'\n");
 }
 
 }  // namespace

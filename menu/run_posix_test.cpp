@@ -13,7 +13,6 @@
 #include <functional>
 #include <string>
 
-#include "menu/build.h"
 #include "menu/test_folder.h"
 #include "testkit/testkit.h"
 
@@ -116,23 +115,21 @@ TEST(RuntimeErrors, FilePermissionsAsTheSysopMeetsThem) {
   }
 }
 
-TEST(FileExists, AFileThatOpensForReading) {
-  testkit::TempDir dir;
-  testkit::write_file(dir / "FILE.DAT", "x");
-  testkit::write_file(dir / "READONLY.DAT", "x");
-  ::chmod((dir / "READONLY.DAT").c_str(), 0444);
-  std::filesystem::create_directory(dir / "FOLDER");
-  for (const host::Access access : {host::Access::at_offsets, host::Access::in_order}) {
-    EXPECT_TRUE(file_exists(dir / "FILE.DAT", access));
-    EXPECT_TRUE(file_exists(dir / "READONLY.DAT", access));
-    EXPECT_TRUE(file_exists(dir.path() + "\\file.dat", access));
-    EXPECT_FALSE(file_exists("", access));
-    EXPECT_FALSE(file_exists(dir / "FOLDER", access));
-    EXPECT_FALSE(file_exists(dir / "NONE.DAT", access));
-  }
-  // A device holds no records; a template may be read from one.
-  EXPECT_FALSE(file_exists("/dev/null", host::Access::at_offsets));
-  EXPECT_TRUE(file_exists("/dev/null", host::Access::in_order));
+TEST(Devices, HoldNoAreaRecordsButMayGiveATemplate) {
+  // FBASES.DAT is read at offsets, which a device cannot be: it is not found. A template is
+  // read in order, so a device gives one, here an empty MIDDLE.ANS.
+  MenuFolder f;
+  write_good_bbs(f);
+  std::filesystem::remove(f.data("FBASES.DAT"));
+  std::filesystem::create_symlink("/dev/null", f.data("FBASES.DAT"));
+  EXPECT_EQ(f.run().message, fbases_missing(f.data_path() + "\\FBASES.DAT"));
+  std::filesystem::remove(f.data("FBASES.DAT"));
+  write_good_bbs(f);
+  std::filesystem::remove(f / "MIDDLE.ANS");
+  std::filesystem::create_symlink("/dev/null", f / "MIDDLE.ANS");
+  const host::Outcome r = f.run();
+  EXPECT_EQ(r.exit_code, 0) << r.message;
+  EXPECT_EQ(f.menu(), "head\r\nfoot\r\n");
 }
 
 // Starts marbeck in `f` through fork and exec, with SIGINT at its default whatever the

@@ -9,7 +9,6 @@
 #include <functional>
 #include <string>
 
-#include "menu/build.h"
 #include "menu/test_folder.h"
 #include "testkit/testkit.h"
 
@@ -39,7 +38,7 @@ TEST(Complaints, AreWrittenExactlyAndEndWithTheirExitCodes) {
       {"no FBASES.DAT", [](const MenuFolder& f) { f.put("MIDDLE.ANS", "%1"); }, data_arg,
        [](const MenuFolder& f) { return fbases_missing(f.data_path() + "\\FBASES.DAT"); }, 1},
       {"a final backslash is kept", [](const MenuFolder&) {},
-       [](const MenuFolder&) { return std::vector<std::string>{"C:\\BBS\\DATA\\", "EXTRA"}; },
+       [](const MenuFolder&) { return std::vector<std::string>{"C:\\BBS\\DATA\\"}; },
        [](const MenuFolder&) { return fbases_missing("C:\\BBS\\DATA\\\\FBASES.DAT"); }, 1},
       {"a folder named FBASES.DAT", [](const MenuFolder& f) {
          std::filesystem::create_directory(f.data("FBASES.DAT"));
@@ -67,35 +66,26 @@ TEST(Complaints, AreWrittenExactlyAndEndWithTheirExitCodes) {
   }
 }
 
-TEST(Complaints, FurtherArgumentsAreIgnored) {
+TEST(HelpAndVersion, AreAnsweredWhereverTheyStandAndTouchNothing) {
   MenuFolder f;
   write_good_bbs(f);
-  const host::Outcome r = f.run(std::vector<std::string>{f.data_path(), "EXTRA", "/C"});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.message, "");
-  EXPECT_EQ(f.menu(), "head\r\nGames 2\r\nUtils 1\r\nfoot\r\n");
-}
-
-TEST(HelpAndVersion, AreAnsweredOnStandardOutputAndTouchNothing) {
-  MenuFolder f;
-  write_good_bbs(f);
-  for (const char* arg : {"--help", "-h", "/?"}) {
-    SCOPED_TRACE(arg);
-    const host::Outcome r = f.run(std::vector<std::string>{arg, f.data_path()});
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"-h"}, {"/?"}, {f.data_path(), "--help"}, {"--check", "--help", "--bogus"}}) {
+    SCOPED_TRACE(args.front());
+    const host::Outcome r = f.run(args);
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.message.rfind("Usage: marbeck DATAPATH\n", 0), 0u) << r.message;
-    for (const char* word : {"--help, -h, /?", "--version", "Exit codes"}) {
-      EXPECT_NE(r.message.find(word), std::string::npos);
+    EXPECT_EQ(r.message.rfind("Usage: marbeck [OPTIONS] DATAPATH\n", 0), 0u) << r.message;
+    // Every option of the table is told.
+    for (const char* word : {"--templates=FOLDER", "--output=PATH", "--check", "--quiet", "--help, -h, /?",
+                             "--version", "--  ", "Exit codes"}) {
+      EXPECT_NE(r.message.find(word), std::string::npos) << word;
     }
+    EXPECT_TRUE(r.diagnostics.empty());
   }
-  const host::Outcome version = f.run(std::vector<std::string>{"--version"});
+  const host::Outcome version = f.run(std::vector<std::string>{f.data_path(), "--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.message, "marbeck " PROJECT_VERSION_TEXT "\n");
   EXPECT_FALSE(testkit::exists(f / "FBLIST.ANS"));
-  // Only the first argument is asked: after a data path the rest is ignored, as always.
-  const host::Outcome build = f.run(std::vector<std::string>{f.data_path(), "--help"});
-  EXPECT_EQ(build.message, "");
-  EXPECT_EQ(f.menu(), "head\r\nGames 2\r\nUtils 1\r\nfoot\r\n");
 }
 
 struct ErrorCase {
