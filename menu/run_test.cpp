@@ -152,6 +152,61 @@ TEST(RuntimeErrors, ReportTheNumberAndWhereAndKeepTheLastMenu) {
   }
 }
 
+struct AgreeCase {
+  const char* what;
+  std::function<void(const MenuFolder&)> damage;
+  std::vector<std::string> options;  // before the data path
+  std::size_t problems;              // the lines --check tells
+};
+
+TEST(Check, TellsFirstTheProblemThatStopsTheBuild) {
+  namespace fs = std::filesystem;
+  const auto append_fbases = [](std::string bytes) {
+    return [bytes](const MenuFolder& f) { f.put_data("FBASES.DAT", *testkit::read_file(f.data("FBASES.DAT")) + bytes); };
+  };
+  const AgreeCase cases[] = {
+      {"all well", nullptr, {}, 0},
+      {"no FBASES.DAT", [](const MenuFolder& f) { fs::remove(f.data("FBASES.DAT")); }, {}, 1},
+      {"an empty FBASES.DAT", [](const MenuFolder& f) { f.put_data("FBASES.DAT", ""); }, {}, 1},
+      {"FBASES.DAT ends inside a record", append_fbases("0123456789"), {}, 1},
+      {"no MIDDLE.ANS", [](const MenuFolder& f) { fs::remove(f / "MIDDLE.ANS"); }, {}, 1},
+      {"a .DIR missing after a good area", append_fbases(testkit::area_record("New", "GONE")), {}, 1},
+      {"a folder in place of a .DIR", [](const MenuFolder& f) {
+         fs::remove(f.data("UTILS.DIR"));
+         fs::create_directory(f.data("UTILS.DIR"));
+       }, {}, 1},
+      {"a folder in place of FBLIST.ANS", [](const MenuFolder& f) { fs::create_directory(f / "FBLIST.ANS"); }, {}, 1},
+      {"the menu is a template", nullptr, {"--output=MIDDLE.ANS"}, 1},
+      {"the menu is a .DIR file", nullptr, {"--output=BBS/UTILS.DIR"}, 1},
+      {"no MIDDLE.ANS and two .DIR files missing", [](const MenuFolder& f) {
+         fs::remove(f / "MIDDLE.ANS");
+         fs::remove(f.data("GAMES.DIR"));
+         fs::remove(f.data("UTILS.DIR"));
+       }, {}, 3},
+  };
+  for (const AgreeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    MenuFolder f;
+    write_good_bbs(f);
+    if (c.damage) c.damage(f);
+    std::vector<std::string> args = c.options;
+    args.push_back(f.data_path());
+    args.push_back("--check");
+    const std::vector<std::string> before = testkit::names_in(f.path());
+    const host::Outcome check = f.run(args);
+    EXPECT_EQ(testkit::names_in(f.path()), before);  // the check wrote nothing
+    EXPECT_EQ(check.message, "");
+    EXPECT_EQ(check.diagnostics.size(), c.problems);
+    args.pop_back();
+    const host::Outcome build = f.run(args);
+    EXPECT_EQ(check.exit_code, build.exit_code == 0 ? 0 : 1);
+    if (build.exit_code == 0) continue;
+    ASSERT_FALSE(check.diagnostics.empty());
+    ASSERT_EQ(build.diagnostics.size(), 1u);
+    EXPECT_EQ(check.diagnostics.front(), build.diagnostics.front());
+  }
+}
+
 TEST(RuntimeErrorReport, ShowsThreeDigitsAndNoControlBytes) {
   EXPECT_EQ(runtime_error_report(2, "open GAMES.DIR"), "Runtime error 002 at open GAMES.DIR.\r\n");
   EXPECT_EQ(runtime_error_report(100, "read"), "Runtime error 100 at read.\r\n");

@@ -76,8 +76,12 @@ class Walk {
                   failure_line_in_full(line_doing.empty() ? doing : line_doing, path, error, detail));
   }
   // The menu made from one of the files the build reads would destroy it: it is refused
-  // as a create that the system denied.
-  bool refused() { return failed(host::kAccessDenied, "create", places_.menu, refused_line(places_.menu)); }
+  // as a create that the system denied. A check tells it once, however often it meets it.
+  bool refused() {
+    if (refused_) return true;
+    refused_ = true;
+    return failed(host::kAccessDenied, "create", places_.menu, refused_line(places_.menu));
+  }
 
   int write(std::string_view text) { return menu_ ? menu_->write(text) : 0; }
   bool write_failed(int error) { return failed_in_full(error, "write", places_.menu, menu_->failure()); }
@@ -247,6 +251,7 @@ class Walk {
   std::string middle_text_;
   std::optional<host::Writer> menu_;      // a build's new menu
   std::optional<host::FileId> target_;  // the file that the menu replaces, when there is one
+  bool refused_ = false;
 };
 
 }  // namespace
