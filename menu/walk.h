@@ -19,10 +19,11 @@ enum class Mode { build, check };
 /// without a word.
 ///
 /// A build ends at the first problem: its complaint (exit code 1) or run-time error report
-/// (the error's number), with the line for standard error; FBLIST.ANS is then as it was. A
-/// check goes on where the walk can, tells every problem as that line, the first being the
-/// one a build would stop at, writes nothing on standard output and no file, and ends with
-/// exit code 1 after a problem, else 0.
+/// (the error's number), with the line for standard error; the menu is then as it was. A
+/// menu that is one of the files the build reads, by any name or link, is refused as a
+/// create that failed with error 5. A check goes on where the walk can, tells every problem
+/// as that line, the first being the one a build would stop at, writes nothing on standard
+/// output and no file, and ends with exit code 1 after a problem, else 0.
 host::Outcome walk(const Places& places, Mode mode, bool quiet);
 
 }  // namespace menu
