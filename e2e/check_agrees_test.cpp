@@ -195,7 +195,7 @@ std::vector<Case> menu_cases() {
        false, 100, "Runtime error 100 at read area record 0 of {dir}/DATA\\FBASES.DAT.\r\n",
        "marbeck: cannot read {dir}/DATA/FBASES.DAT: the file is empty\n"},
       {"NoMiddleAns", m, [](const auto& d) { fs::remove(d / "MENU/MIDDLE.ANS"); }, {"{dir}/DATA"}, {}, false, 1,
-       complaint("MIDDLE.ANS"), "marbeck: cannot open MIDDLE.ANS: No such file or directory\n"},
+       complaint("MIDDLE.ANS"), "marbeck: cannot open {dir}/MENU/MIDDLE.ANS: No such file or directory\n"},
       {"DirFileMissing", m, [](const auto& d) { fs::remove(d / "DATA/GAMES.DIR"); }, {"{dir}/DATA"}, {}, false, 2,
        "Runtime error 002 at open {dir}/DATA\\GAMES.DIR.\r\n",
        "marbeck: cannot open {dir}/DATA/GAMES.DIR: No such file or directory\n"},
@@ -212,31 +212,31 @@ std::vector<Case> menu_cases() {
          fs::create_directory(d / "MENU/FBLIST.ANS");
        },
        {"{dir}/DATA"}, {}, false, 5, "Runtime error 005 at create FBLIST.ANS.\r\n",
-       "marbeck: cannot create FBLIST.ANS: Is a directory\n"},
+       "marbeck: cannot create {dir}/MENU/FBLIST.ANS: Is a directory\n"},
       {"FblistAnsALinkToMiddleAns", m,
        [](const auto& d) {
          fs::remove(d / "MENU/FBLIST.ANS");
          fs::create_symlink("MIDDLE.ANS", d / "MENU/FBLIST.ANS");
        },
        {"{dir}/DATA"}, {}, false, 5, "Runtime error 005 at create FBLIST.ANS.\r\n",
-       "marbeck: will not write FBLIST.ANS: it is one of the files the build reads\n"},
+       "marbeck: will not write {dir}/MENU/FBLIST.ANS: it is one of the files the build reads\n"},
       {"FblistAnsALinkToADirFile", m,
        [](const auto& d) {
          fs::remove(d / "MENU/FBLIST.ANS");
          fs::create_symlink("../DATA/GAMES.DIR", d / "MENU/FBLIST.ANS");
        },
        {"{dir}/DATA"}, {}, false, 5, "Runtime error 005 at create FBLIST.ANS.\r\n",
-       "marbeck: will not write FBLIST.ANS: it is one of the files the build reads\n"},
+       "marbeck: will not write {dir}/MENU/FBLIST.ANS: it is one of the files the build reads\n"},
       // Copied over in place, as the folder takes no new file: no problem at all.
       {"FblistAnsInAFolderNotWritable", m, [](const auto& d) { ::chmod((d / "MENU").c_str(), 0555); },
        {"{dir}/DATA"}, {}, true, 0, "", ""},
       {"FblistAnsInAFolderNotWritableWithTmpdirMissing", m, [](const auto& d) { ::chmod((d / "MENU").c_str(), 0555); },
        {"{dir}/DATA"}, {"TMPDIR={dir}/NOTMP"}, true, 2, "Runtime error 002 at create FBLIST.ANS.\r\n",
-       "marbeck: cannot create FBLIST.ANS: no temporary file can be made: No such file or directory\n",
+       "marbeck: cannot create {dir}/MENU/FBLIST.ANS: no temporary file can be made: No such file or directory\n",
        "--check asks for no temporary folder where the build must copy, and says 0"},
       {"FblistAnsOfAnotherUserInAStickyFolder", m, [](const auto& d) { ::chmod((d / "MENU").c_str(), 01777); },
        {"{dir}/DATA"}, {}, true, 5, "Runtime error 005 at close FBLIST.ANS.\r\n",
-       "marbeck: cannot write FBLIST.ANS: access denied\n",
+       "marbeck: cannot write {dir}/MENU/FBLIST.ANS: access denied\n",
        "the build renames over the menu, refused (EPERM) after all the work, where it should copy; --check says 0",
        true},
       {"FblistAnsADanglingLinkIntoAMissingFolder", m,
@@ -245,7 +245,7 @@ std::vector<Case> menu_cases() {
          fs::create_symlink("NOFOLDER/x.ans", d / "MENU/FBLIST.ANS");
        },
        {"{dir}/DATA"}, {}, false, 3, "Runtime error 003 at create FBLIST.ANS.\r\n",
-       "marbeck: cannot create NOFOLDER/x.ans: No such file or directory\n",
+       "marbeck: cannot create {dir}/MENU/NOFOLDER/x.ans: No such file or directory\n",
        "--check does not follow a dangling link to the folder it leads into, and says 0"},
   };
 }

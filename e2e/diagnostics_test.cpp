@@ -80,7 +80,7 @@ TEST(Diagnostics, EveryFailureOfTheListerNamesThePathTriedAndTheReason) {
 TEST(Diagnostics, EveryComplaintAndRuntimeErrorOfTheMenuBuilderNamesThePathAndTheReason) {
   const std::vector<FailureCase> cases = {
       {"disk full", [](const auto& dir) { fs::create_symlink("/dev/full", dir / "MENU/FBLIST.ANS"); }, {"{dir}/DATA"},
-       "", {}, false, 101, "Runtime error 101 at close FBLIST.ANS.\r\n", "marbeck: cannot write FBLIST.ANS: disk full\n"},
+       "", {}, false, 101, "Runtime error 101 at close FBLIST.ANS.\r\n", "marbeck: cannot write {dir}/MENU/FBLIST.ANS: disk full\n"},
   };
   run_cases(MARBECK_PATH, cases, "MENU");
 }
@@ -178,8 +178,8 @@ TEST(Check, EveryProblemOfABrokenSetupIsToldAndNothingIsWritten) {
   const testkit::RunResult menu = testkit::run_program(MARBECK_PATH, {"--check", dir / "DATA"}, options);
   EXPECT_EQ(menu.exit_code, 1);
   EXPECT_EQ(menu.out, "");
-  EXPECT_EQ(menu.err, in(dir, "marbeck: cannot open MIDDLE.ANS: No such file or directory\n"
-                              "marbeck: cannot create FBLIST.ANS: Is a directory\n"
+  EXPECT_EQ(menu.err, in(dir, "marbeck: cannot open {dir}/MENU/MIDDLE.ANS: No such file or directory\n"
+                              "marbeck: cannot create {dir}/MENU/FBLIST.ANS: Is a directory\n"
                               "marbeck: cannot open {dir}/DATA/UTILS.DIR: No such file or directory\n"
                               "marbeck: cannot open {dir}/DATA/NEWUP.DIR: No such file or directory\n"));
   EXPECT_TRUE(e2e::snapshot(dir.path()) == before);
@@ -195,7 +195,8 @@ TEST(Check, AConfigurationThatDoesNotOpenIsTheOneProblem) {
   EXPECT_EQ(r.err, "veldrin: C: in 'C:\\BBS\\LISTER.CFG' is not mapped: set DOS_DRIVE_C to the folder that stands for C:\n");
   const testkit::RunResult no_path = testkit::run_program(MARBECK_PATH, {"--check"}, options);
   EXPECT_EQ(no_path.exit_code, 1);
-  EXPECT_EQ(no_path.err, "marbeck: --check needs the data path: marbeck --check DATAPATH\n");
+  EXPECT_EQ(no_path.out, "");
+  EXPECT_EQ(no_path.err, "marbeck: no data path named; see 'marbeck --help'\n");
 }
 
 }  // namespace

@@ -27,11 +27,9 @@ bool ends_with_case_blind(const std::wstring& name, std::string_view suffix) {
   if (name.size() < suffix.size()) return false;
   const std::wstring_view tail = std::wstring_view(name).substr(name.size() - suffix.size());
   for (std::size_t i = 0; i < suffix.size(); ++i) {
-    wchar_t a = tail[i];
-    wchar_t b = static_cast<wchar_t>(static_cast<unsigned char>(suffix[i]));
-    if (a >= L'a' && a <= L'z') a = static_cast<wchar_t>(a - L'a' + L'A');
-    if (b >= L'a' && b <= L'z') b = static_cast<wchar_t>(b - L'a' + L'A');
-    if (a != b) return false;
+    // The suffix is ASCII (".DIR"): only an ASCII character of the name can match it.
+    const wchar_t a = tail[i];
+    if (a >= 0x80 || dos_upper(static_cast<char>(a)) != dos_upper(suffix[i])) return false;
   }
   return true;
 }

@@ -18,7 +18,7 @@ namespace {
 std::string folded(std::string_view name) {
   std::string out(name);
   for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = dos_upper(c);
   }
   return out;
 }

@@ -25,7 +25,7 @@ wchar_t glyph_code_point(unsigned char byte) {
 namespace {
 
 std::wstring drive_root(char letter) {
-  const char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
+  const char upper = dos_upper(letter);
   const std::wstring name = std::wstring(L"DOS_DRIVE_") + static_cast<wchar_t>(upper);
   wchar_t buffer[32768];
   const DWORD n = ::GetEnvironmentVariableW(name.c_str(), buffer, static_cast<DWORD>(std::size(buffer)));
@@ -99,7 +99,7 @@ std::string resolve_dos_path(std::string_view dos_path) { return windows::utf8_f
 std::optional<char> unmapped_drive(std::string_view dos_path) {
   if (dos_path.size() < 2 || dos_path[1] != ':') return std::nullopt;
   char letter = dos_path[0];
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = dos_upper(letter);
   if (letter < 'A' || letter > 'Z' || !windows::drive_root(letter).empty()) return std::nullopt;
   const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', 0};
   if (::GetDriveTypeW(root) != DRIVE_NO_ROOT_DIR) return std::nullopt;

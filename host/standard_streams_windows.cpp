@@ -36,9 +36,9 @@ void write_standard_error_line(std::string_view line) {
 namespace host {
 
 // Two console handles are the one console a program has; two handles of one file (a
-// scheduled job's `>NIGHTLY.LOG 2>&1`) are one file when their volume and index agree.
-// Two pipes cannot be told apart that way: they count as one, as `2>&1` into a pipe makes
-// them, where the cost of being wrong is a blank line on standard error.
+// scheduled job's `>NIGHTLY.LOG 2>&1`) are one file when their volume and index agree; two
+// pipes are one where Windows can compare them (CompareObjectHandles, Windows 10 on),
+// else they count as two, as separate pipes are.
 bool standard_output_and_error_share_a_stream() {
   const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
@@ -48,7 +48,14 @@ bool standard_output_and_error_share_a_stream() {
   if (::GetConsoleMode(out, &mode) != 0 && ::GetConsoleMode(err, &mode) != 0) return true;
   const DWORD type = ::GetFileType(out);
   if (type != ::GetFileType(err)) return false;
-  if (type == FILE_TYPE_PIPE) return true;
+  if (type == FILE_TYPE_PIPE) {
+    using Compare = BOOL(WINAPI*)(HANDLE, HANDLE);
+    const HMODULE kernel = ::GetModuleHandleW(L"kernelbase.dll");
+    const auto compare =
+        kernel != nullptr ? reinterpret_cast<Compare>(reinterpret_cast<void*>(::GetProcAddress(kernel, "CompareObjectHandles")))
+                          : nullptr;
+    return compare != nullptr && compare(out, err) != 0;
+  }
   if (type != FILE_TYPE_DISK) return false;
   BY_HANDLE_FILE_INFORMATION a{};
   BY_HANDLE_FILE_INFORMATION b{};

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "host/paths.h"
 #include "host/writer.h"
 #include "lister/diagnostics.h"
 #include "lister/listing_format.h"
@@ -40,7 +41,6 @@ Outcome failed(std::string_view message, std::string diagnostic) {
   return out;
 }
 
-int upper_case(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 
 }  // namespace
 
@@ -96,7 +96,8 @@ Outcome run_wizard(console::Console& console, host::FileSystem& fs) {
     question += " in the file listings (Y/N)?";
     console.print(question);
     // Any key but Y or N leaves the area out without a word, as does the end of input.
-    const int key = upper_case(console.read_key());
+    const int read = console.read_key();
+    const int key = read >= 0 && read < 0x80 ? host::dos_upper(static_cast<char>(read)) : read;
     if (key == 'Y') {
       console.print(" Yes");
       char digits[16];

@@ -1,6 +1,6 @@
 // FBLIST.ANS as marbeck writes it: the header's lines, one MIDDLE.ANS pass per area in
 // file order, the footer's lines, and nothing else.
-#include "menu/build.h"
+#include "menu/walk.h"
 
 #include <gtest/gtest.h>
 

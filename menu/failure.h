@@ -1,4 +1,4 @@
-// How a failed file operation of the build travels up to the run that reports it.
+// The lines on standard error with which marbeck tells a failed file operation.
 #pragma once
 
 #include <string>
@@ -8,19 +8,17 @@
 
 namespace menu {
 
-/// A failed file operation: its DOS error number and where it happened, the operation and
-/// the file it was on ("open C:\BBS\DATA\GAMES.DIR"), for the run-time error report; and
-/// the line for standard error that names the host path and the host's reason.
-struct Failure {
-  int error = 0;
-  std::string location;
-  std::string diagnostic = {};
-};
-
 /// "marbeck: cannot <doing> <host path>: <reason>", or the note of an unmapped drive
 /// letter where the file was not found (see host::failure_line).
 std::string failure_line(std::string_view doing, std::string_view dos_path, int dos_error,
                          const host::FailureDetail& detail);
+
+/// The same for a template or the menu, its host path told from the root (full_host_path).
+std::string failure_line_in_full(std::string_view doing, std::string_view dos_path, int dos_error,
+                                 const host::FailureDetail& detail);
+
+/// The diagnostic for a menu at `menu_path` that is one of the files the build reads.
+std::string refused_line(std::string_view menu_path);
 
 /// "marbeck: <text>", for what the builder words itself.
 std::string program_line(std::string_view text);

@@ -13,7 +13,6 @@
 #include <functional>
 #include <string>
 
-#include "menu/build.h"
 #include "menu/test_folder.h"
 #include "testkit/testkit.h"
 
@@ -116,23 +115,188 @@ TEST(RuntimeErrors, FilePermissionsAsTheSysopMeetsThem) {
   }
 }
 
-TEST(FileExists, AFileThatOpensForReading) {
-  testkit::TempDir dir;
-  testkit::write_file(dir / "FILE.DAT", "x");
-  testkit::write_file(dir / "READONLY.DAT", "x");
-  ::chmod((dir / "READONLY.DAT").c_str(), 0444);
-  std::filesystem::create_directory(dir / "FOLDER");
-  for (const host::Access access : {host::Access::at_offsets, host::Access::in_order}) {
-    EXPECT_TRUE(file_exists(dir / "FILE.DAT", access));
-    EXPECT_TRUE(file_exists(dir / "READONLY.DAT", access));
-    EXPECT_TRUE(file_exists(dir.path() + "\\file.dat", access));
-    EXPECT_FALSE(file_exists("", access));
-    EXPECT_FALSE(file_exists(dir / "FOLDER", access));
-    EXPECT_FALSE(file_exists(dir / "NONE.DAT", access));
+TEST(Devices, HoldNoAreaRecordsButMayGiveATemplate) {
+  // FBASES.DAT is read at offsets, which a device cannot be: it is not found. A template is
+  // read in order, so a device gives one, here an empty MIDDLE.ANS.
+  MenuFolder f;
+  write_good_bbs(f);
+  std::filesystem::remove(f.data("FBASES.DAT"));
+  std::filesystem::create_symlink("/dev/null", f.data("FBASES.DAT"));
+  EXPECT_EQ(f.run().message, fbases_missing(f.data_path() + "\\FBASES.DAT"));
+  std::filesystem::remove(f.data("FBASES.DAT"));
+  write_good_bbs(f);
+  std::filesystem::remove(f / "MIDDLE.ANS");
+  std::filesystem::create_symlink("/dev/null", f / "MIDDLE.ANS");
+  const host::Outcome r = f.run();
+  EXPECT_EQ(r.exit_code, 0) << r.message;
+  EXPECT_EQ(f.menu(), "head\r\nfoot\r\n");
+}
+
+// "{data}" in an argument stands for the fixture's data folder, "{dir}" for its own.
+std::string in(const MenuFolder& f, std::string text) {
+  for (const auto& [key, value] : {std::pair<std::string, std::string>{"{data}", f.data_path()}, {"{dir}", f.path()}}) {
+    for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
   }
-  // A device holds no records; a template may be read from one.
-  EXPECT_FALSE(file_exists("/dev/null", host::Access::at_offsets));
-  EXPECT_TRUE(file_exists("/dev/null", host::Access::in_order));
+  return text;
+}
+
+TEST(CommandLine, AMistypedLineIsOneLineOnStandardErrorAndNothingIsReadOrWritten) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;  // after "marbeck: ", before "; see 'marbeck --help'"
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},  // not a data path named "--bogus"
+      {{"{data}", "--chek"}, "unknown option '--chek'"},
+      {{"--x\x1B[2J", "{data}"}, "unknown option '--x?[2J'"},
+      {{"{data}", "b"}, "'b' is a second data path"},  // not ignored
+      {{"--", "{data}", "--check"}, "'--check' is a second data path"},
+      {{"--check"}, "no data path named"},
+      {{"--quiet", "--"}, "no data path named"},
+      {{"--check=yes", "{data}"}, "option '--check' takes no value"},
+      {{"{data}", "--quiet", "--quiet"}, "'--quiet' is given twice"},
+      {{"--output", "{data}"}, "option '--output' needs a value: --output=PATH"},
+      {{"--templates=", "{data}"}, "option '--templates' needs a value: --templates=FOLDER"},
+      {{"--output=A.ANS", "--output=B.ANS", "{data}"}, "'--output=B.ANS': --output is given twice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.err);
+    MenuFolder f;
+    write_good_bbs(f);
+    const std::vector<std::string> before = testkit::names_in(f.path());
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(in(f, arg));
+    const testkit::RunResult r = f.run_program(args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "marbeck: " + c.err + "; see 'marbeck --help'\n");
+    EXPECT_EQ(testkit::names_in(f.path()), before);  // a build would have written FBLIST.ANS
+  }
+}
+
+TEST(CommandLine, OptionsStandBeforeOrAfterTheDataPath) {
+  const std::string built = "head\r\nGames 2\r\nUtils 1\r\nfoot\r\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> menu;  // nothing: a check, which writes none
+  };
+  const Case cases[] = {
+      {{"{data}", "--check"}, std::nullopt},  // a --check after the path checks
+      {{"--check", "--quiet", "{data}"}, std::nullopt},
+      {{"--quiet", "{data}"}, built},  // --quiet is no path
+      {{"{data}", "--"}, built},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    MenuFolder f;
+    write_good_bbs(f);
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(in(f, arg));
+    const testkit::RunResult r = f.run_program(args);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(f.menu(), c.menu);
+  }
+  // After "--" an argument that looks like an option is the data path.
+  MenuFolder f;
+  write_good_bbs(f);
+  std::filesystem::rename(f.data_path(), f / "-DATA");
+  const testkit::RunResult r = f.run_program({{"--", "-DATA"}});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(f.menu(), built);
+}
+
+// The templates in T/ of the fixture, not in the folder the run starts in.
+void move_templates(const MenuFolder& f) {
+  std::filesystem::create_directory(f / "T");
+  for (const char* name : {"HEADER.ANS", "MIDDLE.ANS", "FOOTER.ANS"}) std::filesystem::rename(f / name, f / ("T/" + std::string(name)));
+}
+
+TEST(Places, TemplatesAndMenuAreWhereTheCommandLineNamesThem) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    const char* menu;  // where the menu is written, below the fixture's folder
+  };
+  const Case cases[] = {
+      {"host paths", {"--templates={dir}/T", "{data}", "--output={dir}/OUT/MENU.ANS"}, {}, "OUT/MENU.ANS"},
+      {"relative to the current folder", {"--templates=../T", "--output=../OUT/MENU.ANS", "{data}"}, {}, "OUT/MENU.ANS"},
+      {"DOS paths, found case-blind", {"--templates=C:\\t\\", "--output=C:\\OUT\\menu.ans", "C:\\BBS"},
+       {"DOS_DRIVE_C={dir}"}, "OUT/MENU.ANS"},
+      {"templates named, menu in the current folder", {"--templates={dir}/T", "{data}"}, {}, "HERE/FBLIST.ANS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MenuFolder f;
+    write_good_bbs(f);
+    move_templates(f);
+    std::filesystem::create_directory(f / "HERE");
+    testkit::write_file(f / "OUT/MENU.ANS", "old menu");
+    testkit::RunOptions options;
+    options.cwd = f / "HERE";
+    for (const std::string& e : c.env) options.env.push_back(in(f, e));
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(in(f, arg));
+    const testkit::RunResult r = testkit::run_program(MARBECK_PATH, args, options);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(testkit::read_file(f / c.menu), "head\r\nGames 2\r\nUtils 1\r\nfoot\r\n");
+    EXPECT_EQ(testkit::names_in(f / "T"), (std::vector<std::string>{"FOOTER.ANS", "HEADER.ANS", "MIDDLE.ANS"}));
+  }
+}
+
+TEST(Places, DiagnosticsNameTheTemplatesAndTheMenuFromTheRoot) {
+  struct Case {
+    const char* what;
+    std::function<void(const MenuFolder&)> prepare;
+    std::vector<std::string> args;
+    bool unprivileged;
+    int exit_code;
+    std::string out, err;
+  };
+  const std::string built = "head\r\nGames 2\r\nUtils 1\r\nfoot\r\n";
+  const Case cases[] = {
+      {"no MIDDLE.ANS in the current folder", [](const MenuFolder& f) { std::filesystem::remove(f / "MIDDLE.ANS"); },
+       {"{data}"}, false, 1, kMiddleMissing, "marbeck: cannot open {dir}/MIDDLE.ANS: No such file or directory\n"},
+      {"no MIDDLE.ANS in the templates' folder, the complaint as ever", move_templates, {"--templates=NOWHERE", "{data}"},
+       false, 1, kMiddleMissing, "marbeck: cannot open {dir}/NOWHERE/MIDDLE.ANS: No such file or directory\n"},
+      {"the menu's folder missing", nullptr, {"--output=NO/MENU.ANS", "{data}"}, false, 3,
+       "Runtime error 003 at create NO/MENU.ANS.\r\n",
+       "marbeck: cannot create {dir}/NO/MENU.ANS: No such file or directory\n"},
+      {"the menu is a template", move_templates, {"--templates=T", "--output=T/MIDDLE.ANS", "{data}"}, false, 5,
+       "Runtime error 005 at create T/MIDDLE.ANS.\r\n",
+       "marbeck: will not write {dir}/T/MIDDLE.ANS: it is one of the files the build reads\n"},
+      {"the menu is a .DIR file", nullptr, {"--output=BBS/games.dir", "{data}"}, false, 5,
+       "Runtime error 005 at create BBS/games.dir.\r\n",
+       "marbeck: will not write {dir}/BBS/GAMES.DIR: it is one of the files the build reads\n"},
+      {"the menu is a hard link to FBASES.DAT",
+       [](const MenuFolder& f) { std::filesystem::create_hard_link(f.data("FBASES.DAT"), f / "LINK.ANS"); },
+       {"--output=LINK.ANS", "{data}"}, false, 5, "Runtime error 005 at create LINK.ANS.\r\n",
+       "marbeck: will not write {dir}/LINK.ANS: it is one of the files the build reads\n"},
+      {"a header that may not be read is left out, and told",
+       [](const MenuFolder& f) { ::chmod((f / "HEADER.ANS").c_str(), 0200); }, {"{data}"}, true, 0, "",
+       "marbeck: cannot open {dir}/HEADER.ANS: Permission denied; it is left out\n"},
+      {"--quiet tells it not", [](const MenuFolder& f) { ::chmod((f / "HEADER.ANS").c_str(), 0200); },
+       {"--quiet", "{data}"}, true, 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MenuFolder f;
+    write_good_bbs(f);
+    f.open_to_all();
+    if (c.prepare) c.prepare(f);
+    testkit::RunOptions options;
+    options.unprivileged = c.unprivileged;
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(in(f, arg));
+    const testkit::RunResult r = f.run_program(args, options);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, in(f, c.err));
+    EXPECT_TRUE(testkit::new_files(f.path(), "").empty());
+  }
 }
 
 // Starts marbeck in `f` through fork and exec, with SIGINT at its default whatever the
