@@ -156,3 +156,30 @@ TEST(SysopSlips, EachIsCaughtOrReadAsDosWouldReadIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same slips on marbeck's command line: its data path and the paths of its options.
+TEST(SysopSlips, MarbecksPathsThatLostTheirBackslashesAreToldOrRefused) {
+  testkit::TempDir dir;
+  e2e::make_sample_folder(dir);
+  testkit::RunOptions options;
+  options.cwd = dir / "MENU";
+  options.env = {"DOS_DRIVE_C=" + dir.path()};
+  const testkit::RunResult lost = testkit::run_program(MARBECK_PATH, {"C:BBSDATA"}, options);
+  EXPECT_EQ(lost.exit_code, 1);
+  EXPECT_EQ(lost.out,
+            "\r\n        You Fucked up\r\n\r\nCant Find C:BBSDATA\\FBASES.DAT\r\n\r\nGet right next time you dumbshit\r\n\r\n");
+  EXPECT_EQ(lost.err, "marbeck: cannot open " + dir.path() +
+                          "/BBSDATA/FBASES.DAT: No such file or directory (the shell probably dropped its backslashes: "
+                          "quote the path or write it with /)\n");
+  const testkit::RunResult option = testkit::run_program(MARBECK_PATH, {"--output=C:WWWFBLIST.ANS", dir / "DATA"}, options);
+  EXPECT_EQ(option.exit_code, 1);
+  EXPECT_EQ(option.out, "");
+  EXPECT_EQ(option.err,
+            "marbeck: '--output=C:WWWFBLIST.ANS': the shell probably dropped its backslashes: quote the path or write it "
+            "with /; see 'marbeck --help'\n");
+  EXPECT_FALSE(testkit::exists(dir / "MENU/FBLIST.ANS"));
+}
+
+}  // namespace

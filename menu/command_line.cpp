@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "host/command_line.h"
 #include "host/diagnostic.h"
 
 namespace menu {
@@ -131,6 +132,11 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args) {
         std::optional<std::string>& field = line.*(option->value);
         if (field) return error(shown(arg) + ": " + std::string(name) + " is given twice");
         field = arg.substr(equals + 1);
+        // Unquoted, C:\BBS\MENU reaches a Unix program as C:BBSMENU: the menu would go
+        // elsewhere without a word.
+        if (host::lost_its_backslashes(*field)) {
+          return error(shown(arg) + ": " + std::string(host::kLostBackslashesHint));
+        }
         break;
       }
     }

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "host/command_line.h"
 #include "host/diagnostic.h"
 #include "host/dos_error.h"
 #include "host/file.h"
@@ -86,8 +87,10 @@ class Walk {
     const std::string path = places_.data.fbases();
     host::Result<records::RecordFile> fbases = records::RecordFile::open(path, records::kAreaRecordSize);
     if (!fbases) {
-      return problem({kMissingFileExitCode, fbases_complaint(places_.data_path)},
-                     failure_line("open", path, fbases.error(), fbases.detail()));
+      std::string failure = failure_line("open", path, fbases.error(), fbases.detail());
+      // Unquoted, C:\BBS\DATA reaches a Unix program as C:BBSDATA.
+      if (host::lost_its_backslashes(places_.data_path)) failure += " (" + std::string(host::kLostBackslashesHint) + ")";
+      return problem({kMissingFileExitCode, fbases_complaint(places_.data_path)}, std::move(failure));
     }
     fbases_.emplace(std::move(fbases.value()));
     return true;
