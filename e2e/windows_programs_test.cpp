@@ -212,7 +212,7 @@ TEST(WindowsPrograms, FailuresNameThePathTriedAndTheReasonOnStandardError) {
       {"drive letter Windows does not have", nullptr, false, {"Q:\\BBS\\LISTER.CFG"}, 1, "Error opening CFG file.",
        "veldrin: Q: in 'Q:\\BBS\\LISTER.CFG' is not mapped: set DOS_DRIVE_Q to the folder that stands for Q:\r\n"},
       {".DIR missing", "DATA\\GAMES.DIR", false, {"RUN.CFG"}, 1, "Error opening GAMES.DIR",
-       "veldrin: cannot open {dir}\\DATA\\GAMES.DIR: file not found\r\n"},
+       "veldrin: RUN.CFG line 3: area 0 (Games): cannot open {dir}\\DATA\\GAMES.DIR: file not found\r\n"},
       {"export's folder missing", nullptr, false, {"RUN.CFG", "--json=NO\\files.json"}, 1, "Error opening output file.",
        "veldrin: cannot create NO\\files.json: path not found\r\n"},
       {"menu: .DIR missing", "DATA\\GAMES.DIR", true, {}, 2, "Runtime error 002 at open {dir}\\DATA\\GAMES.DIR.\r\n",
@@ -221,7 +221,7 @@ TEST(WindowsPrograms, FailuresNameThePathTriedAndTheReasonOnStandardError) {
       {"check: .DIR missing, export's folder missing", "DATA\\GAMES.DIR", false,
        {"--check", "RUN.CFG", "--json=NO\\files.json"}, 1, "",
        "veldrin: cannot create NO\\files.json: path not found\r\n"
-       "veldrin: cannot open {dir}\\DATA\\GAMES.DIR: file not found\r\n"},
+       "veldrin: RUN.CFG line 3: area 0 (Games): cannot open {dir}\\DATA\\GAMES.DIR: file not found\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -236,6 +236,37 @@ TEST(WindowsPrograms, FailuresNameThePathTriedAndTheReasonOnStandardError) {
     EXPECT_EQ(r.out, in(c.out));
     EXPECT_EQ(r.err, in(c.err));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What is new, on Windows: two runs a day apart on one state, a file uploaded between them,
+// and a second run on the state while the first one's lock is held elsewhere waits.
+TEST(WindowsPrograms, TheStateTellsTheNewFilesOfTheSecondNight) {
+  Bbs bbs;
+  const auto night = [&](const char* clock) {
+    testkit::RunOptions options;
+    options.cwd = bbs.dir.path();
+    options.env = {std::string("SOURCE_DATE_EPOCH=") + clock};
+    return testkit::run_program(VELDRIN_PATH, {"RUN.CFG", "--state=STATE.TXT", "--new=NEWFILES.TXT", "--atom=NEW.ATOM"},
+                                options);
+  };
+  testkit::RunResult first = night("1796083200");  // 2026-12-01T00:00:00Z: the baseline
+  ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
+  EXPECT_EQ(testkit::read_file(bbs.dir / "STATE.TXT"), "veldrin-state 1\n-\tGAMES.DIR\tA.ZIP\t10\nend 1\n");
+  EXPECT_EQ(testkit::read_file(bbs.dir / "NEWFILES.TXT"), "No file is new in the last 7 days.\r\n");
+  testkit::write_bbs(bbs.dir / "DATA", "area GAMES Games\nfile A.ZIP 10 An archive\nfile B.ZIP 20 New\n");
+  testkit::RunResult second = night("1796169600");  // a day on
+  ASSERT_EQ(second.exit_code, 0) << second.out << second.err;
+  EXPECT_EQ(testkit::read_file(bbs.dir / "STATE.TXT"),
+            "veldrin-state 1\n-\tGAMES.DIR\tA.ZIP\t10\n2026-12-02T00:00:00Z\tGAMES.DIR\tB.ZIP\t20\nend 2\n");
+  const std::string news = testkit::read_file(bbs.dir / "NEWFILES.TXT").value_or("");
+  EXPECT_NE(news.find("B.ZIP        20  New\r\n"), std::string::npos) << news;
+  EXPECT_EQ(news.find("A.ZIP"), std::string::npos);
+  const std::string feed = testkit::read_file(bbs.dir / "NEW.ATOM").value_or("");
+  EXPECT_NE(feed.find("<id>urn:veldrin:file:GAMES.DIR:B.ZIP:2026-12-02T00:00:00Z</id>"), std::string::npos) << feed;
 }
 
 }  // namespace
