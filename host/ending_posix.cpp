@@ -68,8 +68,11 @@ void install(int signal_number, bool only_default, const sigset_t& held) {
 template <class Each>
 void for_each_default_ending_signal(Each each) {
   for (const int s : kDefaultEndingSignals) each(s);
-  // The real-time signals end a program by default too.
+  // The real-time signals end a program by default too, where the host has them (Linux
+  // and most others; they are an option of POSIX).
+#ifdef SIGRTMIN
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) each(s);
+#endif
 }
 
 }  // namespace
