@@ -1,5 +1,5 @@
 // MARBECK: writes FBLIST.ANS, the BBS's menu of file areas, from the templates in the
-// current folder. Usage: MARBECK <Renegade data path>
+// current folder (or those --templates and --output name). Usage: MARBECK <Renegade data path>
 #include <string>
 #include <vector>
 
