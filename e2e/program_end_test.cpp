@@ -50,7 +50,7 @@ Ended run_with_output(const std::string& program, const std::vector<std::string>
   ::close(err_pipe[1]);
   Ended ended;
   char buffer[4096];
-  for (ssize_t n; (n = ::read(err_pipe[0], buffer, sizeof buffer)) > 0;) ended.err.append(buffer, n);
+  for (ssize_t n; (n = ::read(err_pipe[0], buffer, sizeof buffer)) > 0;) ended.err.append(buffer, static_cast<std::size_t>(n));
   ::close(err_pipe[0]);
   if (spawned != 0) return ended;
   int status = 0;
@@ -162,7 +162,7 @@ TEST(ProgramEnd, OneStreamForBothGetsTheDiagnosticOnALineOfItsOwn) {
     ::close(fds[1]);
     std::string got;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) got.append(buffer, n);
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
     ::close(fds[0]);
     EXPECT_EQ(e.exit_code, 1);
     EXPECT_EQ(got, want);
