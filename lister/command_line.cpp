@@ -4,6 +4,7 @@
 
 #include "host/command_line.h"
 #include "host/diagnostic.h"
+#include "publish/text.h"
 
 namespace lister {
 namespace {
@@ -160,6 +161,10 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args) {
     // there, it would leave the real page stale without a word.
     if (option->path && host::lost_its_backslashes(*field)) {
       return error(shown(arg) + ": " + std::string(host::kLostBackslashesHint));
+    }
+    // The page is UTF-8: a title in another encoding cannot be shown as it was meant.
+    if (option->value == &CommandLine::title && !publish::is_utf8(*field)) {
+      return error(shown(arg) + ": the title is not UTF-8 text");
     }
     if (option->listing_only && listing_option == nullptr) listing_option = &arg;
   }

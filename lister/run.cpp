@@ -119,6 +119,12 @@ struct PlannedOutput {
   std::optional<host::FileId> target() const { return writer ? writer->target() : host::file_id(path); }
 };
 
+// A title of blanks would leave the page without one.
+std::string page_title(const CommandLine& line) {
+  if (line.title && line.title->find_first_not_of(" \t") != std::string::npos) return *line.title;
+  return std::string(kDefaultTitle);
+}
+
 std::unique_ptr<publish::Output> make_listing(publish::TextOut& out, const CommandLine&) {
   return std::make_unique<ListingOutput>(out);
 }
@@ -128,12 +134,28 @@ std::unique_ptr<publish::Output> make_json(publish::TextOut& out, const CommandL
 }
 
 std::unique_ptr<publish::Output> make_page(publish::TextOut& out, const CommandLine& line) {
-  return std::make_unique<publish::HtmlExport>(out, line.title.value_or(std::string(kDefaultTitle)));
+  return std::make_unique<publish::HtmlExport>(out, publish::PageHead{page_title(line), {}});
 }
 
 // The UTF-8 copy is the listing, its bytes turned into glyphs on their way out.
 std::unique_ptr<publish::Output> make_utf8_copy(publish::TextOut& out, const CommandLine&) {
   return std::make_unique<ListingOutput>(out);
+}
+
+// The page, with a link to each other output of the run that a browser reaches from it.
+std::unique_ptr<publish::Output> make_page_among(publish::TextOut& out, const CommandLine& line,
+                                                 const std::vector<PlannedOutput>& planned, std::string_view page_path) {
+  publish::PageHead head{page_title(line), {}};
+  for (const PlannedOutput& other : planned) {
+    const std::optional<std::string> href = publish::relative_link(page_path, other.path);
+    if (other.path == page_path || !href) continue;
+    const char* text = other.make == make_listing ? "The listing (code page 437)"
+                       : other.make == make_json  ? "JSON"
+                       : other.make == make_utf8_copy ? "The listing (UTF-8)"
+                                                      : nullptr;
+    if (text != nullptr) head.outputs.push_back({*href, text});
+  }
+  return std::make_unique<publish::HtmlExport>(out, std::move(head));
 }
 
 // Every output that the run writes, the listing first, in the order they are put in place.
@@ -169,7 +191,7 @@ bool begin_outputs(std::vector<PlannedOutput>& planned, const CommandLine& line,
       output.utf8 = std::make_unique<publish::Utf8Out>(*output.out);
       out = output.utf8.get();
     }
-    outputs.add(output.make(*out, line));
+    outputs.add(output.make == make_page ? make_page_among(*out, line, planned, output.path) : output.make(*out, line));
   }
   return true;
 }

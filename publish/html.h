@@ -1,31 +1,52 @@
 // The file list as one self-contained web page, UTF-8, for the board's web site or to open
-// from disk: no script, nothing loaded from elsewhere.
+// from disk: no script, nothing loaded from elsewhere, and a Content-Security-Policy that
+// says so to the browser.
 //
-//   <h1>title</h1>
-//   <section class="area" id="area-K"> <h2>name</h2> <table> ... one <tr class="file"> per
-//     file: <td class="name">, <td class="size"> (digits), <td class="description"> with
-//     a <div class="extended"> per extended line ... <tfoot><tr class="totals"> </table>
-//   </section>   (K counts sections from 1)
-//   <p class="grand-total"> bytes, files and areas of the whole listing
-//   <nav> a link to every section
+//   <header> <h1>title</h1> <a class="skip" href="#index"> [<ul class="outputs"> a link
+//     to each other output of the run that lies beside the page or under its folder]
+//   </header>
+//   (the place for a section of new files, before the areas)
+//   <section class="area" id="area-K"> <h2>name</h2> <table> <thead> <th scope="col">
+//     ... one <tr class="file"> per file: <td class="name">, <td class="size"> holding
+//     <data value="BYTES">2.3 MB</data>, <td class="description"> with a
+//     <div class="extended"> per extended line; an area without files has one
+//     <tr class="none"> ... <tfoot><tr class="totals"> (td.size as above, td.files) </table>
+//     <a class="top" href="#index"> </section>   (K counts sections from 1)
+//   <p class="grand-total"> <data class="bytes">, .files, .areas of the whole listing
+//   <nav id="index"> a link to every section
 //
 // Sections are written as they are read, so the index of links can only follow them; the
-// stylesheet shows it at the top. It is all the page keeps: one link per section, nothing
-// per file. No blank is added inside a cell, so a description's own blanks survive.
+// stylesheet shows it at the top, and the header's first link leads a keyboard there. It
+// is all the page keeps: one link per section, nothing per file. No blank is added inside
+// a cell, so a description's own blanks survive.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "publish/output.h"
 
 namespace publish {
 
+/// A link in the page's header: `href` a relative URL, already escaped for a URL (see
+/// relative_link), `text` UTF-8.
+struct PageLink {
+  std::string href;
+  std::string text;
+};
+
+/// What stands at the top of the page.
+struct PageHead {
+  std::string title;  // UTF-8, as the command line gives it
+  std::vector<PageLink> outputs;
+};
+
 class HtmlExport final : public Output {
  public:
-  /// `title` is UTF-8, as the command line gives it.
-  HtmlExport(TextOut& out, std::string_view title) : out_(out), title_(title) {}
+  HtmlExport(TextOut& out, PageHead head) : out_(out), head_(std::move(head)) {}
   void begin_listing() override;
   void begin_area(const ListedArea& area) override;
   void add_file(const ListedFile& file) override;
@@ -36,12 +57,19 @@ class HtmlExport final : public Output {
   void send();
 
   TextOut& out_;
-  std::string title_;
+  PageHead head_;
   std::string text_;  // the piece being made, sent whole
   std::string nav_;   // the links to the sections so far
   std::uint64_t sections_ = 0;
   std::uint64_t total_bytes_ = 0;
   std::uint64_t total_files_ = 0;
+  bool area_has_files_ = false;
 };
+
+/// The URL by which a page at host path `page` reaches the file at host path `target`, when
+/// the target lies in the page's folder or under it, both paths written alike (both
+/// relative to the same folder or both absolute); "/" or "\" separate folders. Bytes other
+/// than letters, digits, "-._~" and "/" are %XX. Nothing when the target lies elsewhere.
+std::optional<std::string> relative_link(std::string_view page, std::string_view target);
 
 }  // namespace publish
