@@ -154,6 +154,40 @@ TEST(Page, TheCheckerAndAStrictParserFindNoError) {
   EXPECT_EQ(parsed.exit_code, 0) << parsed.err;
 }
 
+// Every href="#..." of `page` and every id="..." in it.
+std::vector<std::string> all_between(const std::string& page, const std::string& start, const std::string& end) {
+  std::vector<std::string> out;
+  for (std::size_t at = page.find(start); at != std::string::npos; at = page.find(start, at + 1)) {
+    const std::size_t from = at + start.size();
+    out.push_back(page.substr(from, page.find(end, from) - from));
+  }
+  return out;
+}
+
+TEST(Page, TheIndexComesFirstAndEachOfItsLinksLeadsToItsArea) {
+  TempDir dir;
+  make_board(dir);
+  // The second area is left out: its link still leads to a section that says so.
+  fs::remove(dir / "DATA/EMPTY.DIR");
+  testkit::write_file(dir / "LISTER.CFG", "DATA/\r\nALLFILES.TXT\r\n0\r\n-1\r\n1\r\n9\r\n2\r\n\r\n0\r\n");
+  const testkit::RunResult r = veldrin(dir, {"--html=files.html", "--keep-going", "LISTER.CFG"});
+  ASSERT_EQ(r.exit_code, 3) << r.err;
+  const std::string page = *testkit::read_file(dir / "files.html");
+  const std::size_t nav = page.find("<nav id=\"index\"");
+  ASSERT_NE(nav, std::string::npos);
+  EXPECT_LT(nav, page.find("<section"));
+  EXPECT_LT(page.find("</header>"), nav);
+  const std::string index = page.substr(nav, page.find("</nav>", nav) - nav);
+  EXPECT_EQ(all_between(index, "<a href=\"#", "\">"), (std::vector<std::string>{"area-1", "area-2", "area-3"}));
+  EXPECT_EQ(all_between(page, "<section class=\"", "\">"),
+            (std::vector<std::string>{"area\" id=\"area-1", "area left-out\" id=\"area-2", "area\" id=\"area-3"}));
+  const std::size_t left_out = page.find("id=\"area-2\"");
+  EXPECT_EQ(page.substr(left_out, page.find("</section>", left_out) - left_out),
+            "id=\"area-2\">\n<h2>Leer</h2>\n<p>Not listed in this run: its files could not be read.</p>\n"
+            "<a class=\"top\" href=\"#index\">Back to the index</a>\n");
+  EXPECT_NE(page.find("<span class=\"areas\">2</span> area(s)"), std::string::npos);  // the two listed
+}
+
 TEST(Page, ATitleOfBlanksIsTheDefaultAndOneNotUtf8IsRefused) {
   TempDir dir;
   make_board(dir);

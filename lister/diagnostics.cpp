@@ -37,10 +37,30 @@ ConfigLines::ConfigLines(host::File file, std::string_view shown_name)
     : stream_(std::move(file)), name_(host::shown_path(shown_name)) {}
 
 std::string ConfigLines::next() {
-  std::string line = read_config_line(stream_);
-  at_empty_line_ = line.empty() && !stream_.ended();
+  std::string line;
+  if (ahead_at_ < ahead_.size()) {
+    line = std::move(ahead_[ahead_at_].first);
+    at_empty_line_ = ahead_[ahead_at_].second;
+    ++ahead_at_;
+  } else {
+    line = read_config_line(stream_);
+    at_empty_line_ = line.empty() && !stream_.ended();
+  }
   if (!line.empty() || at_empty_line_) ++line_number_;
   return line;
+}
+
+std::vector<std::string> ConfigLines::lines_ahead() {
+  std::vector<std::string> lines;
+  for (std::size_t i = ahead_at_; i < ahead_.size() && !ahead_[i].first.empty(); ++i) lines.push_back(ahead_[i].first);
+  if (!ahead_.empty() && ahead_.back().first.empty()) return lines;
+  for (;;) {
+    std::string line = read_config_line(stream_);
+    const bool empty_line = line.empty() && !stream_.ended();
+    if (!line.empty()) lines.push_back(line);
+    ahead_.emplace_back(std::move(line), empty_line);
+    if (ahead_.back().first.empty()) return lines;
+  }
 }
 
 std::string ConfigLines::next_path() {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -322,6 +324,38 @@ bool walk_areas(ConfigLines& config, const records::DataFiles& data, records::Re
   return true;
 }
 
+// The areas that the configuration's area lines name and FBASES.DAT holds whole, in the
+// order the walk will meet them, each record read once more before the walk: the page's
+// index stands before its sections. A record that does not read is left to the walk to tell.
+class AreasAhead {
+ public:
+  AreasAhead(ConfigLines& config, records::RecordFile& areas) {
+    std::array<std::byte, records::kAreaRecordSize> raw{};
+    for (const std::string& line : config.lines_ahead()) {
+      const std::int16_t number = parse_area_number(line);
+      if (number < 0) continue;
+      const records::RecordRead got = areas.read_record(static_cast<std::uint32_t>(number), raw);
+      if (got.failed()) break;
+      if (!got.whole()) continue;
+      const records::AreaRecord area = records::decode_area_record(raw);
+      names_.push_back({number, std::string(shown_text(area.area_name)),
+                        records::dir_file_name(shown_text(area.dir_name))});
+    }
+    for (const Named& n : names_) listed_.push_back({.number = n.number, .name = n.name, .dir_file = n.dir_file});
+  }
+
+  std::span<const publish::ListedArea> areas() const { return listed_; }
+
+ private:
+  struct Named {
+    std::int16_t number;
+    std::string name;
+    std::string dir_file;
+  };
+  std::vector<Named> names_;
+  std::vector<publish::ListedArea> listed_;
+};
+
 // Every output written out whole, then each put in its target's place. A run that fails
 // before this leaves all the older ones as they were.
 bool finish_outputs(std::vector<PlannedOutput>& planned, Findings& found) {
@@ -373,6 +407,7 @@ void walk(const CommandLine& command_line, console::Console& console, Findings& 
 
   if (!found.checking()) {
     show_banner(console);
+    if (areas) outputs.plan_areas(AreasAhead(config, areas.value()).areas());
     outputs.begin_listing();
   }
   if (!walk_areas(config, data, areas ? &areas.value() : nullptr, extended ? &extended.value() : nullptr, places,

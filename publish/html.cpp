@@ -1,5 +1,7 @@
 #include "publish/html.h"
 
+#include <algorithm>
+
 #include "publish/text.h"
 
 namespace publish {
@@ -51,6 +53,26 @@ void HtmlExport::send() {
   text_.clear();
 }
 
+void HtmlExport::plan_areas(std::span<const ListedArea> areas) {
+  planned_ = true;
+  for (const ListedArea& area : areas) {
+    PlannedArea planned{area.number, std::string(area.dir_file), {}};
+    append_html_text(planned.name, area.name);
+    nav_ += "<li><a href=\"#area-";
+    append_number(nav_, plan_.size() + 1);
+    nav_ += "\">" + planned.name + "</a></li>\n";
+    plan_.push_back(std::move(planned));
+  }
+}
+
+void HtmlExport::add_left_out(std::size_t planned) {
+  text_ += "<section class=\"area left-out\" id=\"area-";
+  append_number(text_, planned + 1);
+  text_ += "\">\n<h2>" + plan_[planned].name +
+           "</h2>\n<p>Not listed in this run: its files could not be read.</p>\n"
+           "<a class=\"top\" href=\"#index\">Back to the index</a>\n</section>\n";
+}
+
 void HtmlExport::begin_listing() {
   text_ +=
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -62,7 +84,8 @@ void HtmlExport::begin_listing() {
   text_ += kStyle;
   text_ += "</style>\n</head>\n<body>\n<header>\n<h1>";
   append_html_utf8(text_, head_.title);
-  text_ += "</h1>\n<a class=\"skip\" href=\"#index\">Index of the areas</a>\n";
+  text_ += "</h1>\n";
+  if (!planned_) text_ += "<a class=\"skip\" href=\"#index\">Index of the areas</a>\n";
   if (!head_.outputs.empty()) {
     text_ += "<ul class=\"outputs\">\n";
     for (const PageLink& link : head_.outputs) {
@@ -75,17 +98,35 @@ void HtmlExport::begin_listing() {
     text_ += "</ul>\n";
   }
   text_ += "</header>\n";
+  if (planned_) text_ += "<nav id=\"index\" aria-label=\"File areas\">\n<ul>\n" + nav_ + "</ul>\n</nav>\n";
   send();
 }
 
 void HtmlExport::begin_area(const ListedArea& area) {
   ++sections_;
   area_has_files_ = false;
+  if (planned_) {
+    // The planned areas before this one were left out; one that the plan does not hold
+    // (the configuration changed meanwhile) gets a K after the planned ones.
+    std::size_t at = next_planned_;
+    while (at < plan_.size() && (plan_[at].number != area.number || plan_[at].dir_file != area.dir_file)) ++at;
+    if (at < plan_.size()) {
+      for (; next_planned_ < at; ++next_planned_) add_left_out(next_planned_);
+      next_planned_ = at + 1;
+      ids_ = at + 1;
+    } else {
+      ids_ = std::max<std::uint64_t>(ids_, plan_.size()) + 1;
+    }
+  } else {
+    ++ids_;
+  }
   std::string id = "area-";
-  append_number(id, sections_);
-  nav_ += "<li><a href=\"#" + id + "\">";
-  append_html_text(nav_, area.name);
-  nav_ += "</a></li>\n";
+  append_number(id, ids_);
+  if (!planned_) {
+    nav_ += "<li><a href=\"#" + id + "\">";
+    append_html_text(nav_, area.name);
+    nav_ += "</a></li>\n";
+  }
 
   text_ += "<section class=\"area\" id=\"" + id + "\">\n<h2>";
   append_html_text(text_, area.name);
@@ -125,6 +166,7 @@ void HtmlExport::end_area(const AreaTotals& totals) {
 }
 
 void HtmlExport::end_listing() {
+  for (; next_planned_ < plan_.size(); ++next_planned_) add_left_out(next_planned_);
   text_ += "<p class=\"grand-total\">All areas: <data class=\"bytes\" value=\"";
   append_number(text_, total_bytes_);
   text_ += "\">";
@@ -133,9 +175,9 @@ void HtmlExport::end_listing() {
   append_number(text_, total_files_);
   text_ += "</span> file(s), <span class=\"areas\">";
   append_number(text_, sections_);
-  text_ += "</span> area(s)</p>\n<nav id=\"index\" aria-label=\"File areas\">\n<ul>\n";
-  text_ += nav_;
-  text_ += "</ul>\n</nav>\n</body>\n</html>\n";
+  text_ += "</span> area(s)</p>\n";
+  if (!planned_) text_ += "<nav id=\"index\" aria-label=\"File areas\">\n<ul>\n" + nav_ + "</ul>\n</nav>\n";
+  text_ += "</body>\n</html>\n";
   send();
 }
 
