@@ -33,21 +33,9 @@
 #include <vector>
 
 #include "publish/output.h"
+#include "publish/page_markup.h"
 
 namespace publish {
-
-/// A link in the page's header: `href` a relative URL, already escaped for a URL (see
-/// relative_link), `text` UTF-8.
-struct PageLink {
-  std::string href;
-  std::string text;
-};
-
-/// What stands at the top of the page.
-struct PageHead {
-  std::string title;  // UTF-8, as the command line gives it
-  std::vector<PageLink> outputs;
-};
 
 class HtmlExport final : public Output {
  public:
@@ -60,12 +48,6 @@ class HtmlExport final : public Output {
   void end_listing() override;
 
  private:
-  struct PlannedArea {
-    std::int16_t number;
-    std::string dir_file;
-    std::string name;  // as HTML text
-  };
-
   void send();
   void add_left_out(std::size_t planned);
 
@@ -73,11 +55,9 @@ class HtmlExport final : public Output {
   PageHead head_;
   std::string text_;  // the piece being made, sent whole
   std::string nav_;   // the links of the index
-  bool planned_ = false;
-  std::vector<PlannedArea> plan_;
-  std::size_t next_planned_ = 0;  // the first planned area not yet met
-  std::uint64_t ids_ = 0;         // the last section's K
-  std::uint64_t sections_ = 0;    // the sections listed
+  SectionNumbers numbers_;
+  std::vector<std::size_t> left_out_;
+  std::uint64_t sections_ = 0;  // the sections listed
   std::uint64_t total_bytes_ = 0;
   std::uint64_t total_files_ = 0;
   bool area_has_files_ = false;
