@@ -18,7 +18,7 @@ import websocket
 
 def main():
     chromium, runs, pages = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-    with tempfile.TemporaryDirectory() as profile:
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as profile:
         args = [chromium, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
                 "--remote-debugging-port=0", "about:blank"]

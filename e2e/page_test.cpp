@@ -3,7 +3,10 @@
 // parser; and what its command line may not give it.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 
 #include "e2e/e2e_support.h"
@@ -103,6 +106,37 @@ testkit::RunResult veldrin(const TempDir& dir, const std::vector<std::string>& a
   return testkit::run_program(VELDRIN_PATH, args, options);
 }
 
+// A board of three areas: the first of `big` files F00001.ZIP, F00002.ZIP, ..., a third of
+// them with an extended line; "Small" of three files; and an empty one.
+void make_big_board(const TempDir& dir, int big) {
+  testkit::write_file(dir / "DATA/FBASES.DAT", testkit::area_record("Big", "BIG") +
+                                                   testkit::area_record("Small", "SMALL") +
+                                                   testkit::area_record("Empty", "EMPTY"));
+  std::string files = testkit::file_record("", "", 0, 0xFFFFFFFF);
+  for (int i = 1; i <= big; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05d.ZIP", i);
+    files += testkit::file_record(name, "file number " + std::to_string(i), static_cast<std::uint32_t>(i) * 100u,
+                                  i % 3 == 0 ? 0 : 0xFFFFFFFF);
+  }
+  testkit::write_file(dir / "DATA/BIG.DIR", files);
+  testkit::write_file(dir / "DATA/SMALL.DIR", testkit::file_record("", "", 0, 0xFFFFFFFF) +
+                                                  testkit::file_record("S1.ZIP", "one", 1, 0xFFFFFFFF) +
+                                                  testkit::file_record("S2.ZIP", "two", 2, 0xFFFFFFFF) +
+                                                  testkit::file_record("S3.ZIP", "three", 3, 0xFFFFFFFF));
+  testkit::write_file(dir / "DATA/EMPTY.DIR", testkit::file_record("", "", 0, 0xFFFFFFFF));
+  testkit::write_file(dir / "DATA/EXTENDED.DAT", testkit::extended_record({"an extended line", "", "", ""}));
+  testkit::write_file(dir / "LISTER.CFG", "DATA/\r\nALLFILES.TXT\r\n0\r\n1\r\n2\r\n");
+}
+
+// The names of the files in `folder`, in byte order.
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(Page, EveryCellFitsFromAPhoneToTheDesktop) {
   const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
   const std::string python = debian_python();
@@ -123,7 +157,7 @@ TEST(Page, EveryCellFitsFromAPhoneToTheDesktop) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "320 row: blocks\n390 row: blocks\n1366 row: table\n");
   for (const char* width : {"320", "390", "1366"}) {
-    EXPECT_GT(fs::file_size(shots / (std::string("page-") + width + ".png")), 1000u) << width;
+    EXPECT_GT(fs::file_size(shots / (std::string("files-") + width + ".png")), 1000u) << width;
   }
 }
 
@@ -186,6 +220,92 @@ TEST(Page, TheIndexComesFirstAndEachOfItsLinksLeadsToItsArea) {
             "id=\"area-2\">\n<h2>Leer</h2>\n<p>Not listed in this run: its files could not be read.</p>\n"
             "<a class=\"top\" href=\"#index\">Back to the index</a>\n");
   EXPECT_NE(page.find("<span class=\"areas\">2</span> area(s)"), std::string::npos);  // the two listed
+}
+
+TEST(PageSet, ABigAreaIsSplitAndTheNextRunLeavesNoStalePage) {
+  TempDir dir;
+  make_big_board(dir, 12000);
+  const fs::path www = fs::path(dir.path()) / "www";
+  fs::create_directories(www);
+  // Files of the sysop's in the folder, one named like a page but not as the set names them.
+  for (const char* name : {"keep.txt", "area-01.html"}) testkit::write_file((www / name).string(), "mine");
+  const testkit::RunResult first = veldrin(dir, {"--html-pages=www", "LISTER.CFG"});
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  EXPECT_EQ(names_in(www), (std::vector<std::string>{"area-01.html", "area-1-2.html",
+                                                             "area-1-3.html", "area-1.html", "area-2.html",
+                                                             "area-3.html", "index.html", "keep.txt"}));
+
+  // Every file in exactly one page, no page of more than 5,000 rows, every link to a page there.
+  std::map<std::string, int> seen;
+  for (const std::string& name : names_in(www)) {
+    if (!name.ends_with(".html") || name == "area-01.html") continue;
+    const std::string page = *testkit::read_file((www / name).string());
+    const std::vector<std::string> rows = all_between(page, "<tr class=\"file\"><td class=\"name\">", "</td>");
+    EXPECT_LE(rows.size(), 5000u) << name;
+    for (const std::string& row : rows) ++seen[row];
+    for (const std::string& href : all_between(page, "href=\"", "\"")) {
+      EXPECT_TRUE(fs::exists(www / href)) << name << " links " << href;
+    }
+  }
+  EXPECT_EQ(seen.size(), 12003u);
+  EXPECT_EQ(seen["F00001.ZIP"] + seen["F05000.ZIP"] + seen["F05001.ZIP"] + seen["F12000.ZIP"] + seen["S3.ZIP"], 5);
+  for (const auto& [name, count] : seen) EXPECT_EQ(count, 1) << name;
+  const std::string second_part = *testkit::read_file(dir / "www/area-1-2.html");
+  EXPECT_NE(second_part.find("<a rel=\"prev\" href=\"area-1.html\">"), std::string::npos);
+  EXPECT_NE(second_part.find("<a rel=\"next\" href=\"area-1-3.html\">"), std::string::npos);
+  const std::string index = *testkit::read_file(dir / "www/index.html");
+  EXPECT_NE(index.find("<a href=\"area-1.html\">Big</a></td><td class=\"count\">12000</td>"), std::string::npos);
+  EXPECT_NE(index.find("<span class=\"files\">12003</span> file(s), <span class=\"areas\">3</span> area(s)"),
+            std::string::npos);
+
+  // Fewer areas: the big area's pages and the third area's go; the sysop's files stay.
+  testkit::write_file(dir / "LISTER.CFG", "DATA/\r\nALLFILES.TXT\r\n1\r\n");
+  const testkit::RunResult second = veldrin(dir, {"--html-pages=www", "LISTER.CFG"});
+  ASSERT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_EQ(names_in(www),
+            (std::vector<std::string>{"area-01.html", "area-1.html", "index.html", "keep.txt"}));
+  EXPECT_NE(testkit::read_file(dir / "www/area-1.html")->find("<td class=\"name\">S3.ZIP</td>"), std::string::npos);
+  EXPECT_EQ(testkit::read_file(dir / "www/index.html")->find("Big"), std::string::npos);
+}
+
+TEST(PageSet, EveryPageFitsAndPassesTheCheckerAndTheStrictParser) {
+  const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
+  const std::string python = debian_python();
+  const std::vector<std::string> vnu = vnu_command();
+  REQUIRE("chromium", !chromium.empty());
+  REQUIRE("python3 with websocket and html5lib", !python.empty() && python_has(python, "websocket, html5lib"));
+  REQUIRE("vnu (java and npm's vnu-jar, or VNU_JAR)", !vnu.empty());
+  TempDir dir;
+  make_big_board(dir, 5001);
+  ASSERT_EQ(veldrin(dir, {"--html-pages=.", "--json=F.JSON", "--title=<Files> & more", "LISTER.CFG"}).exit_code, 0);
+  const std::vector<std::string> pages = {"index.html", "area-1.html", "area-1-2.html", "area-2.html", "area-3.html"};
+  for (const std::string& name : pages) ASSERT_TRUE(fs::exists(dir / name)) << name;
+
+  testkit::RunOptions options;
+  options.timeout_seconds = 180;
+  std::vector<std::string> args(vnu.begin() + 1, vnu.end());
+  for (const char* a : {"--errors-only", "--also-check-css"}) args.push_back(a);
+  for (const std::string& name : pages) args.push_back(dir / name);
+  const testkit::RunResult checked = testkit::run_program(vnu[0], args, options);
+  EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
+  EXPECT_EQ(checked.err, "");
+  for (const std::string& name : pages) {
+    const testkit::RunResult parsed = testkit::run_program(
+        python, {"-c", "import sys, html5lib; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1], 'rb'))", dir / name},
+        options);
+    EXPECT_EQ(parsed.exit_code, 0) << name << ": " << parsed.err;
+  }
+
+  const fs::path shots = fs::canonical("/proc/self/exe").parent_path() / "page-screenshots";
+  fs::create_directories(shots);
+  for (const auto& [name, want] : std::vector<std::pair<std::string, std::string>>{
+           {"index.html", "320 row: none\n390 row: none\n1366 row: none\n"},
+           {"area-1-2.html", "320 row: blocks\n390 row: blocks\n1366 row: table\n"}}) {
+    const testkit::RunResult r = testkit::run_program(
+        python, {kPageTools + "/layout_check.py", chromium, dir / name, shots.string(), "320", "390", "1366"}, options);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, want) << name;
+  }
 }
 
 TEST(Page, ATitleOfBlanksIsTheDefaultAndOneNotUtf8IsRefused) {

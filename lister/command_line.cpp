@@ -28,6 +28,8 @@ constexpr Option kOptions[] = {
      "also write the file list as JSON, for scripts\n", true},
     {"--html", &CommandLine::html_path, Action::list, true, nullptr, "--html=PATH", "also write it as a web page\n",
      true},
+    {"--html-pages", &CommandLine::html_pages_path, Action::list, true, nullptr, "--html-pages=FOLDER",
+     "also write it as a set of web pages in FOLDER,\nfor a big board\n", true},
     {"--utf8", &CommandLine::utf8_path, Action::list, true, nullptr, "--utf8=PATH",
      "also write the listing as UTF-8 text\n", true},
     {"--title", &CommandLine::title, Action::list, true, nullptr, "--title=TEXT",

@@ -1,7 +1,9 @@
 #include "lister/run.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -14,6 +16,7 @@
 #include "host/dos_error.h"
 #include "host/file.h"
 #include "host/file_identity.h"
+#include "host/folder_files.h"
 #include "host/output_check.h"
 #include "host/writer.h"
 #include "lister/area_section.h"
@@ -28,6 +31,7 @@
 #include "publish/html.h"
 #include "publish/json.h"
 #include "publish/output.h"
+#include "publish/page_set.h"
 #include "records/bbs_files.h"
 #include "records/layouts.h"
 #include "records/record_file.h"
@@ -105,6 +109,100 @@ class Findings {
   int areas_left_out_ = 0;
 };
 
+// The pages of --html-pages, each a whole-file output in the folder, made when the walk
+// reaches it and guarded as every output is; all are put in place at the end, the index
+// (started last) last. A page that is refused or does not open is told at the end, before
+// any output takes its place.
+class FolderOfPages final : public publish::PageFolder {
+ public:
+  using Guard = std::function<std::optional<std::string>(const std::string& path)>;  // a diagnostic if refused
+
+  explicit FolderOfPages(std::string folder) : folder_(std::move(folder)) {}
+
+  /// The path of the page `name` in the folder.
+  std::string path_of(std::string_view name) const {
+    if (folder_.empty()) return std::string(name);
+    const char last = folder_.back();
+    return folder_ + (last == '/' || last == '\\' ? "" : "/") + std::string(name);
+  }
+
+  void guard_with(Guard guard) { guard_ = std::move(guard); }
+
+  publish::TextOut& start_page(std::string_view name) override {
+    const std::string path = path_of(name);
+    if (refused_) return nowhere_;
+    if (guard_) {
+      if (std::optional<std::string> refused = guard_(path)) {
+        refused_ = std::move(refused);
+        return nowhere_;
+      }
+    }
+    host::Result<host::Writer> writer = host::Writer::replacing(path);
+    if (!writer) {
+      refused_ = failure_line("create", path, writer);
+      return nowhere_;
+    }
+    pages_.push_back({path, std::make_unique<host::Writer>(std::move(writer).value()), nullptr});
+    pages_.back().out = std::make_unique<publish::WriterOut>(*pages_.back().writer);
+    return *pages_.back().out;
+  }
+
+  /// The diagnostic of a page that was refused or did not open.
+  const std::optional<std::string>& refused() const { return refused_; }
+
+  void flush() {
+    for (Page& page : pages_) page.writer->flush();
+  }
+
+  /// The first page whose writes failed, told with its path and the host's reason.
+  std::optional<std::string> write_failure() const {
+    for (const Page& page : pages_) {
+      if (page.writer->error() != 0) {
+        return failure_line("write", page.path, page.writer->error(), page.writer->failure());
+      }
+    }
+    return std::nullopt;
+  }
+
+  /// Puts every page in place, in the order they were made; false at the first failure.
+  bool finish() {
+    for (Page& page : pages_) {
+      if (page.writer->finish() != 0) return false;
+    }
+    return true;
+  }
+
+  /// Removes the files of the folder that the page set names (publish::is_page_set_name)
+  /// but this run did not write: the pages of an earlier, bigger run. Each one that
+  /// cannot be removed is a warning.
+  void remove_stale(const std::vector<std::string>& written, Findings& found) const {
+    for (const std::string& name : host::names_in_folder(folder_)) {
+      if (!publish::is_page_set_name(name) || std::find(written.begin(), written.end(), name) != written.end()) continue;
+      const std::string path = path_of(name);
+      if (const int error = host::remove_file(path); error != 0) {
+        found.warn(failure_line("remove", path, error, {host::shown_path(path), {}}));
+      }
+    }
+  }
+
+ private:
+  struct Page {
+    std::string path;
+    std::unique_ptr<host::Writer> writer;
+    std::unique_ptr<publish::TextOut> out;
+  };
+  class Nowhere final : public publish::TextOut {
+   public:
+    void write(std::string_view) override {}
+  };
+
+  std::string folder_;
+  Guard guard_;
+  std::vector<Page> pages_;
+  std::optional<std::string> refused_;
+  Nowhere nowhere_;
+};
+
 // One output of a run: the listing or a file of an option. In a run its file is made
 // beside its target and takes the target's place only when the whole run has ended well;
 // in a check only its place is looked at.
@@ -116,6 +214,8 @@ struct PlannedOutput {
   std::optional<host::Writer> writer;
   std::unique_ptr<publish::TextOut> out;
   std::unique_ptr<publish::TextOut> utf8;  // the UTF-8 copy's transcoding, before `out`
+  std::unique_ptr<FolderOfPages> pages;    // --html-pages, whose `path` is its index
+  const publish::PageSet* page_set = nullptr;
 
   // The file that a run would replace.
   std::optional<host::FileId> target() const { return writer ? writer->target() : host::file_id(path); }
@@ -144,32 +244,39 @@ std::unique_ptr<publish::Output> make_utf8_copy(publish::TextOut& out, const Com
   return std::make_unique<ListingOutput>(out);
 }
 
-// The page, with a link to each other output of the run that a browser reaches from it.
-std::unique_ptr<publish::Output> make_page_among(publish::TextOut& out, const CommandLine& line,
-                                                 const std::vector<PlannedOutput>& planned, std::string_view page_path) {
+// The page set is made in begin_outputs, which gives it its folder.
+std::unique_ptr<publish::Output> make_page_set(publish::TextOut&, const CommandLine&) { return nullptr; }
+
+// The head of the page (or of the page set's index) at `page_path`, with a link to each
+// other output of the run that a browser reaches from it.
+publish::PageHead page_head(const CommandLine& line, const std::vector<PlannedOutput>& planned,
+                            std::string_view page_path) {
   publish::PageHead head{page_title(line), {}};
   for (const PlannedOutput& other : planned) {
     const std::optional<std::string> href = publish::relative_link(page_path, other.path);
     if (other.path == page_path || !href) continue;
-    const char* text = other.make == make_listing ? "The listing (code page 437)"
-                       : other.make == make_json  ? "JSON"
+    const char* text = other.make == make_listing     ? "The listing (code page 437)"
+                       : other.make == make_json      ? "JSON"
                        : other.make == make_utf8_copy ? "The listing (UTF-8)"
                                                       : nullptr;
     if (text != nullptr) head.outputs.push_back({*href, text});
   }
-  return std::make_unique<publish::HtmlExport>(out, std::move(head));
+  return head;
 }
 
 // Every output that the run writes, the listing first, in the order they are put in place.
 std::vector<PlannedOutput> planned_outputs(const CommandLine& line, const std::string& listing_path) {
   std::vector<PlannedOutput> planned;
   const auto add = [&](std::string path, PlannedOutput::Make make) {
-    planned.push_back({std::move(path), make, std::nullopt, nullptr, nullptr});
+    planned.push_back({std::move(path), make, std::nullopt, nullptr, nullptr, nullptr, nullptr});
   };
   if (!listing_path.empty()) add(listing_path, make_listing);
   if (line.json_path) add(host::dos_path_from_argument(*line.json_path), make_json);
   if (line.html_path) add(host::dos_path_from_argument(*line.html_path), make_page);
   if (line.utf8_path) add(host::dos_path_from_argument(*line.utf8_path), make_utf8_copy);
+  if (line.html_pages_path) {
+    add(FolderOfPages(host::dos_path_from_argument(*line.html_pages_path)).path_of("index.html"), make_page_set);
+  }
   return planned;
 }
 
@@ -184,6 +291,17 @@ bool begin_outputs(std::vector<PlannedOutput>& planned, const CommandLine& line,
       }
       continue;
     }
+    if (output.make == make_page_set) {
+      // Its pages are made as the walk reaches them; whether they can be is asked now.
+      if (host::Result<bool> writable = host::check_output(output.path); !writable) {
+        return !found.problem(kOutputNotOpened, failure_line("create", output.path, writable));
+      }
+      output.pages = std::make_unique<FolderOfPages>(host::dos_path_from_argument(*line.html_pages_path));
+      auto set = std::make_unique<publish::PageSet>(*output.pages, page_head(line, planned, output.path));
+      output.page_set = set.get();
+      outputs.add(std::move(set));
+      continue;
+    }
     host::Result<host::Writer> writer = host::Writer::replacing(output.path);
     if (!writer) return !found.problem(kOutputNotOpened, failure_line("create", output.path, writer));
     output.writer.emplace(std::move(writer).value());
@@ -193,7 +311,11 @@ bool begin_outputs(std::vector<PlannedOutput>& planned, const CommandLine& line,
       output.utf8 = std::make_unique<publish::Utf8Out>(*output.out);
       out = output.utf8.get();
     }
-    outputs.add(output.make == make_page ? make_page_among(*out, line, planned, output.path) : output.make(*out, line));
+    if (output.make == make_page) {
+      outputs.add(std::make_unique<publish::HtmlExport>(*out, page_head(line, planned, output.path)));
+    } else {
+      outputs.add(output.make(*out, line));
+    }
   }
   return true;
 }
@@ -221,6 +343,9 @@ std::optional<std::string> write_failure(const std::vector<PlannedOutput>& plann
   for (const PlannedOutput& output : planned) {
     if (output.writer && output.writer->error() != 0) {
       return failure_line("write", output.path, output.writer->error(), output.writer->failure());
+    }
+    if (output.pages) {
+      if (std::optional<std::string> failure = output.pages->write_failure()) return failure;
     }
   }
   return std::nullopt;
@@ -359,14 +484,27 @@ class AreasAhead {
 // Every output written out whole, then each put in its target's place. A run that fails
 // before this leaves all the older ones as they were.
 bool finish_outputs(std::vector<PlannedOutput>& planned, Findings& found) {
-  for (PlannedOutput& output : planned) output.writer->flush();
+  for (PlannedOutput& output : planned) {
+    if (output.pages && output.pages->refused()) return !found.problem(kOutputNotOpened, *output.pages->refused());
+  }
+  for (PlannedOutput& output : planned) {
+    if (output.pages) {
+      output.pages->flush();
+    } else {
+      output.writer->flush();
+    }
+  }
   if (std::optional<std::string> failure = write_failure(planned)) {
     return !found.problem(kOutputNotWritten, std::move(*failure));
   }
   for (PlannedOutput& output : planned) {
     // FIXME: a failure here, after an earlier output is in place, cannot put that one
     // back; only the last step (sync and rename) of one file is left to fail by now.
-    if (output.writer->finish() != 0) return !found.problem(kOutputNotWritten, *write_failure(planned));
+    const bool finished = output.pages ? output.pages->finish() : output.writer->finish() == 0;
+    if (!finished) return !found.problem(kOutputNotWritten, *write_failure(planned));
+  }
+  for (const PlannedOutput& output : planned) {
+    if (output.pages) output.pages->remove_stale(output.page_set->pages(), found);
   }
   return true;
 }
@@ -404,6 +542,20 @@ void walk(const CommandLine& command_line, console::Console& console, Findings& 
   const std::optional<host::FileId> extended_id = extended ? extended->id() : std::nullopt;
   const std::optional<host::FileId> areas_id = areas ? areas->id() : std::nullopt;
   if (!guard_outputs(planned, data, {config.id(), extended_id, areas_id}, places, found)) return;
+  // The page set's pages, but for its index (guarded above), are guarded as they are made.
+  for (PlannedOutput& output : planned) {
+    if (!output.pages) continue;
+    output.pages->guard_with([&data, &places, config_id = config.id(), extended_id, areas_id,
+                              index = output.path](const std::string& path) -> std::optional<std::string> {
+      if (path == index) return std::nullopt;
+      const std::optional<host::FileId> target = host::file_id(path);
+      if (records::is_bbs_input(target, path, data, {config_id, extended_id, areas_id})) return is_an_input_line(path);
+      const OutputPlace place = place_of(path, target);
+      if (is_taken(place, places)) return is_taken_line(path);
+      places.push_back(place);
+      return std::nullopt;
+    });
+  }
 
   if (!found.checking()) {
     show_banner(console);

@@ -19,7 +19,7 @@ constexpr std::string_view kStyle =
     ":root{color-scheme:light dark}"
     "body{display:flex;flex-direction:column;max-width:64em;margin:0 auto;padding:0 1em 2em;"
     "font:16px/1.4 system-ui,sans-serif;background:#fff;color:#111;overflow-wrap:anywhere}"
-    "header{order:-2}nav{order:-1}"
+    "header{order:-2}nav:not(.areas){order:-1}"
     "nav ul,header ul{display:flex;flex-wrap:wrap;gap:.2em 1.2em;list-style:none;padding:0}"
     "section{content-visibility:auto;contain-intrinsic-size:auto 30em}"
     "table{border-collapse:collapse;width:100%;table-layout:fixed}"

@@ -7,7 +7,7 @@ under the name), and a screenshot of the top of the page at each width.
 
   layout_check.py CHROMIUM PAGE SCREENSHOT_FOLDER WIDTH...
 
-Prints a line for each width, "WIDTH row: blocks" (name and size on one line, the
+Prints a line for each width, "WIDTH row: none" (no file row on the page), "WIDTH row: blocks" (name and size on one line, the
 description under them), "WIDTH row: table" (the description beside the size) or
 "WIDTH row: other", then a line for each fault found at that width; exits 0 when it could
 look, 2 when the browser could not be driven."""
@@ -44,6 +44,7 @@ MEASURE = r"""
   }
   const root = document.scrollingElement;
   const row = document.querySelector('tr.file');
+  if (!row) return JSON.stringify({overflows, scrollers, document: {scroll: root.scrollWidth, client: root.clientWidth}, row: null});
   const box = (s) => { const r = row.querySelector(s).getBoundingClientRect(); return {left: r.left, top: r.top, right: r.right}; };
   const name = box('td.name'), size = box('td.size'), description = box('td.description');
   return JSON.stringify({
@@ -102,7 +103,7 @@ def start(chromium, profile):
 def main():
     chromium, page, shots, widths = sys.argv[1], sys.argv[2], sys.argv[3], [int(w) for w in sys.argv[4:]]
     results = {}
-    with tempfile.TemporaryDirectory() as profile:
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as profile:
         browser, url = start(chromium, profile)
         try:
             tools = DevTools(url)
@@ -115,7 +116,8 @@ def main():
                 tools.call("Page.navigate", {"url": "file://" + os.path.abspath(page)}, session,
                            until="Page.loadEventFired")
                 shot = tools.call("Page.captureScreenshot", {"format": "png"}, session)
-                with open(os.path.join(shots, f"page-{width}.png"), "wb") as f:
+                stem = os.path.splitext(os.path.basename(page))[0]
+                with open(os.path.join(shots, f"{stem}-{width}.png"), "wb") as f:
                     f.write(base64.b64decode(shot["data"]))
                 measured = tools.call("Runtime.evaluate", {"expression": MEASURE, "returnByValue": True}, session)
                 results[width] = json.loads(measured["result"]["value"])
@@ -125,7 +127,8 @@ def main():
             browser.wait()
     for width, found in results.items():
         row = found["row"]
-        layout = ("blocks" if row["name_and_size_on_one_line"] and row["description_under_name"]
+        layout = ("none" if row is None
+                  else "blocks" if row["name_and_size_on_one_line"] and row["description_under_name"]
                   else "table" if row["description_beside_size"] else "other")
         print(f"{width} row: {layout}")
         for o in found["overflows"]:
