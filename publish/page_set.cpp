@@ -38,7 +38,7 @@ void PageSet::plan_areas(std::span<const ListedArea> areas) {
 }
 
 PageSet::Entry& PageSet::entry_for(std::uint64_t k, const std::string& name_html) {
-  if (numbers_.planned() && k <= numbers_.areas().size()) return entries_[k - 1];
+  if (numbers_.planned() && k <= numbers_.areas().size()) return entries_[static_cast<std::size_t>(k - 1)];
   entries_.push_back({.k = k, .name_html = name_html});
   return entries_.back();
 }
