@@ -268,6 +268,26 @@ TEST(PageSet, ABigAreaIsSplitAndTheNextRunLeavesNoStalePage) {
   EXPECT_EQ(testkit::read_file(dir / "www/index.html")->find("Big"), std::string::npos);
 }
 
+TEST(PageSet, AFolderMissingOrAPageThatIsAnInputReplacesNothing) {
+  TempDir dir;
+  make_big_board(dir, 3);
+  const testkit::RunResult missing = veldrin(dir, {"--html-pages=nowhere", "LISTER.CFG"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.out, "Error opening output file.");
+  EXPECT_FALSE(fs::exists(dir / "ALLFILES.TXT"));
+
+  // A page that is a link to FBASES.DAT: the run ends before any output takes its place.
+  fs::create_directories(dir / "www");
+  testkit::write_file(dir / "ALLFILES.TXT", "old");
+  fs::create_symlink(dir / "DATA/FBASES.DAT", dir / "www/area-2.html");
+  const auto before = e2e::snapshot(dir.path());
+  const testkit::RunResult input = veldrin(dir, {"--html-pages=www", "LISTER.CFG"});
+  EXPECT_EQ(input.exit_code, 1);
+  EXPECT_EQ(input.out, "Error opening output file.");
+  EXPECT_NE(input.err.find("area-2.html"), std::string::npos) << input.err;
+  EXPECT_EQ(e2e::snapshot(dir.path()), before);
+}
+
 TEST(PageSet, EveryPageFitsAndPassesTheCheckerAndTheStrictParser) {
   const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
   const std::string python = debian_python();

@@ -7,6 +7,7 @@
 
 #include "publish/html.h"
 #include "publish/json.h"
+#include "publish/page_set.h"
 #include "publish/text.h"
 
 namespace publish {
@@ -123,6 +124,17 @@ TEST(Outputs, ThePageLinksOnlyWhatLiesInItsFolderOrUnderIt) {
       {"files.html", "C:\\F.JSON", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(relative_link(c.page, c.target), c.link) << c.page << " " << c.target;
+}
+
+TEST(Outputs, OnlyThePageSetsOwnNamesAreItsPages) {
+  for (const char* name : {"index.html", "area-1.html", "area-27.html", "area-1-2.html", "area-3-10.html"}) {
+    EXPECT_TRUE(is_page_set_name(name)) << name;
+  }
+  for (const char* name : {"Index.html", "index.htm", "area-0.html", "area-01.html", "area-1-1.html", "area-1-02.html",
+                           "area-.html", "area-1-.html", "area-1-2-3.html", "area-1x.html", "AREA-1.HTML",
+                           "area-1234567890.html", "area-1.html.bak", ".area-1.html", "keep.txt"}) {
+    EXPECT_FALSE(is_page_set_name(name)) << name;
+  }
 }
 
 }  // namespace
