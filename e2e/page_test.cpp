@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <filesystem>
+#include <map>
 
 #include "e2e/e2e_support.h"
 
@@ -47,10 +47,10 @@ bool python_has(const std::string& python, const char* module) {
 }
 
 // The test skips without a tool, unless CI asks that every tool be there.
-#define REQUIRE(what, present)                                                                  \
-  if (!(present)) {                                                                             \
-    if (std::getenv("TESTS_REQUIRE_TOOLS") != nullptr) FAIL() << "missing: " << (what);         \
-    GTEST_SKIP() << "not installed: " << (what);                                                \
+#define REQUIRE(what, present)                                                          \
+  if (!(present)) {                                                                     \
+    if (std::getenv("TESTS_REQUIRE_TOOLS") != nullptr) FAIL() << "missing: " << (what); \
+    GTEST_SKIP() << "not installed: " << (what);                                        \
   }
 
 // The W3C checker: $VNU_JAR, a `vnu` command, or the jar of npm's vnu-jar package installed
@@ -90,13 +90,12 @@ void make_board(const TempDir& dir) {
           testkit::file_record("DIGITS.TXT", "12345678901234567890123456789012345678901234567890", 999, 0xFFFFFFFF) +
           testkit::file_record("</td>&<b>", "</table><script>alert(1)</script>\"'", 1, 0xFFFFFFFF));
   testkit::write_file(dir / "DATA/EMPTY.DIR", testkit::file_record("", "", 0, 0xFFFFFFFF));
-  testkit::write_file(dir / "DATA/GAMES.DIR",
-                      testkit::file_record("", "", 0, 0xFFFFFFFF) + testkit::file_record("DOOM.ZIP", "Doom", 2345678, 2));
-  testkit::write_file(
-      dir / "DATA/EXTENDED.DAT",
-      testkit::extended_record({"\xC9" + cp437_rule(48) + "\xBB", "\xB3 boxed \xB3", "", ""}) +
-          testkit::extended_record({"see https://example.org/an/even/longer/address/go", "", "", ""}) +
-          testkit::extended_record({"99999999999999999999999999999999999999999999999999", "", "", ""}));
+  testkit::write_file(dir / "DATA/GAMES.DIR", testkit::file_record("", "", 0, 0xFFFFFFFF) +
+                                                  testkit::file_record("DOOM.ZIP", "Doom", 2345678, 2));
+  testkit::write_file(dir / "DATA/EXTENDED.DAT",
+                      testkit::extended_record({"\xC9" + cp437_rule(48) + "\xBB", "\xB3 boxed \xB3", "", ""}) +
+                          testkit::extended_record({"see https://example.org/an/even/longer/address/go", "", "", ""}) +
+                          testkit::extended_record({"99999999999999999999999999999999999999999999999999", "", "", ""}));
   testkit::write_file(dir / "LISTER.CFG", "DATA/\r\nALLFILES.TXT\r\n0\r\n1\r\n2\r\n");
 }
 
@@ -168,9 +167,9 @@ TEST(Page, TheCheckerAndAStrictParserFindNoError) {
   REQUIRE("python3 with html5lib (python3-html5lib)", !python.empty() && python_has(python, "html5lib"));
   TempDir dir;
   make_board(dir);
-  ASSERT_EQ(veldrin(dir, {"--html=files.html", "--json=F.JSON", "--title=<T\xC3\xBCtel> & \"x\"", "LISTER.CFG"})
-                .exit_code,
-            0);
+  ASSERT_EQ(
+      veldrin(dir, {"--html=files.html", "--json=F.JSON", "--title=<T\xC3\xBCtel> & \"x\"", "LISTER.CFG"}).exit_code,
+      0);
 
   testkit::RunOptions options;
   options.timeout_seconds = 120;
@@ -183,7 +182,8 @@ TEST(Page, TheCheckerAndAStrictParserFindNoError) {
 
   const testkit::RunResult parsed = testkit::run_program(
       python,
-      {"-c", "import sys, html5lib; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1], 'rb'))", dir / "files.html"},
+      {"-c", "import sys, html5lib; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1], 'rb'))",
+       dir / "files.html"},
       options);
   EXPECT_EQ(parsed.exit_code, 0) << parsed.err;
 }
@@ -231,9 +231,8 @@ TEST(PageSet, ABigAreaIsSplitAndTheNextRunLeavesNoStalePage) {
   for (const char* name : {"keep.txt", "area-01.html"}) testkit::write_file((www / name).string(), "mine");
   const testkit::RunResult first = veldrin(dir, {"--html-pages=www", "LISTER.CFG"});
   ASSERT_EQ(first.exit_code, 0) << first.err;
-  EXPECT_EQ(names_in(www), (std::vector<std::string>{"area-01.html", "area-1-2.html",
-                                                             "area-1-3.html", "area-1.html", "area-2.html",
-                                                             "area-3.html", "index.html", "keep.txt"}));
+  EXPECT_EQ(names_in(www), (std::vector<std::string>{"area-01.html", "area-1-2.html", "area-1-3.html", "area-1.html",
+                                                     "area-2.html", "area-3.html", "index.html", "keep.txt"}));
 
   // Every file in exactly one page, no page of more than 5,000 rows, every link to a page there.
   std::map<std::string, int> seen;
@@ -262,8 +261,7 @@ TEST(PageSet, ABigAreaIsSplitAndTheNextRunLeavesNoStalePage) {
   testkit::write_file(dir / "LISTER.CFG", "DATA/\r\nALLFILES.TXT\r\n1\r\n");
   const testkit::RunResult second = veldrin(dir, {"--html-pages=www", "LISTER.CFG"});
   ASSERT_EQ(second.exit_code, 0) << second.err;
-  EXPECT_EQ(names_in(www),
-            (std::vector<std::string>{"area-01.html", "area-1.html", "index.html", "keep.txt"}));
+  EXPECT_EQ(names_in(www), (std::vector<std::string>{"area-01.html", "area-1.html", "index.html", "keep.txt"}));
   EXPECT_NE(testkit::read_file(dir / "www/area-1.html")->find("<td class=\"name\">S3.ZIP</td>"), std::string::npos);
   EXPECT_EQ(testkit::read_file(dir / "www/index.html")->find("Big"), std::string::npos);
 }
@@ -311,7 +309,8 @@ TEST(PageSet, EveryPageFitsAndPassesTheCheckerAndTheStrictParser) {
   EXPECT_EQ(checked.err, "");
   for (const std::string& name : pages) {
     const testkit::RunResult parsed = testkit::run_program(
-        python, {"-c", "import sys, html5lib; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1], 'rb'))", dir / name},
+        python,
+        {"-c", "import sys, html5lib; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1], 'rb'))", dir / name},
         options);
     EXPECT_EQ(parsed.exit_code, 0) << name << ": " << parsed.err;
   }
@@ -350,12 +349,13 @@ TEST(Page, ItLinksTheRunsOtherOutputsInItsFolder) {
   make_board(dir);
   fs::create_directories(dir / "www/dl");
   testkit::write_file(dir / "LISTER.CFG", "DATA/\r\nwww/dl/ALL FILES.TXT\r\n0\r\n");
-  ASSERT_EQ(veldrin(dir, {"--html=www/files.html", "--json=www/F.JSON", "--utf8=elsewhere.txt", "LISTER.CFG"}).exit_code,
-            0);
+  ASSERT_EQ(
+      veldrin(dir, {"--html=www/files.html", "--json=www/F.JSON", "--utf8=elsewhere.txt", "LISTER.CFG"}).exit_code, 0);
   const std::string page = *testkit::read_file(dir / "www/files.html");
-  EXPECT_NE(page.find("<ul class=\"outputs\">\n<li><a href=\"dl/ALL%20FILES.TXT\">The listing (code page 437)</a></li>\n"
-                      "<li><a href=\"F.JSON\">JSON</a></li>\n</ul>"),
-            std::string::npos)
+  EXPECT_NE(
+      page.find("<ul class=\"outputs\">\n<li><a href=\"dl/ALL%20FILES.TXT\">The listing (code page 437)</a></li>\n"
+                "<li><a href=\"F.JSON\">JSON</a></li>\n</ul>"),
+      std::string::npos)
       << page.substr(0, 2000);
   EXPECT_EQ(page.find("elsewhere"), std::string::npos);  // not under the page's folder
   EXPECT_TRUE(fs::exists(dir / "www/dl/ALL FILES.TXT"));

@@ -177,7 +177,8 @@ class FolderOfPages final : public publish::PageFolder {
   /// cannot be removed is a warning.
   void remove_stale(const std::vector<std::string>& written, Findings& found) const {
     for (const std::string& name : host::names_in_folder(folder_)) {
-      if (!publish::is_page_set_name(name) || std::find(written.begin(), written.end(), name) != written.end()) continue;
+      if (!publish::is_page_set_name(name) || std::find(written.begin(), written.end(), name) != written.end())
+        continue;
       const std::string path = path_of(name);
       if (const int error = host::remove_file(path); error != 0) {
         found.warn(failure_line("remove", path, error, {host::shown_path(path), {}}));
@@ -463,8 +464,8 @@ class AreasAhead {
       if (got.failed()) break;
       if (!got.whole()) continue;
       const records::AreaRecord area = records::decode_area_record(raw);
-      names_.push_back({number, std::string(shown_text(area.area_name)),
-                        records::dir_file_name(shown_text(area.dir_name))});
+      names_.push_back(
+          {number, std::string(shown_text(area.area_name)), records::dir_file_name(shown_text(area.dir_name))});
     }
     for (const Named& n : names_) listed_.push_back({.number = n.number, .name = n.name, .dir_file = n.dir_file});
   }

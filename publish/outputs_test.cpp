@@ -66,7 +66,8 @@ TEST(Outputs, HtmlCellsHoldTheTextEscapedWithNothingAdded) {
            "<li><a href=\"F.JSON\">JSON</a></li>\n<li><a href=\"a%20b.txt\">The &lt;listing&gt;</a></li>",
            "<section class=\"area\" id=\"area-1\">\n<h2>G\xC3\xBCmes</h2>",
            "<th scope=\"col\" class=\"name\">File</th><th scope=\"col\" class=\"size\">Size</th>",
-           "<tr class=\"file\"><td class=\"name\">A.ZIP</td><td class=\"size\"><data value=\"8388735\">8.4 MB</data></td>"
+           "<tr class=\"file\"><td class=\"name\">A.ZIP</td><td class=\"size\"><data value=\"8388735\">8.4 "
+           "MB</data></td>"
            "<td class=\"description\">\xE2\x86\x90[31m&lt;b&gt;<div class=\"extended\">  first </div>"
            "<div class=\"extended\">second</div></td></tr>",
            "<td class=\"size\"><data value=\"0\">0 B</data></td><td class=\"description\"></td></tr>",
@@ -92,10 +93,20 @@ TEST(Outputs, SizesReadAsPeopleReadThem) {
     std::uint64_t bytes;
     const char* shown;
   } cases[] = {
-      {0, "0 B"},           {999, "999 B"},       {1000, "1.0 kB"},     {1049, "1.0 kB"},
-      {1050, "1.1 kB"},     {9949, "9.9 kB"},     {9950, "10 kB"},      {10499, "10 kB"},
-      {999499, "999 kB"},   {999500, "1.0 MB"},   {2345678, "2.3 MB"},  {4294967295, "4.3 GB"},
-      {395904050000, "396 GB"}, {18446744073709551615u, "18 EB"},
+      {0, "0 B"},
+      {999, "999 B"},
+      {1000, "1.0 kB"},
+      {1049, "1.0 kB"},
+      {1050, "1.1 kB"},
+      {9949, "9.9 kB"},
+      {9950, "10 kB"},
+      {10499, "10 kB"},
+      {999499, "999 kB"},
+      {999500, "1.0 MB"},
+      {2345678, "2.3 MB"},
+      {4294967295, "4.3 GB"},
+      {395904050000, "396 GB"},
+      {18446744073709551615u, "18 EB"},
   };
   for (const auto& c : cases) {
     std::string out;

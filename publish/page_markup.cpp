@@ -90,7 +90,9 @@ void append_file_row(std::string& out, const ListedFile& file) {
   out += "</td></tr>\n";
 }
 
-void append_no_files_row(std::string& out) { out += "<tr class=\"none\"><td colspan=\"3\">No files in this area</td></tr>\n"; }
+void append_no_files_row(std::string& out) {
+  out += "<tr class=\"none\"><td colspan=\"3\">No files in this area</td></tr>\n";
+}
 
 void append_table_end(std::string& out, const AreaTotals* totals) {
   out += "</tbody>\n";

@@ -144,7 +144,8 @@ void PageSet::end_listing() {
   append_number(text_, sections_);
   text_ +=
       "</span> area(s)</p>\n<nav id=\"index\" class=\"areas\" aria-label=\"File areas\">\n<table>\n<thead><tr>"
-      "<th scope=\"col\">Area</th><th scope=\"col\" class=\"count\">Files</th><th scope=\"col\" class=\"size\">Size</th>"
+      "<th scope=\"col\">Area</th><th scope=\"col\" class=\"count\">Files</th><th scope=\"col\" "
+      "class=\"size\">Size</th>"
       "</tr></thead>\n<tbody>\n";
   for (const Entry& entry : entries_) {
     if (!entry.listed) {
