@@ -1,9 +1,7 @@
 #include "lister/run.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -16,10 +14,10 @@
 #include "host/dos_error.h"
 #include "host/file.h"
 #include "host/file_identity.h"
-#include "host/folder_files.h"
 #include "host/output_check.h"
 #include "host/writer.h"
 #include "lister/area_section.h"
+#include "lister/areas_ahead.h"
 #include "lister/command_line.h"
 #include "lister/config_reader.h"
 #include "lister/diagnostics.h"
@@ -27,6 +25,7 @@
 #include "lister/listing_output.h"
 #include "lister/messages.h"
 #include "lister/output_places.h"
+#include "lister/page_folder.h"
 #include "lister/wizard.h"
 #include "publish/html.h"
 #include "publish/json.h"
@@ -107,101 +106,6 @@ class Findings {
   std::vector<std::string> problems_;
   std::vector<std::pair<std::string, bool>> warnings_;  // and whether told when quiet
   int areas_left_out_ = 0;
-};
-
-// The pages of --html-pages, each a whole-file output in the folder, made when the walk
-// reaches it and guarded as every output is; all are put in place at the end, the index
-// (started last) last. A page that is refused or does not open is told at the end, before
-// any output takes its place.
-class FolderOfPages final : public publish::PageFolder {
- public:
-  using Guard = std::function<std::optional<std::string>(const std::string& path)>;  // a diagnostic if refused
-
-  explicit FolderOfPages(std::string folder) : folder_(std::move(folder)) {}
-
-  /// The path of the page `name` in the folder.
-  std::string path_of(std::string_view name) const {
-    if (folder_.empty()) return std::string(name);
-    const char last = folder_.back();
-    return folder_ + (last == '/' || last == '\\' ? "" : "/") + std::string(name);
-  }
-
-  void guard_with(Guard guard) { guard_ = std::move(guard); }
-
-  publish::TextOut& start_page(std::string_view name) override {
-    const std::string path = path_of(name);
-    if (refused_) return nowhere_;
-    if (guard_) {
-      if (std::optional<std::string> refused = guard_(path)) {
-        refused_ = std::move(refused);
-        return nowhere_;
-      }
-    }
-    host::Result<host::Writer> writer = host::Writer::replacing(path);
-    if (!writer) {
-      refused_ = failure_line("create", path, writer);
-      return nowhere_;
-    }
-    pages_.push_back({path, std::make_unique<host::Writer>(std::move(writer).value()), nullptr});
-    pages_.back().out = std::make_unique<publish::WriterOut>(*pages_.back().writer);
-    return *pages_.back().out;
-  }
-
-  /// The diagnostic of a page that was refused or did not open.
-  const std::optional<std::string>& refused() const { return refused_; }
-
-  void flush() {
-    for (Page& page : pages_) page.writer->flush();
-  }
-
-  /// The first page whose writes failed, told with its path and the host's reason.
-  std::optional<std::string> write_failure() const {
-    for (const Page& page : pages_) {
-      if (page.writer->error() != 0) {
-        return failure_line("write", page.path, page.writer->error(), page.writer->failure());
-      }
-    }
-    return std::nullopt;
-  }
-
-  /// Puts every page in place, in the order they were made; false at the first failure.
-  bool finish() {
-    for (Page& page : pages_) {
-      if (page.writer->finish() != 0) return false;
-    }
-    return true;
-  }
-
-  /// Removes the files of the folder that the page set names (publish::is_page_set_name)
-  /// but this run did not write: the pages of an earlier, bigger run. Each one that
-  /// cannot be removed is a warning.
-  void remove_stale(const std::vector<std::string>& written, Findings& found) const {
-    for (const std::string& name : host::names_in_folder(folder_)) {
-      if (!publish::is_page_set_name(name) || std::find(written.begin(), written.end(), name) != written.end())
-        continue;
-      const std::string path = path_of(name);
-      if (const int error = host::remove_file(path); error != 0) {
-        found.warn(failure_line("remove", path, error, {host::shown_path(path), {}}));
-      }
-    }
-  }
-
- private:
-  struct Page {
-    std::string path;
-    std::unique_ptr<host::Writer> writer;
-    std::unique_ptr<publish::TextOut> out;
-  };
-  class Nowhere final : public publish::TextOut {
-   public:
-    void write(std::string_view) override {}
-  };
-
-  std::string folder_;
-  Guard guard_;
-  std::vector<Page> pages_;
-  std::optional<std::string> refused_;
-  Nowhere nowhere_;
 };
 
 // One output of a run: the listing or a file of an option. In a run its file is made
@@ -450,38 +354,6 @@ bool walk_areas(ConfigLines& config, const records::DataFiles& data, records::Re
   return true;
 }
 
-// The areas that the configuration's area lines name and FBASES.DAT holds whole, in the
-// order the walk will meet them, each record read once more before the walk: the page's
-// index stands before its sections. A record that does not read is left to the walk to tell.
-class AreasAhead {
- public:
-  AreasAhead(ConfigLines& config, records::RecordFile& areas) {
-    std::array<std::byte, records::kAreaRecordSize> raw{};
-    for (const std::string& line : config.lines_ahead()) {
-      const std::int16_t number = parse_area_number(line);
-      if (number < 0) continue;
-      const records::RecordRead got = areas.read_record(static_cast<std::uint32_t>(number), raw);
-      if (got.failed()) break;
-      if (!got.whole()) continue;
-      const records::AreaRecord area = records::decode_area_record(raw);
-      names_.push_back(
-          {number, std::string(shown_text(area.area_name)), records::dir_file_name(shown_text(area.dir_name))});
-    }
-    for (const Named& n : names_) listed_.push_back({.number = n.number, .name = n.name, .dir_file = n.dir_file});
-  }
-
-  std::span<const publish::ListedArea> areas() const { return listed_; }
-
- private:
-  struct Named {
-    std::int16_t number;
-    std::string name;
-    std::string dir_file;
-  };
-  std::vector<Named> names_;
-  std::vector<publish::ListedArea> listed_;
-};
-
 // Every output written out whole, then each put in its target's place. A run that fails
 // before this leaves all the older ones as they were.
 bool finish_outputs(std::vector<PlannedOutput>& planned, Findings& found) {
@@ -505,7 +377,9 @@ bool finish_outputs(std::vector<PlannedOutput>& planned, Findings& found) {
     if (!finished) return !found.problem(kOutputNotWritten, *write_failure(planned));
   }
   for (const PlannedOutput& output : planned) {
-    if (output.pages) output.pages->remove_stale(output.page_set->pages(), found);
+    if (output.pages) {
+      for (std::string& warning : output.pages->remove_stale(output.page_set->pages())) found.warn(std::move(warning));
+    }
   }
   return true;
 }
