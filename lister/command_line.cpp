@@ -6,6 +6,7 @@
 
 #include "host/command_line.h"
 #include "host/diagnostic.h"
+#include "publish/text.h"
 
 namespace lister {
 namespace {
@@ -29,6 +30,8 @@ constexpr Option kOptions[] = {
      "also write the file list as JSON, for scripts\n", true},
     {"--html", &CommandLine::html_path, Action::list, true, nullptr, "--html=PATH", "also write it as a web page\n",
      true},
+    {"--html-pages", &CommandLine::html_pages_path, Action::list, true, nullptr, "--html-pages=FOLDER",
+     "also write it as a set of web pages in FOLDER,\nfor a big board\n", true},
     {"--utf8", &CommandLine::utf8_path, Action::list, true, nullptr, "--utf8=PATH",
      "also write the listing as UTF-8 text\n", true},
     {"--title", &CommandLine::title, Action::list, true, nullptr, "--title=TEXT",
@@ -174,6 +177,10 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args) {
     // there, it would leave the real page stale without a word.
     if (option->path && host::lost_its_backslashes(*field)) {
       return error(shown(arg) + ": " + std::string(host::kLostBackslashesHint));
+    }
+    // The page is UTF-8: a title in another encoding cannot be shown as it was meant.
+    if (option->value == &CommandLine::title && !publish::is_utf8(*field)) {
+      return error(shown(arg) + ": the title is not UTF-8 text");
     }
     if (option->listing_only && listing_option == nullptr) listing_option = &arg;
   }

@@ -28,6 +28,7 @@ struct CommandLine {
   std::string config_path;  // list: the first argument that is no option
   std::optional<std::string> json_path;
   std::optional<std::string> html_path;
+  std::optional<std::string> html_pages_path;  // a folder
   std::optional<std::string> utf8_path;
   std::optional<std::string> title;
   std::optional<std::string> state_path;  // --state: when each file was first seen

@@ -39,7 +39,16 @@ ConfigLines::ConfigLines(host::File file, std::string_view shown_name)
 std::string ConfigLines::next() {
   if (refused_) return {};
   LineFault fault = LineFault::none;
-  std::string line = read_config_line(stream_, &fault);
+  std::string line;
+  if (ahead_at_ < ahead_.size()) {
+    line = std::move(ahead_[ahead_at_].text);
+    at_empty_line_ = ahead_[ahead_at_].empty_line;
+    fault = ahead_[ahead_at_].fault;
+    ++ahead_at_;
+  } else {
+    line = read_config_line(stream_, &fault);
+    at_empty_line_ = line.empty() && !stream_.ended();
+  }
   if (fault != LineFault::none) {
     ++line_number_;
     refused_ = host::program_line(
@@ -50,9 +59,24 @@ std::string ConfigLines::next() {
     at_empty_line_ = false;
     return {};
   }
-  at_empty_line_ = line.empty() && !stream_.ended();
   if (!line.empty() || at_empty_line_) ++line_number_;
   return line;
+}
+
+std::vector<std::string> ConfigLines::lines_ahead() {
+  std::vector<std::string> lines;
+  for (std::size_t i = ahead_at_; i < ahead_.size() && !ahead_[i].text.empty(); ++i) lines.push_back(ahead_[i].text);
+  if (!ahead_.empty() && ahead_.back().text.empty()) return lines;
+  for (;;) {
+    // A line that is refused ends the lines ahead too; `next` tells of it when it comes.
+    LineFault fault = LineFault::none;
+    std::string line = read_config_line(stream_, &fault);
+    const bool empty_line = line.empty() && !stream_.ended();
+    if (fault != LineFault::none) line.clear();
+    if (!line.empty()) lines.push_back(line);
+    ahead_.push_back({std::move(line), empty_line, fault});
+    if (ahead_.back().text.empty()) return lines;
+  }
 }
 
 std::string ConfigLines::next_path() {

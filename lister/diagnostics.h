@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/file.h"
 #include "host/result.h"
@@ -38,6 +40,10 @@ class ConfigLines {
 
   /// The next line (see read_config_line); empty at the end of the data, and at an empty line.
   std::string next();
+
+  /// The lines that `next` gives from here up to the first empty one or the end, read now
+  /// and given by `next` later as if read then: what is to come, seen before it comes.
+  std::vector<std::string> lines_ahead();
 
   /// The next line as a path, lines 1 and 2: without the blanks and tabs at its end, which
   /// DOS drops from a name, and on line 1 without a UTF-8 byte-order mark that a modern
@@ -74,6 +80,13 @@ class ConfigLines {
 
  private:
   ConfigStream stream_;
+  struct LineAhead {
+    std::string text;
+    bool empty_line;  // an empty line of the file, not its end
+    LineFault fault;
+  };
+  std::vector<LineAhead> ahead_;  // lines read ahead
+  std::size_t ahead_at_ = 0;
   std::string name_;
   int line_number_ = 0;
   bool at_empty_line_ = false;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "host/output_check.h"
 #include "host/writer.h"
 #include "lister/area_section.h"
+#include "lister/areas_ahead.h"
 #include "lister/command_line.h"
 #include "lister/config_reader.h"
 #include "lister/diagnostics.h"
@@ -28,6 +31,7 @@
 #include "lister/messages.h"
 #include "lister/new_files_output.h"
 #include "lister/output_places.h"
+#include "lister/page_folder.h"
 #include "lister/seen_files.h"
 #include "lister/state_output.h"
 #include "lister/wizard.h"
@@ -35,6 +39,7 @@
 #include "publish/html.h"
 #include "publish/json.h"
 #include "publish/output.h"
+#include "publish/page_set.h"
 #include "records/bbs_files.h"
 #include "records/layouts.h"
 #include "records/record_file.h"
@@ -150,10 +155,18 @@ struct PlannedOutput {
   std::optional<host::Writer> writer;
   std::unique_ptr<publish::TextOut> out;
   std::unique_ptr<publish::TextOut> utf8;  // the UTF-8 copy's transcoding, before `out`
+  std::unique_ptr<FolderOfPages> pages;    // --html-pages, whose `path` is its index
+  const publish::PageSet* page_set = nullptr;
 
   // The file that a run would replace.
   std::optional<host::FileId> target() const { return writer ? writer->target() : host::file_id(path); }
 };
+
+// A title of blanks would leave the page without one.
+std::string page_title(const CommandLine& line) {
+  if (line.title && line.title->find_first_not_of(" \t") != std::string::npos) return *line.title;
+  return std::string(kDefaultTitle);
+}
 
 std::unique_ptr<publish::Output> make_listing(publish::TextOut& out, RunContext&) {
   return std::make_unique<ListingOutput>(out);
@@ -164,7 +177,7 @@ std::unique_ptr<publish::Output> make_json(publish::TextOut& out, RunContext& ru
 }
 
 std::unique_ptr<publish::Output> make_page(publish::TextOut& out, RunContext& run) {
-  return std::make_unique<publish::HtmlExport>(out, run.line.title.value_or(std::string(kDefaultTitle)));
+  return std::make_unique<publish::HtmlExport>(out, publish::PageHead{page_title(run.line), {}});
 }
 
 // The UTF-8 copy is the listing, its bytes turned into glyphs on their way out.
@@ -181,20 +194,42 @@ std::unique_ptr<publish::Output> make_new_files(publish::TextOut& out, RunContex
 }
 
 std::unique_ptr<publish::Output> make_feed(publish::TextOut& out, RunContext& run) {
-  return std::make_unique<publish::AtomFeed>(out, run.line.title.value_or(std::string(kDefaultTitle)), run.line.site,
-                                             run.facts);
+  return std::make_unique<publish::AtomFeed>(out, page_title(run.line), run.line.site, run.facts);
+}
+
+// The page set is made in begin_outputs, which gives it its folder.
+std::unique_ptr<publish::Output> make_page_set(publish::TextOut&, RunContext&) { return nullptr; }
+
+// The head of the page (or of the page set's index) at `page_path`, with a link to each
+// other output of the run that a browser reaches from it.
+publish::PageHead page_head(const CommandLine& line, const std::vector<PlannedOutput>& planned,
+                            std::string_view page_path) {
+  publish::PageHead head{page_title(line), {}};
+  for (const PlannedOutput& other : planned) {
+    const std::optional<std::string> href = publish::relative_link(page_path, other.path);
+    if (other.path == page_path || !href) continue;
+    const char* text = other.make == make_listing     ? "The listing (code page 437)"
+                       : other.make == make_json      ? "JSON"
+                       : other.make == make_utf8_copy ? "The listing (UTF-8)"
+                                                      : nullptr;
+    if (text != nullptr) head.outputs.push_back({*href, text});
+  }
+  return head;
 }
 
 // Every output that the run writes, the listing first, in the order they are put in place.
 std::vector<PlannedOutput> planned_outputs(const CommandLine& line, const std::string& listing_path) {
   std::vector<PlannedOutput> planned;
   const auto add = [&](std::string path, PlannedOutput::Make make) {
-    planned.push_back({std::move(path), make, std::nullopt, nullptr, nullptr});
+    planned.push_back({std::move(path), make, std::nullopt, nullptr, nullptr, nullptr, nullptr});
   };
   if (!listing_path.empty()) add(listing_path, make_listing);
   if (line.json_path) add(host::dos_path_from_argument(*line.json_path), make_json);
   if (line.html_path) add(host::dos_path_from_argument(*line.html_path), make_page);
   if (line.utf8_path) add(host::dos_path_from_argument(*line.utf8_path), make_utf8_copy);
+  if (line.html_pages_path) {
+    add(FolderOfPages(host::dos_path_from_argument(*line.html_pages_path)).path_of("index.html"), make_page_set);
+  }
   if (line.new_path) add(host::dos_path_from_argument(*line.new_path), make_new_files);
   if (line.atom_path) add(host::dos_path_from_argument(*line.atom_path), make_feed);
   if (line.state_path) add(host::dos_path_from_argument(*line.state_path), make_state);
@@ -212,6 +247,17 @@ bool begin_outputs(std::vector<PlannedOutput>& planned, RunContext& run, publish
       }
       continue;
     }
+    if (output.make == make_page_set) {
+      // Its pages are made as the walk reaches them; whether they can be is asked now.
+      if (host::Result<bool> writable = host::check_output(output.path); !writable) {
+        return !found.problem(kOutputNotOpened, failure_line("create", output.path, writable));
+      }
+      output.pages = std::make_unique<FolderOfPages>(host::dos_path_from_argument(*run.line.html_pages_path));
+      auto set = std::make_unique<publish::PageSet>(*output.pages, page_head(run.line, planned, output.path));
+      output.page_set = set.get();
+      outputs.add(std::move(set));
+      continue;
+    }
     host::Result<host::Writer> writer = host::Writer::replacing(output.path);
     if (!writer) return !found.problem(kOutputNotOpened, failure_line("create", output.path, writer));
     output.writer.emplace(std::move(writer).value());
@@ -221,7 +267,11 @@ bool begin_outputs(std::vector<PlannedOutput>& planned, RunContext& run, publish
       output.utf8 = std::make_unique<publish::Utf8Out>(*output.out);
       out = output.utf8.get();
     }
-    outputs.add(output.make(*out, run));
+    if (output.make == make_page) {
+      outputs.add(std::make_unique<publish::HtmlExport>(*out, page_head(run.line, planned, output.path)));
+    } else {
+      outputs.add(output.make(*out, run));
+    }
   }
   return true;
 }
@@ -249,6 +299,9 @@ std::optional<std::string> write_failure(const std::vector<PlannedOutput>& plann
   for (const PlannedOutput& output : planned) {
     if (output.writer && output.writer->error() != 0) {
       return failure_line("write", output.path, output.writer->error(), output.writer->failure());
+    }
+    if (output.pages) {
+      if (std::optional<std::string> failure = output.pages->write_failure()) return failure;
     }
   }
   return std::nullopt;
@@ -389,14 +442,29 @@ bool read_state(const CommandLine& line, std::int64_t now, SeenFiles& seen, host
 // Every output written out whole, then each put in its target's place. A run that fails
 // before this leaves all the older ones as they were.
 bool finish_outputs(std::vector<PlannedOutput>& planned, Findings& found) {
-  for (PlannedOutput& output : planned) output.writer->flush();
+  for (PlannedOutput& output : planned) {
+    if (output.pages && output.pages->refused()) return !found.problem(kOutputNotOpened, *output.pages->refused());
+  }
+  for (PlannedOutput& output : planned) {
+    if (output.pages) {
+      output.pages->flush();
+    } else {
+      output.writer->flush();
+    }
+  }
   if (std::optional<std::string> failure = write_failure(planned)) {
     return !found.problem(kOutputNotWritten, std::move(*failure));
   }
   for (PlannedOutput& output : planned) {
     // FIXME: a failure here, after an earlier output is in place, cannot put that one
     // back; only the last step (sync and rename) of one file is left to fail by now.
-    if (output.writer->finish() != 0) return !found.problem(kOutputNotWritten, *write_failure(planned));
+    const bool finished = output.pages ? output.pages->finish() : output.writer->finish() == 0;
+    if (!finished) return !found.problem(kOutputNotWritten, *write_failure(planned));
+  }
+  for (const PlannedOutput& output : planned) {
+    if (output.pages) {
+      for (std::string& warning : output.pages->remove_stale(output.page_set->pages())) found.warn(std::move(warning));
+    }
   }
   return true;
 }
@@ -443,6 +511,20 @@ void walk(const CommandLine& command_line, std::int64_t now, console::Console& c
   const std::optional<host::FileId> extended_id = extended ? extended->id() : std::nullopt;
   const std::optional<host::FileId> areas_id = areas ? areas->id() : std::nullopt;
   if (!guard_outputs(planned, data, {config.id(), extended_id, areas_id}, places, found)) return;
+  // The page set's pages, but for its index (guarded above), are guarded as they are made.
+  for (PlannedOutput& output : planned) {
+    if (!output.pages) continue;
+    output.pages->guard_with([&data, &places, config_id = config.id(), extended_id, areas_id,
+                              index = output.path](const std::string& path) -> std::optional<std::string> {
+      if (path == index) return std::nullopt;
+      const std::optional<host::FileId> target = host::file_id(path);
+      if (records::is_bbs_input(target, path, data, {config_id, extended_id, areas_id})) return is_an_input_line(path);
+      const OutputPlace place = place_of(path, target);
+      if (is_taken(place, places)) return is_taken_line(path);
+      places.push_back(place);
+      return std::nullopt;
+    });
+  }
 
   // A second run on the same state waits here for the first to end, and then reads what
   // the first one wrote. A check takes no turn: it changes nothing.
@@ -460,6 +542,7 @@ void walk(const CommandLine& command_line, std::int64_t now, console::Console& c
 
   if (!found.checking()) {
     show_banner(console);
+    if (areas) outputs.plan_areas(AreasAhead(config, areas.value()).areas());
     outputs.begin_listing();
   }
   if (!walk_areas(config, data, areas ? &areas.value() : nullptr, extended ? &extended.value() : nullptr, places,

@@ -3,103 +3,137 @@
 #include "publish/text.h"
 
 namespace publish {
-namespace {
-
-// Readable on a phone (the table scrolls sideways rather than squeezing the names), in
-// print (no index, no colours) and in a dark scheme; the columns of every section line up
-// for names of up to 12 characters, as the BBS keeps them. The index follows the sections in the
-// page (see the header) and is shown above them.
-constexpr std::string_view kStyle =
-    ":root{color-scheme:light dark}"
-    "body{display:flex;flex-direction:column;max-width:64em;margin:0 auto;padding:0 1em 2em;"
-    "font:16px/1.4 system-ui,sans-serif;background:#fff;color:#111}"
-    "h1{order:-2}nav{order:-1}"
-    "nav ul{display:flex;flex-wrap:wrap;gap:.2em 1.2em;list-style:none;padding:0}"
-    "section{overflow-x:auto}"
-    "table{border-collapse:collapse;width:100%}"
-    "th,td{text-align:left;vertical-align:top;padding:.2em .5em;border-bottom:1px solid #ccc}"
-    "td{font-family:ui-monospace,monospace;white-space:pre-wrap}"
-    "td.name{white-space:pre;width:13ch}td.size,th.size{text-align:right;width:8ch}"
-    ".extended{color:#555}tfoot td{font-weight:bold}"
-    "@media (prefers-color-scheme:dark){body{background:#111;color:#ddd}a{color:#8cf}"
-    ".extended{color:#aaa}th,td{border-color:#444}}"
-    "@media print{nav{display:none}body{display:block;max-width:none;background:#fff;color:#000}"
-    "a{color:inherit}}";
-
-}  // namespace
 
 void HtmlExport::send() {
   out_.write(text_);
   text_.clear();
 }
 
+void HtmlExport::plan_areas(std::span<const ListedArea> areas) {
+  numbers_.plan(areas);
+  for (std::size_t i = 0; i < numbers_.areas().size(); ++i) {
+    nav_ += "<li><a href=\"#area-";
+    append_number(nav_, i + 1);
+    nav_ += "\">" + numbers_.areas()[i].name_html + "</a></li>\n";
+  }
+}
+
+void HtmlExport::add_left_out(std::size_t planned) {
+  text_ += "<section class=\"area left-out\" id=\"area-";
+  append_number(text_, planned + 1);
+  text_ += "\">\n<h2>" + numbers_.areas()[planned].name_html +
+           "</h2>\n<p>Not listed in this run: its files could not be read.</p>\n"
+           "<a class=\"top\" href=\"#index\">Back to the index</a>\n</section>\n";
+}
+
 void HtmlExport::begin_listing() {
-  text_ +=
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-  append_html_utf8(text_, title_);
-  text_ += "</title>\n<style>";
-  text_ += kStyle;
-  text_ += "</style>\n</head>\n<body>\n<h1>";
-  append_html_utf8(text_, title_);
-  text_ += "</h1>\n";
+  std::string title;
+  append_html_utf8(title, head_.title);
+  markup::append_document_start(text_, title);
+  text_ += "<header>\n<h1>" + title + "</h1>\n";
+  if (!numbers_.planned()) text_ += "<a class=\"skip\" href=\"#index\">Index of the areas</a>\n";
+  markup::append_output_links(text_, head_.outputs);
+  text_ += "</header>\n";
+  if (numbers_.planned()) text_ += "<nav id=\"index\" aria-label=\"File areas\">\n<ul>\n" + nav_ + "</ul>\n</nav>\n";
   send();
 }
 
 void HtmlExport::begin_area(const ListedArea& area) {
   ++sections_;
+  area_has_files_ = false;
+  const std::uint64_t k = numbers_.begin(area, left_out_);
+  for (const std::size_t planned : left_out_) add_left_out(planned);
   std::string id = "area-";
-  append_number(id, sections_);
-  nav_ += "<li><a href=\"#" + id + "\">";
-  append_html_text(nav_, area.name);
-  nav_ += "</a></li>\n";
-
+  append_number(id, k);
+  if (!numbers_.planned()) {
+    nav_ += "<li><a href=\"#" + id + "\">";
+    append_html_text(nav_, area.name);
+    nav_ += "</a></li>\n";
+  }
   text_ += "<section class=\"area\" id=\"" + id + "\">\n<h2>";
   append_html_text(text_, area.name);
-  text_ +=
-      "</h2>\n<table>\n<thead><tr><th>File</th><th class=\"size\">Size</th><th>Description</th></tr></thead>\n"
-      "<tbody>\n";
+  text_ += "</h2>\n";
+  markup::append_table_start(text_);
   send();
 }
 
 void HtmlExport::add_file(const ListedFile& file) {
-  text_ += "<tr class=\"file\"><td class=\"name\">";
-  append_html_text(text_, file.name);
-  text_ += "</td><td class=\"size\">";
-  append_number(text_, file.size);
-  text_ += "</td><td class=\"description\">";
-  append_html_text(text_, file.description);
-  for (const std::string_view line : file.extended) {
-    text_ += "<div class=\"extended\">";
-    append_html_text(text_, line);
-    text_ += "</div>";
-  }
-  text_ += "</td></tr>\n";
+  area_has_files_ = true;
+  markup::append_file_row(text_, file);
   send();
 }
 
 void HtmlExport::end_area(const AreaTotals& totals) {
-  text_ += "</tbody>\n<tfoot><tr class=\"totals\"><td>Totals</td><td class=\"size\">";
-  append_number(text_, totals.bytes);
-  text_ += "</td><td class=\"files\">";
-  append_number(text_, totals.files);
-  text_ += " file(s)</td></tr></tfoot>\n</table>\n</section>\n";
+  if (!area_has_files_) markup::append_no_files_row(text_);
+  markup::append_table_end(text_, &totals);
+  text_ += "<a class=\"top\" href=\"#index\">Back to the index</a>\n</section>\n";
   send();
   total_bytes_ += totals.bytes;
   total_files_ += totals.files;
 }
 
 void HtmlExport::end_listing() {
-  text_ += "<p class=\"grand-total\">All areas: <span class=\"bytes\">";
-  append_number(text_, total_bytes_);
-  text_ += "</span> bytes in <span class=\"files\">";
+  for (const std::size_t planned : numbers_.rest()) add_left_out(planned);
+  text_ += "<p class=\"grand-total\">All areas: ";
+  markup::append_size(text_, total_bytes_, "bytes");
+  text_ += " in <span class=\"files\">";
   append_number(text_, total_files_);
   text_ += "</span> file(s), <span class=\"areas\">";
   append_number(text_, sections_);
-  text_ += "</span> area(s)</p>\n<nav aria-label=\"File areas\">\n<ul>\n";
-  text_ += nav_;
-  text_ += "</ul>\n</nav>\n</body>\n</html>\n";
+  text_ += "</span> area(s)</p>\n";
+  if (!numbers_.planned()) text_ += "<nav id=\"index\" aria-label=\"File areas\">\n<ul>\n" + nav_ + "</ul>\n</nav>\n";
+  markup::append_document_end(text_);
   send();
+}
+
+std::optional<std::string> relative_link(std::string_view page, std::string_view target) {
+  const auto separator = [](char c) { return c == '/' || c == '\\'; };
+  std::size_t folder_end = page.size();
+  while (folder_end > 0 && !separator(page[folder_end - 1])) --folder_end;
+  // A name without folder lies in the current one, as does a target without one; "./"
+  // in front says the same.
+  const auto without_dot = [&](std::string_view path) {
+    while (path.size() >= 2 && path[0] == '.' && separator(path[1])) path.remove_prefix(2);
+    return path;
+  };
+  std::string_view folder = page.substr(0, folder_end);
+  std::string_view rest = target;
+  if (!folder.empty()) {
+    const std::string_view bare = without_dot(folder);
+    rest = without_dot(rest);
+    if (rest.size() <= bare.size()) return std::nullopt;
+    for (std::size_t i = 0; i < bare.size(); ++i) {
+      if (bare[i] != rest[i] && !(separator(bare[i]) && separator(rest[i]))) return std::nullopt;
+    }
+    rest.remove_prefix(bare.size());
+  } else {
+    rest = without_dot(rest);
+  }
+  if (rest.empty() || separator(rest[0])) return std::nullopt;
+  // ".." leads out of the folder; a drive letter names another root.
+  std::string url;
+  std::size_t part_start = 0;
+  for (std::size_t i = 0; i <= rest.size(); ++i) {
+    if (i < rest.size() && !separator(rest[i])) continue;
+    const std::string_view part = rest.substr(part_start, i - part_start);
+    if (part == ".." || part.find(':') != std::string_view::npos) return std::nullopt;
+    part_start = i + 1;
+  }
+  constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : rest) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
+        b == '_' || b == '~') {
+      url += c;
+    } else if (separator(c)) {
+      url += '/';
+    } else {
+      url += '%';
+      url += kHex[b >> 4];
+      url += kHex[b & 15];
+    }
+  }
+  return url;
 }
 
 }  // namespace publish

@@ -1,31 +1,46 @@
 // The file list as one self-contained web page, UTF-8, for the board's web site or to open
-// from disk: no script, nothing loaded from elsewhere.
+// from disk: no script, nothing loaded from elsewhere, and a Content-Security-Policy that
+// says so to the browser.
 //
-//   <h1>title</h1>
-//   <section class="area" id="area-K"> <h2>name</h2> <table> ... one <tr class="file"> per
-//     file: <td class="name">, <td class="size"> (digits), <td class="description"> with
-//     a <div class="extended"> per extended line ... <tfoot><tr class="totals"> </table>
-//   </section>   (K counts sections from 1)
-//   <p class="grand-total"> bytes, files and areas of the whole listing
-//   <nav> a link to every section
+//   <header> <h1>title</h1> [<ul class="outputs"> a link to each other output of the run
+//     that lies beside the page or under its folder] </header>
+//   <nav id="index"> a link to every section
+//   (the place for a section of new files, before the areas)
+//   <section class="area" id="area-K"> <h2>name</h2> <table> <thead> <th scope="col">
+//     ... one <tr class="file"> per file: <td class="name">, <td class="size"> holding
+//     <data value="BYTES">2.3 MB</data>, <td class="description"> with a
+//     <div class="extended"> per extended line; an area without files has one
+//     <tr class="none"> ... <tfoot><tr class="totals"> (td.size as above, td.files) </table>
+//     <a class="top" href="#index"> </section>   (K counts the planned areas from 1)
+//   <p class="grand-total"> <data class="bytes">, .files, .areas of the whole listing
 //
-// Sections are written as they are read, so the index of links can only follow them; the
-// stylesheet shows it at the top. It is all the page keeps: one link per section, nothing
-// per file. No blank is added inside a cell, so a description's own blanks survive.
+// The index comes from the planned areas (plan_areas), so it leads the page and a
+// keyboard or a screen reader meets it first. A planned area that the run then leaves out
+// keeps its section, <section class="area left-out">, with its name and a line saying so,
+// so that every link of the index leads somewhere. Without a plan the index can only
+// follow the sections: it comes after the grand total, the stylesheet shows it at the
+// top, and a link at the top of the header (a.skip) leads there.
+//
+// The page keeps one link per area, nothing per file. No blank is added inside a cell, so
+// a description's own blanks survive.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "publish/output.h"
+#include "publish/page_markup.h"
 
 namespace publish {
 
 class HtmlExport final : public Output {
  public:
-  /// `title` is UTF-8, as the command line gives it.
-  HtmlExport(TextOut& out, std::string_view title) : out_(out), title_(title) {}
+  HtmlExport(TextOut& out, PageHead head) : out_(out), head_(std::move(head)) {}
+  void plan_areas(std::span<const ListedArea> areas) override;
   void begin_listing() override;
   void begin_area(const ListedArea& area) override;
   void add_file(const ListedFile& file) override;
@@ -34,14 +49,24 @@ class HtmlExport final : public Output {
 
  private:
   void send();
+  void add_left_out(std::size_t planned);
 
   TextOut& out_;
-  std::string title_;
+  PageHead head_;
   std::string text_;  // the piece being made, sent whole
-  std::string nav_;   // the links to the sections so far
-  std::uint64_t sections_ = 0;
+  std::string nav_;   // the links of the index
+  SectionNumbers numbers_;
+  std::vector<std::size_t> left_out_;
+  std::uint64_t sections_ = 0;  // the sections listed
   std::uint64_t total_bytes_ = 0;
   std::uint64_t total_files_ = 0;
+  bool area_has_files_ = false;
 };
+
+/// The URL by which a page at host path `page` reaches the file at host path `target`, when
+/// the target lies in the page's folder or under it, both paths written alike (both
+/// relative to the same folder or both absolute); "/" or "\" separate folders. Bytes other
+/// than letters, digits, "-._~" and "/" are %XX. Nothing when the target lies elsewhere.
+std::optional<std::string> relative_link(std::string_view page, std::string_view target);
 
 }  // namespace publish

@@ -88,11 +88,15 @@ struct AreaTotals {
 };
 
 /// One output, written as the run goes: nothing of a file is kept after `add_file`. The
-/// run calls `begin_listing` once, then for each section `begin_area`, `add_file` for each
-/// file and `end_area`, and `end_listing` after the last section.
+/// run may first call `plan_areas` with the areas it means to list, then calls
+/// `begin_listing` once, then for each section `begin_area`, `add_file` for each file and
+/// `end_area`, and `end_listing` after the last section.
 class Output {
  public:
   virtual ~Output() = default;
+  /// The sections to come, in order, as the areas' records give them before any is read;
+  /// an area whose .DIR file then cannot be read may be missing from the sections.
+  virtual void plan_areas(std::span<const ListedArea> /*areas*/) {}
   virtual void begin_listing() = 0;
   virtual void begin_area(const ListedArea& area) = 0;
   virtual void add_file(const ListedFile& file) = 0;
@@ -104,6 +108,9 @@ class Output {
 class Outputs {
  public:
   void add(std::unique_ptr<Output> output) { outputs_.push_back(std::move(output)); }
+  void plan_areas(std::span<const ListedArea> areas) {
+    for (auto& o : outputs_) o->plan_areas(areas);
+  }
   void begin_listing() {
     for (auto& o : outputs_) o->begin_listing();
   }

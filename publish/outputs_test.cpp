@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "publish/html.h"
 #include "publish/json.h"
+#include "publish/page_set.h"
+#include "publish/text.h"
 
 namespace publish {
 namespace {
@@ -53,24 +57,97 @@ TEST(Outputs, AListingOfNoSectionIsStillValidJson) {
 }
 
 TEST(Outputs, HtmlCellsHoldTheTextEscapedWithNothingAdded) {
-  const std::string html = exported([](TextOut& w) { return HtmlExport(w, "Files & <more>"); });
+  const std::string html = exported([](TextOut& w) {
+    return HtmlExport(w, {"Files & <more>", {{"F.JSON", "JSON"}, {"a%20b.txt", "The <listing>"}}});
+  });
   EXPECT_EQ(html.rfind("<!DOCTYPE html>\n", 0), 0u);
   for (const char* part : {
+           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">",
            "<title>Files &amp; &lt;more&gt;</title>",
            "<h1>Files &amp; &lt;more&gt;</h1>",
+           "<li><a href=\"F.JSON\">JSON</a></li>\n<li><a href=\"a%20b.txt\">The &lt;listing&gt;</a></li>",
            "<section class=\"area\" id=\"area-1\">\n<h2>G\xC3\xBCmes</h2>",
-           "<tr class=\"file\"><td class=\"name\">A.ZIP</td><td class=\"size\">8388735</td><td class=\"description\">"
-           "\xE2\x86\x90[31m&lt;b&gt;<div class=\"extended\">  first </div><div class=\"extended\">second</div></td></tr>",
-           "<td class=\"description\"></td></tr>",
+           "<th scope=\"col\" class=\"name\">File</th><th scope=\"col\" class=\"size\">Size</th>",
+           "<tr class=\"file\"><td class=\"name\">A.ZIP</td><td class=\"size\"><data value=\"8388735\">8.4 "
+           "MB</data></td>"
+           "<td class=\"description\">\xE2\x86\x90[31m&lt;b&gt;<div class=\"extended\">  first </div>"
+           "<div class=\"extended\">second</div></td></tr>",
+           "<td class=\"size\"><data value=\"0\">0 B</data></td><td class=\"description\"></td></tr>",
            "<section class=\"area\" id=\"area-2\">\n<h2></h2>",
+           // The empty area: one row across the columns, then its totals.
+           "<tbody>\n<tr class=\"none\"><td colspan=\"3\">No files in this area</td></tr>\n</tbody>",
+           "<a class=\"top\" href=\"#index\">",
+           "<nav id=\"index\" aria-label=\"File areas\">",
            "<li><a href=\"#area-1\">G\xC3\xBCmes</a></li>\n<li><a href=\"#area-2\"></a></li>",
-           "<span class=\"bytes\">8388735</span> bytes in <span class=\"files\">2</span> file(s), "
+           "<data class=\"bytes\" value=\"8388735\">8.4 MB</data> in <span class=\"files\">2</span> file(s), "
            "<span class=\"areas\">2</span> area(s)",
        }) {
     EXPECT_NE(html.find(part), std::string::npos) << part;
   }
+  EXPECT_EQ(html.find("<tr class=\"none\">"), html.rfind("<tr class=\"none\">"));  // the first area has files
   EXPECT_EQ(html.find("<script"), std::string::npos);
-  EXPECT_EQ(html.find("http"), std::string::npos);  // nothing loaded from elsewhere
+  EXPECT_EQ(html.find("http:"), std::string::npos);  // nothing loaded from elsewhere
+  EXPECT_EQ(html.find("https:"), std::string::npos);
+}
+
+TEST(Outputs, SizesReadAsPeopleReadThem) {
+  const struct {
+    std::uint64_t bytes;
+    const char* shown;
+  } cases[] = {
+      {0, "0 B"},
+      {999, "999 B"},
+      {1000, "1.0 kB"},
+      {1049, "1.0 kB"},
+      {1050, "1.1 kB"},
+      {9949, "9.9 kB"},
+      {9950, "10 kB"},
+      {10499, "10 kB"},
+      {999499, "999 kB"},
+      {999500, "1.0 MB"},
+      {2345678, "2.3 MB"},
+      {4294967295, "4.3 GB"},
+      {395904050000, "396 GB"},
+      {18446744073709551615u, "18 EB"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    append_readable_size(out, c.bytes);
+    EXPECT_EQ(out, c.shown) << c.bytes;
+  }
+}
+
+TEST(Outputs, ThePageLinksOnlyWhatLiesInItsFolderOrUnderIt) {
+  const struct {
+    const char* page;
+    const char* target;
+    std::optional<std::string> link;
+  } cases[] = {
+      {"files.html", "F.JSON", "F.JSON"},
+      {"files.html", "./out/all files.txt", "out/all%20files.txt"},
+      {"www/files.html", "www/F.JSON", "F.JSON"},
+      {"./www/files.html", "www/sub/F.JSON", "sub/F.JSON"},
+      {"/srv/www/files.html", "/srv/www/ALL#1?.TXT", "ALL%231%3F.TXT"},
+      {"C:\\WWW\\FILES.HTM", "C:\\WWW\\DL\\ALLFILES.TXT", "DL/ALLFILES.TXT"},
+      {"www/files.html", "F.JSON", std::nullopt},
+      {"www/files.html", "www2/F.JSON", std::nullopt},
+      {"www/files.html", "www/../F.JSON", std::nullopt},
+      {"files.html", "/srv/F.JSON", std::nullopt},
+      {"/srv/www/files.html", "www/F.JSON", std::nullopt},
+      {"files.html", "C:\\F.JSON", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(relative_link(c.page, c.target), c.link) << c.page << " " << c.target;
+}
+
+TEST(Outputs, OnlyThePageSetsOwnNamesAreItsPages) {
+  for (const char* name : {"index.html", "area-1.html", "area-27.html", "area-1-2.html", "area-3-10.html"}) {
+    EXPECT_TRUE(is_page_set_name(name)) << name;
+  }
+  for (const char* name : {"Index.html", "index.htm", "area-0.html", "area-01.html", "area-1-1.html", "area-1-02.html",
+                           "area-.html", "area-1-.html", "area-1-2-3.html", "area-1x.html", "AREA-1.HTML",
+                           "area-1234567890.html", "area-1.html.bak", ".area-1.html", "keep.txt"}) {
+    EXPECT_FALSE(is_page_set_name(name)) << name;
+  }
 }
 
 }  // namespace

@@ -141,6 +141,42 @@ void append_html_utf8(std::string& out, std::string_view utf8) {
   }
 }
 
+bool is_utf8(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t n = utf8_sequence(text);
+    if (n == 0) return false;
+    text.remove_prefix(n);
+  }
+  return true;
+}
+
+void append_readable_size(std::string& out, std::uint64_t bytes) {
+  constexpr std::string_view kUnits[] = {"B", "kB", "MB", "GB", "TB", "PB", "EB"};
+  if (bytes < 1000) {
+    append_number(out, bytes);
+    out += " B";
+    return;
+  }
+  // `unit` is 1000 to the power of `u`; a count of it rounds to tenths below 10, to
+  // wholes from 10 on, and moves up a unit when it would show 1000.
+  std::uint64_t unit = 1000;
+  for (std::size_t u = 1;; ++u, unit *= 1000) {
+    const std::uint64_t tenths = bytes / (unit / 10) + (bytes % (unit / 10) >= unit / 20 ? 1 : 0);
+    if (tenths < 100) {
+      append_number(out, tenths / 10);
+      out += '.';
+      append_number(out, tenths % 10);
+    } else {
+      const std::uint64_t wholes = bytes / unit + (bytes % unit >= unit / 2 ? 1 : 0);
+      if (wholes >= 1000 && u + 1 < std::size(kUnits)) continue;
+      append_number(out, wholes);
+    }
+    out += ' ';
+    out += kUnits[u];
+    return;
+  }
+}
+
 }  // namespace publish
 
 namespace publish {

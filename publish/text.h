@@ -38,4 +38,12 @@ void append_html_text(std::string& out, std::string_view cp437);
 /// characters and bytes that are no UTF-8 become U+FFFD, so the page stays valid UTF-8.
 void append_html_utf8(std::string& out, std::string_view utf8);
 
+/// True when `text` is well-formed UTF-8 throughout (no overlong forms, no surrogates).
+bool is_utf8(std::string_view text);
+
+/// A byte count as people read it, in SI units of 1000: "0 B", "999 B", "1.0 kB", "23 MB",
+/// "1.2 GB". Below 10 of a unit one decimal is shown, from 10 on none; halves round up,
+/// and a count that rounds to 1000 of a unit is shown in the next one.
+void append_readable_size(std::string& out, std::uint64_t bytes);
+
 }  // namespace publish

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The page's benchmark: how long headless Chromium takes to open veldrin's single page
+# (--html) of a large BBS, from the navigation to the load event (see page_open.py); then
+# each page of the page set (--html-pages) of one area of 12,000 files, whose parts hold
+# 5,000 rows as the parts of any bigger board do.
+#   bench/page.sh [build folder] [areas] [files per area]
+# The default, 50 areas of 2,000 files, is a board of 100,000 files.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+areas=${2:-50}
+files=${3:-2000}
+runs=${RUNS:-3}
+data=${BENCH_DIR:-/tmp/veldrin-bench}/bbs-$areas-$files
+chromium=$(command -v chromium || command -v chromium-headless-shell)
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target veldrin make_big_bbs >/dev/null
+make_bbs() {  # folder areas files
+  if [[ ! -f "$1/FBASES.DAT" ]]; then
+    mkdir -p "$1"
+    "$build/bench/make_big_bbs" "$1" "$2" "$3"
+  fi
+}
+make_bbs "$data" "$areas" "$files"
+set_data=${BENCH_DIR:-/tmp/veldrin-bench}/bbs-1-12000
+make_bbs "$set_data" 1 12000
+mkdir -p "$set_data/pages"
+"$build/lister/veldrin" --quiet "--html-pages=$set_data/pages" "$set_data/LISTER.CFG" >/dev/null
+"$build/lister/veldrin" --quiet "--html=$data/FILES.HTML" "$data/LISTER.CFG" >/dev/null
+printf 'records               %d\n' "$((areas * files))"
+printf 'opened to load event  (target: at most 3 s for 100,000 files)\n'
+/usr/bin/python3 bench/page_open.py "$chromium" "$runs" "$data/FILES.HTML"
+printf 'page set, each page    (target: at most 1 s)\n'
+/usr/bin/python3 bench/page_open.py "$chromium" "$runs" "$set_data"/pages/*.html

@@ -1,0 +1,364 @@
+// veldrin's web page as readers and checkers meet it: laid out by headless Chromium at a
+// phone's and a desktop's width, read by the W3C checker (vnu) and by html5lib's strict
+// parser; and what its command line may not give it.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "e2e/e2e_support.h"
+
+namespace {
+
+using testkit::TempDir;
+namespace fs = std::filesystem;
+
+const std::string kPageTools = std::string(SOURCE_DIR) + "/e2e/page";
+
+// The first of `candidates` that is there and may be run, else "".
+std::string first_there(const std::vector<std::string>& candidates) {
+  for (const std::string& c : candidates) {
+    if (!c.empty() && ::access(c.c_str(), X_OK) == 0) return c;
+  }
+  return {};
+}
+
+std::string on_path(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::vector<std::string> candidates;
+  const std::string dirs = path ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= dirs.size();) {
+    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    candidates.push_back(dirs.substr(start, end - start) + "/" + name);
+    start = end + 1;
+  }
+  return first_there(candidates);
+}
+
+// Debian's python3 first, which has Debian's python3-websocket and python3-html5lib.
+std::string debian_python() { return first_there({"/usr/bin/python3", on_path("python3")}); }
+
+bool python_has(const std::string& python, const char* module) {
+  testkit::RunOptions options;
+  return testkit::run_program(python, {"-c", std::string("import ") + module}, options).exit_code == 0;
+}
+
+// The test skips without a tool, unless CI asks that every tool be there.
+#define REQUIRE(what, present)                                                          \
+  if (!(present)) {                                                                     \
+    if (std::getenv("TESTS_REQUIRE_TOOLS") != nullptr) FAIL() << "missing: " << (what); \
+    GTEST_SKIP() << "not installed: " << (what);                                        \
+  }
+
+// The W3C checker: $VNU_JAR, a `vnu` command, or the jar of npm's vnu-jar package installed
+// in the build folder or the source tree's tools/.
+std::vector<std::string> vnu_command() {
+  if (const std::string vnu = on_path("vnu"); !vnu.empty()) return {vnu};
+  const std::string java = on_path("java");
+  if (java.empty()) return {};
+  std::vector<std::string> jars;
+  if (const char* jar = std::getenv("VNU_JAR")) jars.push_back(jar);
+  const std::string build = fs::canonical("/proc/self/exe").parent_path().parent_path().string();
+  for (const std::string& root : {build, std::string(SOURCE_DIR) + "/tools"}) {
+    jars.push_back(root + "/node_modules/vnu-jar/build/dist/vnu.jar");
+  }
+  for (const std::string& jar : jars) {
+    if (fs::exists(jar)) return {java, "-jar", jar};
+  }
+  return {};
+}
+
+std::string cp437_rule(int n) { return std::string(static_cast<std::size_t>(n), '\xCD'); }
+
+// A board made to break a narrow page: a 50-byte box-drawing rule, a URL and a run of
+// digits as descriptions and extended lines, hostile markup, the largest sizes, an area
+// name of one long word, and an empty area.
+void make_board(const TempDir& dir) {
+  testkit::write_file(dir / "DATA/FBASES.DAT",
+                      testkit::area_record("Utilities " + cp437_rule(20), "UTILS") +
+                          testkit::area_record("Leer", "EMPTY") +
+                          testkit::area_record("Averyveryverylongareanamewithoutanybreak", "GAMES"));
+  std::string big = testkit::file_record("PKZ204G.EXE", cp437_rule(50), 65535u * 128u, 0);
+  big[78] = '\xFF';
+  testkit::write_file(
+      dir / "DATA/UTILS.DIR",
+      testkit::file_record("", "", 0, 0xFFFFFFFF) + big +
+          testkit::file_record("URL.TXT", "https://example.org/files/a/very/long/path/no/breaks", 1234567, 1) +
+          testkit::file_record("DIGITS.TXT", "12345678901234567890123456789012345678901234567890", 999, 0xFFFFFFFF) +
+          testkit::file_record("</td>&<b>", "</table><script>alert(1)</script>\"'", 1, 0xFFFFFFFF));
+  testkit::write_file(dir / "DATA/EMPTY.DIR", testkit::file_record("", "", 0, 0xFFFFFFFF));
+  testkit::write_file(dir / "DATA/GAMES.DIR", testkit::file_record("", "", 0, 0xFFFFFFFF) +
+                                                  testkit::file_record("DOOM.ZIP", "Doom", 2345678, 2));
+  testkit::write_file(dir / "DATA/EXTENDED.DAT",
+                      testkit::extended_record({"\xC9" + cp437_rule(48) + "\xBB", "\xB3 boxed \xB3", "", ""}) +
+                          testkit::extended_record({"see https://example.org/an/even/longer/address/go", "", "", ""}) +
+                          testkit::extended_record({"99999999999999999999999999999999999999999999999999", "", "", ""}));
+  testkit::write_file(dir / "LISTER.CFG", "DATA/\r\nALLFILES.TXT\r\n0\r\n1\r\n2\r\n");
+}
+
+testkit::RunResult veldrin(const TempDir& dir, const std::vector<std::string>& args) {
+  testkit::RunOptions options;
+  options.cwd = dir.path();
+  return testkit::run_program(VELDRIN_PATH, args, options);
+}
+
+// A board of three areas: the first of `big` files F00001.ZIP, F00002.ZIP, ..., a third of
+// them with an extended line; "Small" of three files; and an empty one.
+void make_big_board(const TempDir& dir, int big) {
+  testkit::write_file(dir / "DATA/FBASES.DAT", testkit::area_record("Big", "BIG") +
+                                                   testkit::area_record("Small", "SMALL") +
+                                                   testkit::area_record("Empty", "EMPTY"));
+  std::string files = testkit::file_record("", "", 0, 0xFFFFFFFF);
+  for (int i = 1; i <= big; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05d.ZIP", i);
+    files += testkit::file_record(name, "file number " + std::to_string(i), static_cast<std::uint32_t>(i) * 100u,
+                                  i % 3 == 0 ? 0 : 0xFFFFFFFF);
+  }
+  testkit::write_file(dir / "DATA/BIG.DIR", files);
+  testkit::write_file(dir / "DATA/SMALL.DIR", testkit::file_record("", "", 0, 0xFFFFFFFF) +
+                                                  testkit::file_record("S1.ZIP", "one", 1, 0xFFFFFFFF) +
+                                                  testkit::file_record("S2.ZIP", "two", 2, 0xFFFFFFFF) +
+                                                  testkit::file_record("S3.ZIP", "three", 3, 0xFFFFFFFF));
+  testkit::write_file(dir / "DATA/EMPTY.DIR", testkit::file_record("", "", 0, 0xFFFFFFFF));
+  testkit::write_file(dir / "DATA/EXTENDED.DAT", testkit::extended_record({"an extended line", "", "", ""}));
+  testkit::write_file(dir / "LISTER.CFG", "DATA/\r\nALLFILES.TXT\r\n0\r\n1\r\n2\r\n");
+}
+
+// The names of the files in `folder`, in byte order.
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Page, EveryCellFitsFromAPhoneToTheDesktop) {
+  const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
+  const std::string python = debian_python();
+  REQUIRE("chromium", !chromium.empty());
+  REQUIRE("python3 with websocket (python3-websocket)", !python.empty() && python_has(python, "websocket"));
+  TempDir dir;
+  make_board(dir);
+  ASSERT_EQ(veldrin(dir, {"--html=files.html", "LISTER.CFG"}).exit_code, 0);
+
+  // The screenshots stay in the build folder beside this test, for a person or CI to look at.
+  const fs::path shots = fs::canonical("/proc/self/exe").parent_path() / "page-screenshots";
+  fs::create_directories(shots);
+  testkit::RunOptions options;
+  options.timeout_seconds = 180;
+  const testkit::RunResult r = testkit::run_program(
+      python, {kPageTools + "/layout_check.py", chromium, dir / "files.html", shots.string(), "320", "390", "1366"},
+      options);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "320 row: blocks\n390 row: blocks\n1366 row: table\n");
+  for (const char* width : {"320", "390", "1366"}) {
+    EXPECT_GT(fs::file_size(shots / (std::string("files-") + width + ".png")), 1000u) << width;
+  }
+}
+
+TEST(Page, TheCheckerAndAStrictParserFindNoError) {
+  const std::vector<std::string> vnu = vnu_command();
+  const std::string python = debian_python();
+  REQUIRE("vnu (java and npm's vnu-jar, or VNU_JAR)", !vnu.empty());
+  REQUIRE("python3 with html5lib (python3-html5lib)", !python.empty() && python_has(python, "html5lib"));
+  TempDir dir;
+  make_board(dir);
+  ASSERT_EQ(
+      veldrin(dir, {"--html=files.html", "--json=F.JSON", "--title=<T\xC3\xBCtel> & \"x\"", "LISTER.CFG"}).exit_code,
+      0);
+
+  testkit::RunOptions options;
+  options.timeout_seconds = 120;
+  std::vector<std::string> args(vnu.begin() + 1, vnu.end());
+  for (const char* a : {"--errors-only", "--also-check-css"}) args.push_back(a);
+  args.push_back(dir / "files.html");
+  const testkit::RunResult checked = testkit::run_program(vnu[0], args, options);
+  EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
+  EXPECT_EQ(checked.err, "");
+
+  const testkit::RunResult parsed = testkit::run_program(
+      python,
+      {"-c", "import sys, html5lib; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1], 'rb'))",
+       dir / "files.html"},
+      options);
+  EXPECT_EQ(parsed.exit_code, 0) << parsed.err;
+}
+
+// Every href="#..." of `page` and every id="..." in it.
+std::vector<std::string> all_between(const std::string& page, const std::string& start, const std::string& end) {
+  std::vector<std::string> out;
+  for (std::size_t at = page.find(start); at != std::string::npos; at = page.find(start, at + 1)) {
+    const std::size_t from = at + start.size();
+    out.push_back(page.substr(from, page.find(end, from) - from));
+  }
+  return out;
+}
+
+TEST(Page, TheIndexComesFirstAndEachOfItsLinksLeadsToItsArea) {
+  TempDir dir;
+  make_board(dir);
+  // The second area is left out: its link still leads to a section that says so.
+  fs::remove(dir / "DATA/EMPTY.DIR");
+  testkit::write_file(dir / "LISTER.CFG", "DATA/\r\nALLFILES.TXT\r\n0\r\n-1\r\n1\r\n9\r\n2\r\n\r\n0\r\n");
+  const testkit::RunResult r = veldrin(dir, {"--html=files.html", "--keep-going", "LISTER.CFG"});
+  ASSERT_EQ(r.exit_code, 3) << r.err;
+  const std::string page = *testkit::read_file(dir / "files.html");
+  const std::size_t nav = page.find("<nav id=\"index\"");
+  ASSERT_NE(nav, std::string::npos);
+  EXPECT_LT(nav, page.find("<section"));
+  EXPECT_LT(page.find("</header>"), nav);
+  const std::string index = page.substr(nav, page.find("</nav>", nav) - nav);
+  EXPECT_EQ(all_between(index, "<a href=\"#", "\">"), (std::vector<std::string>{"area-1", "area-2", "area-3"}));
+  EXPECT_EQ(all_between(page, "<section class=\"", "\">"),
+            (std::vector<std::string>{"area\" id=\"area-1", "area left-out\" id=\"area-2", "area\" id=\"area-3"}));
+  const std::size_t left_out = page.find("id=\"area-2\"");
+  EXPECT_EQ(page.substr(left_out, page.find("</section>", left_out) - left_out),
+            "id=\"area-2\">\n<h2>Leer</h2>\n<p>Not listed in this run: its files could not be read.</p>\n"
+            "<a class=\"top\" href=\"#index\">Back to the index</a>\n");
+  EXPECT_NE(page.find("<span class=\"areas\">2</span> area(s)"), std::string::npos);  // the two listed
+}
+
+TEST(PageSet, ABigAreaIsSplitAndTheNextRunLeavesNoStalePage) {
+  TempDir dir;
+  make_big_board(dir, 12000);
+  const fs::path www = fs::path(dir.path()) / "www";
+  fs::create_directories(www);
+  // Files of the sysop's in the folder, one named like a page but not as the set names them.
+  for (const char* name : {"keep.txt", "area-01.html"}) testkit::write_file((www / name).string(), "mine");
+  const testkit::RunResult first = veldrin(dir, {"--html-pages=www", "LISTER.CFG"});
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  EXPECT_EQ(names_in(www), (std::vector<std::string>{"area-01.html", "area-1-2.html", "area-1-3.html", "area-1.html",
+                                                     "area-2.html", "area-3.html", "index.html", "keep.txt"}));
+
+  // Every file in exactly one page, no page of more than 5,000 rows, every link to a page there.
+  std::map<std::string, int> seen;
+  for (const std::string& name : names_in(www)) {
+    if (!name.ends_with(".html") || name == "area-01.html") continue;
+    const std::string page = *testkit::read_file((www / name).string());
+    const std::vector<std::string> rows = all_between(page, "<tr class=\"file\"><td class=\"name\">", "</td>");
+    EXPECT_LE(rows.size(), 5000u) << name;
+    for (const std::string& row : rows) ++seen[row];
+    for (const std::string& href : all_between(page, "href=\"", "\"")) {
+      EXPECT_TRUE(fs::exists(www / href)) << name << " links " << href;
+    }
+  }
+  EXPECT_EQ(seen.size(), 12003u);
+  EXPECT_EQ(seen["F00001.ZIP"] + seen["F05000.ZIP"] + seen["F05001.ZIP"] + seen["F12000.ZIP"] + seen["S3.ZIP"], 5);
+  for (const auto& [name, count] : seen) EXPECT_EQ(count, 1) << name;
+  const std::string second_part = *testkit::read_file(dir / "www/area-1-2.html");
+  EXPECT_NE(second_part.find("<a rel=\"prev\" href=\"area-1.html\">"), std::string::npos);
+  EXPECT_NE(second_part.find("<a rel=\"next\" href=\"area-1-3.html\">"), std::string::npos);
+  const std::string index = *testkit::read_file(dir / "www/index.html");
+  EXPECT_NE(index.find("<a href=\"area-1.html\">Big</a></td><td class=\"count\">12000</td>"), std::string::npos);
+  EXPECT_NE(index.find("<span class=\"files\">12003</span> file(s), <span class=\"areas\">3</span> area(s)"),
+            std::string::npos);
+
+  // Fewer areas: the big area's pages and the third area's go; the sysop's files stay.
+  testkit::write_file(dir / "LISTER.CFG", "DATA/\r\nALLFILES.TXT\r\n1\r\n");
+  const testkit::RunResult second = veldrin(dir, {"--html-pages=www", "LISTER.CFG"});
+  ASSERT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_EQ(names_in(www), (std::vector<std::string>{"area-01.html", "area-1.html", "index.html", "keep.txt"}));
+  EXPECT_NE(testkit::read_file(dir / "www/area-1.html")->find("<td class=\"name\">S3.ZIP</td>"), std::string::npos);
+  EXPECT_EQ(testkit::read_file(dir / "www/index.html")->find("Big"), std::string::npos);
+}
+
+TEST(PageSet, AFolderMissingOrAPageThatIsAnInputReplacesNothing) {
+  TempDir dir;
+  make_big_board(dir, 3);
+  const testkit::RunResult missing = veldrin(dir, {"--html-pages=nowhere", "LISTER.CFG"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.out, "Error opening output file.");
+  EXPECT_FALSE(fs::exists(dir / "ALLFILES.TXT"));
+
+  // A page that is a link to FBASES.DAT: the run ends before any output takes its place.
+  fs::create_directories(dir / "www");
+  testkit::write_file(dir / "ALLFILES.TXT", "old");
+  fs::create_symlink(dir / "DATA/FBASES.DAT", dir / "www/area-2.html");
+  const auto before = e2e::snapshot(dir.path());
+  const testkit::RunResult input = veldrin(dir, {"--html-pages=www", "LISTER.CFG"});
+  EXPECT_EQ(input.exit_code, 1);
+  EXPECT_EQ(input.out, "Error opening output file.");
+  EXPECT_NE(input.err.find("area-2.html"), std::string::npos) << input.err;
+  EXPECT_EQ(e2e::snapshot(dir.path()), before);
+}
+
+TEST(PageSet, EveryPageFitsAndPassesTheCheckerAndTheStrictParser) {
+  const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
+  const std::string python = debian_python();
+  const std::vector<std::string> vnu = vnu_command();
+  REQUIRE("chromium", !chromium.empty());
+  REQUIRE("python3 with websocket and html5lib", !python.empty() && python_has(python, "websocket, html5lib"));
+  REQUIRE("vnu (java and npm's vnu-jar, or VNU_JAR)", !vnu.empty());
+  TempDir dir;
+  make_big_board(dir, 5001);
+  ASSERT_EQ(veldrin(dir, {"--html-pages=.", "--json=F.JSON", "--title=<Files> & more", "LISTER.CFG"}).exit_code, 0);
+  const std::vector<std::string> pages = {"index.html", "area-1.html", "area-1-2.html", "area-2.html", "area-3.html"};
+  for (const std::string& name : pages) ASSERT_TRUE(fs::exists(dir / name)) << name;
+
+  testkit::RunOptions options;
+  options.timeout_seconds = 180;
+  std::vector<std::string> args(vnu.begin() + 1, vnu.end());
+  for (const char* a : {"--errors-only", "--also-check-css"}) args.push_back(a);
+  for (const std::string& name : pages) args.push_back(dir / name);
+  const testkit::RunResult checked = testkit::run_program(vnu[0], args, options);
+  EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
+  EXPECT_EQ(checked.err, "");
+  for (const std::string& name : pages) {
+    const testkit::RunResult parsed = testkit::run_program(
+        python,
+        {"-c", "import sys, html5lib; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1], 'rb'))", dir / name},
+        options);
+    EXPECT_EQ(parsed.exit_code, 0) << name << ": " << parsed.err;
+  }
+
+  const fs::path shots = fs::canonical("/proc/self/exe").parent_path() / "page-screenshots";
+  fs::create_directories(shots);
+  for (const auto& [name, want] : std::vector<std::pair<std::string, std::string>>{
+           {"index.html", "320 row: none\n390 row: none\n1366 row: none\n"},
+           {"area-1-2.html", "320 row: blocks\n390 row: blocks\n1366 row: table\n"}}) {
+    const testkit::RunResult r = testkit::run_program(
+        python, {kPageTools + "/layout_check.py", chromium, dir / name, shots.string(), "320", "390", "1366"}, options);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, want) << name;
+  }
+}
+
+TEST(Page, ATitleOfBlanksIsTheDefaultAndOneNotUtf8IsRefused) {
+  TempDir dir;
+  make_board(dir);
+  ASSERT_EQ(veldrin(dir, {"--html=files.html", "--title= \t ", "LISTER.CFG"}).exit_code, 0);
+  EXPECT_NE(testkit::read_file(dir / "files.html")->find("<title>File listing</title>"), std::string::npos);
+
+  for (const char* title : {"caf\xE9", "\xC3", "\xED\xA0\x80", "ok \xF8\x88\x80\x80\x80"}) {
+    TempDir clean;
+    make_board(clean);
+    const auto before = e2e::snapshot(clean.path());
+    const testkit::RunResult r = veldrin(clean, {"--html=files.html", std::string("--title=") + title, "LISTER.CFG"});
+    EXPECT_EQ(r.exit_code, 1) << title;
+    EXPECT_NE(r.err.find("not UTF-8"), std::string::npos) << r.err;
+    EXPECT_EQ(e2e::snapshot(clean.path()), before) << title;  // nothing written, not the listing either
+  }
+}
+
+TEST(Page, ItLinksTheRunsOtherOutputsInItsFolder) {
+  TempDir dir;
+  make_board(dir);
+  fs::create_directories(dir / "www/dl");
+  testkit::write_file(dir / "LISTER.CFG", "DATA/\r\nwww/dl/ALL FILES.TXT\r\n0\r\n");
+  ASSERT_EQ(
+      veldrin(dir, {"--html=www/files.html", "--json=www/F.JSON", "--utf8=elsewhere.txt", "LISTER.CFG"}).exit_code, 0);
+  const std::string page = *testkit::read_file(dir / "www/files.html");
+  EXPECT_NE(
+      page.find("<ul class=\"outputs\">\n<li><a href=\"dl/ALL%20FILES.TXT\">The listing (code page 437)</a></li>\n"
+                "<li><a href=\"F.JSON\">JSON</a></li>\n</ul>"),
+      std::string::npos)
+      << page.substr(0, 2000);
+  EXPECT_EQ(page.find("elsewhere"), std::string::npos);  // not under the page's folder
+  EXPECT_TRUE(fs::exists(dir / "www/dl/ALL FILES.TXT"));
+}
+
+}  // namespace

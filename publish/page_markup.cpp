@@ -1,0 +1,155 @@
+#include "publish/page_markup.h"
+
+#include <algorithm>
+
+#include "publish/text.h"
+
+namespace publish {
+namespace {
+
+// Desktop: one table a section, its columns the same in every section (fixed widths for
+// names of up to 12 characters, as the BBS keeps them, and for sizes). Below 40em each
+// file is a block: the name and size on one line, the description and its extended lines
+// at the full width under them. Long words break anywhere, so nothing scrolls sideways
+// at any width; nothing but the document scrolls, so no section takes the focus. A
+// section off the screen is not laid out until it comes near (content-visibility), which
+// is what lets a big board open. Print drops the index and the colours; a dark scheme
+// has its own colours.
+constexpr std::string_view kStyle =
+    ":root{color-scheme:light dark}"
+    "body{display:flex;flex-direction:column;max-width:64em;margin:0 auto;padding:0 1em 2em;"
+    "font:16px/1.4 system-ui,sans-serif;background:#fff;color:#111;overflow-wrap:anywhere}"
+    "header{order:-2}nav:not(.areas){order:-1}"
+    "nav ul,header ul{display:flex;flex-wrap:wrap;gap:.2em 1.2em;list-style:none;padding:0}"
+    "section{content-visibility:auto;contain-intrinsic-size:auto 30em}"
+    "table{border-collapse:collapse;width:100%;table-layout:fixed}"
+    "th,td{text-align:left;vertical-align:top;padding:.2em .5em;border-bottom:1px solid #ccc}"
+    "th.name{width:9em}th.size{width:6.5em}th.count{width:6em}td.count{text-align:right}"
+    "td{font-family:ui-monospace,monospace;white-space:pre-wrap}"
+    "td.size,th.size{text-align:right;white-space:nowrap}"
+    ".extended{color:#555}tfoot td,.grand-total{font-weight:bold}"
+    "@media (max-width:40em){"
+    "body{padding:0 .5em 2em}thead{display:none}table,tbody,tfoot{display:block}"
+    "tr{display:flex;flex-wrap:wrap;border-bottom:1px solid #ccc}"
+    "td{display:block;border:0}td.name{flex:1 1 auto}td.size{flex:0 0 auto}"
+    "td.description,td.files,tr.none td{flex:1 1 100%;padding-top:0}}"
+    "@media (prefers-color-scheme:dark){body{background:#111;color:#ddd}a{color:#8cf}"
+    ".extended{color:#aaa}th,td,tr{border-color:#444}}"
+    "@media print{nav:not(.areas),.skip,.top{display:none}body{display:block;max-width:none;background:#fff;color:#000}"
+    "section{content-visibility:visible}a{color:inherit}}";
+
+}  // namespace
+
+namespace markup {
+
+void append_document_start(std::string& out, std::string_view title_html) {
+  out +=
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
+      "<title>";
+  out += title_html;
+  out += "</title>\n<style>";
+  out += kStyle;
+  out += "</style>\n</head>\n<body>\n";
+}
+
+void append_document_end(std::string& out) { out += "</body>\n</html>\n"; }
+
+void append_output_links(std::string& out, const std::vector<PageLink>& links) {
+  if (links.empty()) return;
+  out += "<ul class=\"outputs\">\n";
+  for (const PageLink& link : links) {
+    out += "<li><a href=\"";
+    append_html_utf8(out, link.href);
+    out += "\">";
+    append_html_utf8(out, link.text);
+    out += "</a></li>\n";
+  }
+  out += "</ul>\n";
+}
+
+void append_table_start(std::string& out) {
+  out +=
+      "<table>\n<thead><tr><th scope=\"col\" class=\"name\">File</th><th scope=\"col\" class=\"size\">Size</th>"
+      "<th scope=\"col\">Description</th></tr></thead>\n<tbody>\n";
+}
+
+void append_file_row(std::string& out, const ListedFile& file) {
+  out += "<tr class=\"file\"><td class=\"name\">";
+  append_html_text(out, file.name);
+  out += "</td><td class=\"size\">";
+  append_size(out, file.size);
+  out += "</td><td class=\"description\">";
+  append_html_text(out, file.description);
+  for (const std::string_view line : file.extended) {
+    out += "<div class=\"extended\">";
+    append_html_text(out, line);
+    out += "</div>";
+  }
+  out += "</td></tr>\n";
+}
+
+void append_no_files_row(std::string& out) {
+  out += "<tr class=\"none\"><td colspan=\"3\">No files in this area</td></tr>\n";
+}
+
+void append_table_end(std::string& out, const AreaTotals* totals) {
+  out += "</tbody>\n";
+  if (totals != nullptr) {
+    out += "<tfoot><tr class=\"totals\"><td>Totals</td><td class=\"size\">";
+    append_size(out, totals->bytes);
+    out += "</td><td class=\"files\">";
+    append_number(out, totals->files);
+    out += " file(s)</td></tr></tfoot>\n";
+  }
+  out += "</table>\n";
+}
+
+void append_size(std::string& out, std::uint64_t bytes, std::string_view class_name) {
+  out += "<data ";
+  if (!class_name.empty()) {
+    out += "class=\"";
+    out += class_name;
+    out += "\" ";
+  }
+  out += "value=\"";
+  append_number(out, bytes);
+  out += "\">";
+  append_readable_size(out, bytes);
+  out += "</data>";
+}
+
+}  // namespace markup
+
+void SectionNumbers::plan(std::span<const ListedArea> areas) {
+  planned_ = true;
+  for (const ListedArea& area : areas) {
+    Planned planned{area.number, std::string(area.dir_file), {}};
+    append_html_text(planned.name_html, area.name);
+    plan_.push_back(std::move(planned));
+  }
+}
+
+std::uint64_t SectionNumbers::begin(const ListedArea& area, std::vector<std::size_t>& left_out) {
+  left_out.clear();
+  if (!planned_) return ++last_;
+  std::size_t at = next_;
+  while (at < plan_.size() && (plan_[at].number != area.number || plan_[at].dir_file != area.dir_file)) ++at;
+  if (at == plan_.size()) {
+    last_ = std::max<std::uint64_t>(last_, plan_.size()) + 1;
+    return last_;
+  }
+  for (; next_ < at; ++next_) left_out.push_back(next_);
+  next_ = at + 1;
+  last_ = std::max<std::uint64_t>(last_, at + 1);
+  return at + 1;
+}
+
+std::vector<std::size_t> SectionNumbers::rest() {
+  std::vector<std::size_t> left_out;
+  for (; next_ < plan_.size(); ++next_) left_out.push_back(next_);
+  return left_out;
+}
+
+}  // namespace publish

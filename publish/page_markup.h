@@ -1,0 +1,81 @@
+// The markup that the single page (html.h) and the page set (page_set.h) share: the
+// document's start with its stylesheet and policy, the links in a header, a file list's
+// table with its rows and totals, a size, and which number K each section gets.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "publish/output.h"
+
+namespace publish {
+
+/// A link in a page's header: `href` a relative URL, already escaped for a URL (see
+/// relative_link), `text` UTF-8.
+struct PageLink {
+  std::string href;
+  std::string text;
+};
+
+/// What stands at the top of the page, or of the page set's index.
+struct PageHead {
+  std::string title;  // UTF-8, as the command line gives it
+  std::vector<PageLink> outputs;
+};
+
+namespace markup {
+
+/// From the doctype to "<body>\n": `title_html` is the <title>'s text, escaped already.
+void append_document_start(std::string& out, std::string_view title_html);
+void append_document_end(std::string& out);
+
+/// <ul class="outputs"> of the links, or nothing when there is none.
+void append_output_links(std::string& out, const std::vector<PageLink>& links);
+
+/// <table> with its column heads, up to the first row.
+void append_table_start(std::string& out);
+void append_file_row(std::string& out, const ListedFile& file);
+void append_no_files_row(std::string& out);
+/// The end of the rows, the section's totals when there are `totals`, and </table>.
+void append_table_end(std::string& out, const AreaTotals* totals);
+
+/// <data value="BYTES">2.3 MB</data>, with `class_name` when it is not empty.
+void append_size(std::string& out, std::uint64_t bytes, std::string_view class_name = {});
+
+}  // namespace markup
+
+/// The number K of each section, counted from 1 over the planned areas (Output::plan_areas)
+/// or, without a plan, over the sections as they come. A section is matched to the next
+/// planned area of its number and .DIR file; the planned areas passed over were left out.
+/// One that the plan does not hold (the configuration changed meanwhile) gets a K after
+/// every planned one.
+class SectionNumbers {
+ public:
+  struct Planned {
+    std::int16_t number;
+    std::string dir_file;
+    std::string name_html;  // the area's name as HTML text
+  };
+
+  void plan(std::span<const ListedArea> areas);
+  bool planned() const { return planned_; }
+  const std::vector<Planned>& areas() const { return plan_; }
+
+  /// The K of the section that begins; `left_out` gets the indexes in areas() of the
+  /// planned areas passed over before it.
+  std::uint64_t begin(const ListedArea& area, std::vector<std::size_t>& left_out);
+
+  /// The indexes of the planned areas not met by the end.
+  std::vector<std::size_t> rest();
+
+ private:
+  bool planned_ = false;
+  std::vector<Planned> plan_;
+  std::size_t next_ = 0;  // the first planned area not yet met
+  std::uint64_t last_ = 0;
+};
+
+}  // namespace publish

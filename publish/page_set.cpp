@@ -1,0 +1,169 @@
+#include "publish/page_set.h"
+
+#include "publish/text.h"
+
+namespace publish {
+
+bool is_page_set_name(std::string_view name) {
+  if (name == "index.html") return true;
+  constexpr std::string_view kStart = "area-", kEnd = ".html";
+  if (!name.starts_with(kStart) || !name.ends_with(kEnd)) return false;
+  name = name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size());
+  // A number from 1 (or, for the part, from 2) without leading zeros; then nothing or "-P".
+  const auto take_number = [&](std::string_view& rest, int least) {
+    std::size_t n = 0;
+    while (n < rest.size() && rest[n] >= '0' && rest[n] <= '9') ++n;
+    if (n == 0 || n > 9 || rest[0] == '0') return false;
+    const int value = std::stoi(std::string(rest.substr(0, n)));
+    rest.remove_prefix(n);
+    return value >= least;
+  };
+  if (!take_number(name, 1)) return false;
+  if (name.empty()) return true;
+  if (name[0] != '-') return false;
+  name.remove_prefix(1);
+  return take_number(name, 2) && name.empty();
+}
+
+void PageSet::send() {
+  out_->write(text_);
+  text_.clear();
+}
+
+void PageSet::plan_areas(std::span<const ListedArea> areas) {
+  numbers_.plan(areas);
+  for (std::size_t i = 0; i < numbers_.areas().size(); ++i) {
+    entries_.push_back({.k = i + 1, .name_html = numbers_.areas()[i].name_html});
+  }
+}
+
+PageSet::Entry& PageSet::entry_for(std::uint64_t k, const std::string& name_html) {
+  if (numbers_.planned() && k <= numbers_.areas().size()) return entries_[static_cast<std::size_t>(k - 1)];
+  entries_.push_back({.k = k, .name_html = name_html});
+  return entries_.back();
+}
+
+std::string PageSet::part_name(std::uint32_t part) const {
+  std::string name = "area-";
+  append_number(name, k_);
+  if (part > 1) {
+    name += '-';
+    append_number(name, part);
+  }
+  return name + ".html";
+}
+
+void PageSet::start_part() {
+  ++part_;
+  rows_in_part_ = 0;
+  pages_.push_back(part_name(part_));
+  out_ = &folder_.start_page(pages_.back());
+  std::string title = area_name_html_;
+  if (part_ > 1) {
+    title += " (part ";
+    append_number(title, part_);
+    title += ')';
+  }
+  title += " - ";
+  append_html_utf8(title, head_.title);
+  markup::append_document_start(text_, title);
+  text_ += "<header>\n<a class=\"top\" href=\"index.html\">Index of the areas</a>\n<h1>" + area_name_html_ + "</h1>\n";
+  if (part_ > 1) {
+    text_ += "<p>Part ";
+    append_number(text_, part_);
+    text_ += "</p>\n";
+  }
+  text_ += "</header>\n";
+  if (part_ > 1) {
+    text_ += "<nav class=\"parts\" aria-label=\"Parts of the area\"><a rel=\"prev\" href=\"" + part_name(part_ - 1) +
+             "\">Previous part</a></nav>\n";
+  }
+  text_ += "<section class=\"area\" id=\"area-";
+  append_number(text_, k_);
+  text_ += "\">\n";
+  markup::append_table_start(text_);
+  send();
+}
+
+void PageSet::end_part(bool more) {
+  text_ += "</section>\n";
+  if (more) {
+    text_ += "<nav class=\"parts\" aria-label=\"Parts of the area\"><a rel=\"next\" href=\"" + part_name(part_ + 1) +
+             "\">Next part</a></nav>\n";
+  }
+  text_ += "<a class=\"top\" href=\"index.html\">Back to the index</a>\n";
+  markup::append_document_end(text_);
+  send();
+}
+
+void PageSet::begin_area(const ListedArea& area) {
+  ++sections_;
+  k_ = numbers_.begin(area, left_out_);
+  area_name_html_.clear();
+  append_html_text(area_name_html_, area.name);
+  entry_for(k_, area_name_html_).listed = true;
+  part_ = 0;
+  start_part();
+}
+
+void PageSet::add_file(const ListedFile& file) {
+  if (rows_in_part_ == rows_per_page_) {
+    markup::append_table_end(text_, nullptr);
+    end_part(true);
+    start_part();
+  }
+  ++rows_in_part_;
+  markup::append_file_row(text_, file);
+  send();
+}
+
+void PageSet::end_area(const AreaTotals& totals) {
+  if (part_ == 1 && rows_in_part_ == 0) markup::append_no_files_row(text_);
+  markup::append_table_end(text_, &totals);
+  end_part(false);
+  Entry& entry = entry_for(k_, area_name_html_);
+  entry.bytes = totals.bytes;
+  entry.files = totals.files;
+  total_bytes_ += totals.bytes;
+  total_files_ += totals.files;
+}
+
+void PageSet::end_listing() {
+  pages_.push_back("index.html");
+  out_ = &folder_.start_page(pages_.back());
+  std::string title;
+  append_html_utf8(title, head_.title);
+  markup::append_document_start(text_, title);
+  text_ += "<header>\n<h1>" + title + "</h1>\n";
+  markup::append_output_links(text_, head_.outputs);
+  text_ += "</header>\n<p class=\"grand-total\">All areas: ";
+  markup::append_size(text_, total_bytes_, "bytes");
+  text_ += " in <span class=\"files\">";
+  append_number(text_, total_files_);
+  text_ += "</span> file(s), <span class=\"areas\">";
+  append_number(text_, sections_);
+  text_ +=
+      "</span> area(s)</p>\n<nav id=\"index\" class=\"areas\" aria-label=\"File areas\">\n<table>\n<thead><tr>"
+      "<th scope=\"col\">Area</th><th scope=\"col\" class=\"count\">Files</th><th scope=\"col\" "
+      "class=\"size\">Size</th>"
+      "</tr></thead>\n<tbody>\n";
+  for (const Entry& entry : entries_) {
+    if (!entry.listed) {
+      text_ += "<tr class=\"left-out\"><td class=\"name\">" + entry.name_html +
+               "</td><td colspan=\"2\">not listed in this run</td></tr>\n";
+      continue;
+    }
+    text_ += "<tr><td class=\"name\"><a href=\"area-";
+    append_number(text_, entry.k);
+    text_ += ".html\">" + entry.name_html + "</a></td><td class=\"count\">";
+    append_number(text_, entry.files);
+    text_ += "</td><td class=\"size\">";
+    markup::append_size(text_, entry.bytes);
+    text_ += "</td></tr>\n";
+  }
+  text_ += "</tbody>\n</table>\n</nav>\n";
+  markup::append_document_end(text_);
+  send();
+}
+
+}  // namespace publish

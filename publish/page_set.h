@@ -1,0 +1,98 @@
+// The file list as a set of web pages in one folder, for a board too big for one page:
+// an index and a page for each section, split so that no page holds more than
+// kRowsPerPage file rows. Every page is self-contained as the single page is (html.h) and
+// shares its markup.
+//
+//   index.html: <header> <h1>title</h1> [<ul class="outputs">] </header>
+//     (the place for the generation time)
+//     <p class="grand-total"> as on the single page
+//     (the place for a section of new files)
+//     <nav id="index" class="areas"> <table> one row per area: <td class="name"> linking
+//       to its first page (an area left out: no link, "not listed in this run"),
+//       <td class="count"> its files, <td class="size"> its bytes </table> </nav>
+//   area-K.html, area-K-2.html, ... (K as the single page numbers its sections):
+//     <header> <a class="top" href="index.html"> <h1>area name</h1> [part P] </header>
+//     [<nav class="parts"> <a rel="prev">] <section class="area" id="area-K"> the table of
+//     the part's rows as on the single page, the section's totals on its last part
+//     </section> [<nav class="parts"> <a rel="next">]
+//
+// The index is written last, when every area's totals are known; it keeps one entry per
+// area, nothing per file.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "publish/output.h"
+#include "publish/page_markup.h"
+
+namespace publish {
+
+/// Where a page set's pages go, one after another: the run's folder of outputs, or a test's
+/// strings.
+class PageFolder {
+ public:
+  virtual ~PageFolder() = default;
+  /// Starts the page `name` ("index.html", "area-3-2.html"): what the set writes from now
+  /// on goes there, until the next page starts. No page is started twice in a run.
+  virtual TextOut& start_page(std::string_view name) = 0;
+};
+
+/// True when `name` is one the page set makes: "index.html", "area-K.html" or
+/// "area-K-P.html" with K from 1 and P from 2, without leading zeros. Only such files are
+/// removed as left from an earlier run.
+bool is_page_set_name(std::string_view name);
+
+class PageSet final : public Output {
+ public:
+  static constexpr std::uint32_t kRowsPerPage = 5000;
+
+  PageSet(PageFolder& folder, PageHead head, std::uint32_t rows_per_page = kRowsPerPage)
+      : folder_(folder), head_(std::move(head)), rows_per_page_(rows_per_page) {}
+  void plan_areas(std::span<const ListedArea> areas) override;
+  void begin_listing() override {}
+  void begin_area(const ListedArea& area) override;
+  void add_file(const ListedFile& file) override;
+  void end_area(const AreaTotals& totals) override;
+  void end_listing() override;
+
+  /// The names of the pages started so far, in order; the index's last.
+  const std::vector<std::string>& pages() const { return pages_; }
+
+ private:
+  struct Entry {
+    std::uint64_t k = 0;
+    std::string name_html;
+    bool listed = false;
+    std::uint64_t bytes = 0;
+    std::uint32_t files = 0;
+  };
+
+  void start_part();
+  void end_part(bool more);
+  std::string part_name(std::uint32_t part) const;
+  Entry& entry_for(std::uint64_t k, const std::string& name_html);
+  void send();
+
+  PageFolder& folder_;
+  PageHead head_;
+  std::uint32_t rows_per_page_;
+  SectionNumbers numbers_;
+  std::vector<std::size_t> left_out_;
+  std::vector<Entry> entries_;  // the areas in the index's order
+  std::vector<std::string> pages_;
+  TextOut* out_ = nullptr;
+  std::string text_;
+  std::string area_name_html_;
+  std::uint64_t k_ = 0;
+  std::uint32_t part_ = 0;
+  std::uint32_t rows_in_part_ = 0;
+  std::uint64_t total_bytes_ = 0;
+  std::uint64_t total_files_ = 0;
+  std::uint64_t sections_ = 0;
+};
+
+}  // namespace publish
