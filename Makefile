@@ -72,6 +72,7 @@ test: test-release test-asan test-clang
 
 test-release:
 	@tools/deps.sh build test
+	@tools/deps-vnu.sh
 	$(call configure,$(TEST_BUILD),-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=ON -DVELDRIN_WERROR=$(VELDRIN_WERROR))
 	cmake --build $(TEST_BUILD)
 	cd $(TEST_BUILD) && $(CTEST)

@@ -55,7 +55,7 @@ if ! { [[ -n ${CXX:-} ]] && have "${CXX%% *}"; } && ! have c++ && ! have g++ && 
 fi
 have ninja || have make || { missing_commands+=("ninja or make"); missing_packages+=(ninja-build); }
 
-test_packages=(libgtest-dev libvterm-dev mandoc lintian dpkg-dev file systemd jq chromium-headless-shell chromium python3-websocket python3-html5lib default-jre-headless)
+test_packages=(libgtest-dev libvterm-dev mandoc lintian dpkg-dev file systemd jq chromium-headless-shell chromium python3-websocket python3-html5lib default-jre-headless python3-feedparser libxml2-utils)
 package_packages=(dpkg-dev file)
 
 if have dpkg-query && have apt-get; then
