@@ -150,8 +150,9 @@ TEST(Exports, TheBrowserFindsEverySectionRowCellAndTotal) {
       " areas: [.areas | to_entries[] | {id: \"area-\\(.key + 1)\", name: .value.name,"
       "   files: [.value.files[] | {cells: 3, name, size: (.size | tostring), description, extended}],"
       "   totals: [{size: (.value.total_bytes | tostring), files: \"\\(.value.total_files) file(s)\"}]}],"
-      " grand_total: [{bytes: (.total_bytes | tostring), files: (.total_files | tostring),"
-      "   areas: (.areas | length | tostring)}]}";
+      // The grand total twice: under the title and at the end.
+      " grand_total: ({bytes: (.total_bytes | tostring), files: (.total_files | tostring),"
+      "   areas: (.areas | length | tostring)} | [., .])}";
   const testkit::RunResult want =
       testkit::run_program(jq, {"-S", "--arg", "t", title, model, kExpected + "/fixture.json"}, options);
   ASSERT_EQ(want.exit_code, 0) << want.err;

@@ -47,7 +47,7 @@ struct Board {
     options.cwd = dir.path();
     options.env = {"SOURCE_DATE_EPOCH=" + std::to_string(clock)};
     std::vector<std::string> args = {"RUN.CFG", "--state=STATE.TXT", "--new=NEWFILES.TXT", "--atom=NEW.ATOM",
-                                     "--json=FILES.JSON", "--site=https://bbs.example/files.html"};
+                                     "--json=FILES.JSON", "--html=FILES.HTML", "--site=https://bbs.example/files.html"};
     args.insert(args.end(), extra.begin(), extra.end());
     return testkit::run_program(VELDRIN_PATH, args, options);
   }
@@ -108,6 +108,8 @@ TEST(WhatsNew, ThreeNightsOfUploadsReUploadsRemovalsAndAnAreaLeftOut) {
             "2026-12-01T00:00:00Z 7\nGAMES.DIR A.ZIP null false\nGAMES.DIR B.ZIP null false\n"
             "UTILS.DIR U.ZIP null false\n");
   EXPECT_EQ(seen_in_feed(python, board), "0 File listing: new files https://bbs.example/files.html\n");
+  EXPECT_NE(board.file("FILES.HTML").find("<p>No file is new in the last 7 days.</p>"), std::string::npos);
+  EXPECT_EQ(board.file("FILES.HTML").find("class=\"file new\""), std::string::npos);
 
   // Night 2: A.ZIP gone, B.ZIP uploaded again with another size, C.ZIP new; the Utilities
   // area left out of the configuration, and so kept in the state as it was.
@@ -135,6 +137,19 @@ TEST(WhatsNew, ThreeNightsOfUploadsReUploadsRemovalsAndAnAreaLeftOut) {
             "https://bbs.example/files.html#area-1 | Gamma & <more>/second line\n");
   testkit::RunOptions options;
   EXPECT_EQ(testkit::run_program(xmllint, {"--noout", board.dir / "NEW.ATOM"}, options).exit_code, 0);
+  // The page: when it was made, the feed named for feed readers, every new row marked in
+  // words, and the new files each with a link to its area's section.
+  const std::string page = board.file("FILES.HTML");
+  for (const char* part :
+       {"<time datetime=\"2026-12-02T00:00:00Z\">2026-12-02 00:00 UTC</time>",
+        "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"New files\" href=\"NEW.ATOM\">",
+        "<tr class=\"file new\"><td class=\"name\">B.ZIP <strong class=\"new-mark\">new</strong></td>",
+        "<tr class=\"file new\"><td class=\"name\">C.ZIP <strong class=\"new-mark\">new</strong></td>",
+        "<li><span class=\"name\">C.ZIP</span> <data value=\"400\">400 B</data> in <a href=\"#area-1\">Games</a>: "
+        "Gamma &amp; &lt;more&gt;</li>",
+        "<a class=\"skip\" href=\"#new-files\">New files</a>"}) {
+    EXPECT_NE(page.find(part), std::string::npos) << part;
+  }
 
   // Night 10: Utilities back, with a new D.ZIP; C.ZIP renamed in case only. Eight days on,
   // night 2's files are no longer new; the case-only rename keeps its first-seen time.

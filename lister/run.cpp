@@ -202,17 +202,20 @@ std::unique_ptr<publish::Output> make_page_set(publish::TextOut&, RunContext&) {
 
 // The head of the page (or of the page set's index) at `page_path`, with a link to each
 // other output of the run that a browser reaches from it.
-publish::PageHead page_head(const CommandLine& line, const std::vector<PlannedOutput>& planned,
+publish::PageHead page_head(const RunContext& run, const std::vector<PlannedOutput>& planned,
                             std::string_view page_path) {
-  publish::PageHead head{page_title(line), {}};
+  publish::PageHead head{page_title(run.line), {}, run.facts.generated, run.facts.new_days, std::nullopt};
   for (const PlannedOutput& other : planned) {
     const std::optional<std::string> href = publish::relative_link(page_path, other.path);
     if (other.path == page_path || !href) continue;
     const char* text = other.make == make_listing     ? "The listing (code page 437)"
                        : other.make == make_json      ? "JSON"
                        : other.make == make_utf8_copy ? "The listing (UTF-8)"
+                       : other.make == make_new_files ? "New files (code page 437)"
+                       : other.make == make_feed      ? "New files (Atom feed)"
                                                       : nullptr;
     if (text != nullptr) head.outputs.push_back({*href, text});
+    if (other.make == make_feed) head.feed = *href;
   }
   return head;
 }
@@ -253,7 +256,7 @@ bool begin_outputs(std::vector<PlannedOutput>& planned, RunContext& run, publish
         return !found.problem(kOutputNotOpened, failure_line("create", output.path, writable));
       }
       output.pages = std::make_unique<FolderOfPages>(host::dos_path_from_argument(*run.line.html_pages_path));
-      auto set = std::make_unique<publish::PageSet>(*output.pages, page_head(run.line, planned, output.path));
+      auto set = std::make_unique<publish::PageSet>(*output.pages, page_head(run, planned, output.path));
       output.page_set = set.get();
       outputs.add(std::move(set));
       continue;
@@ -268,7 +271,7 @@ bool begin_outputs(std::vector<PlannedOutput>& planned, RunContext& run, publish
       out = output.utf8.get();
     }
     if (output.make == make_page) {
-      outputs.add(std::make_unique<publish::HtmlExport>(*out, page_head(run.line, planned, output.path)));
+      outputs.add(std::make_unique<publish::HtmlExport>(*out, page_head(run, planned, output.path)));
     } else {
       outputs.add(output.make(*out, run));
     }

@@ -29,9 +29,13 @@ void HtmlExport::add_left_out(std::size_t planned) {
 void HtmlExport::begin_listing() {
   std::string title;
   append_html_utf8(title, head_.title);
-  markup::append_document_start(text_, title);
+  markup::append_document_start(text_, title, head_.feed);
   text_ += "<header>\n<h1>" + title + "</h1>\n";
+  markup::append_generated(text_, head_.generated);
   if (!numbers_.planned()) text_ += "<a class=\"skip\" href=\"#index\">Index of the areas</a>\n";
+  // The new files are known only once every area is read: their section comes last, shown
+  // under the index, and this link leads a keyboard there at once.
+  if (head_.new_days) text_ += "<a class=\"skip\" href=\"#new-files\">New files</a>\n";
   markup::append_output_links(text_, head_.outputs);
   text_ += "</header>\n";
   if (numbers_.planned()) text_ += "<nav id=\"index\" aria-label=\"File areas\">\n<ul>\n" + nav_ + "</ul>\n</nav>\n";
@@ -50,6 +54,9 @@ void HtmlExport::begin_area(const ListedArea& area) {
     append_html_text(nav_, area.name);
     nav_ += "</a></li>\n";
   }
+  section_id_ = id;
+  area_name_html_.clear();
+  append_html_text(area_name_html_, area.name);
   text_ += "<section class=\"area\" id=\"" + id + "\">\n<h2>";
   append_html_text(text_, area.name);
   text_ += "</h2>\n";
@@ -59,6 +66,19 @@ void HtmlExport::begin_area(const ListedArea& area) {
 
 void HtmlExport::add_file(const ListedFile& file) {
   area_has_files_ = true;
+  if (file.seen.is_new && head_.new_days) {
+    std::string& item = new_files_;
+    item += "<li><span class=\"name\">";
+    append_html_text(item, file.name);
+    item += "</span> ";
+    markup::append_size(item, file.size);
+    item += " in <a href=\"#" + section_id_ + "\">" + area_name_html_ + "</a>";
+    if (!file.description.empty()) {
+      item += ": ";
+      append_html_text(item, file.description);
+    }
+    item += "</li>\n";
+  }
   markup::append_file_row(text_, file);
   send();
 }
@@ -74,13 +94,28 @@ void HtmlExport::end_area(const AreaTotals& totals) {
 
 void HtmlExport::end_listing() {
   for (const std::size_t planned : numbers_.rest()) add_left_out(planned);
-  text_ += "<p class=\"grand-total\">All areas: ";
-  markup::append_size(text_, total_bytes_, "bytes");
-  text_ += " in <span class=\"files\">";
-  append_number(text_, total_files_);
-  text_ += "</span> file(s), <span class=\"areas\">";
-  append_number(text_, sections_);
-  text_ += "</span> area(s)</p>\n";
+  if (head_.new_days) {
+    text_ += "<section class=\"new-files late\" id=\"new-files\">\n<h2>New files</h2>\n";
+    if (new_files_.empty()) {
+      text_ += "<p>No file is new in the last ";
+      text_ += *head_.new_days == 1 ? std::string("day") : std::to_string(*head_.new_days) + " days";
+      text_ += ".</p>\n";
+    } else {
+      text_ += "<ul>\n" + new_files_ + "</ul>\n";
+    }
+    text_ += "<a class=\"top\" href=\"#index\">Back to the index</a>\n</section>\n";
+  }
+  // The grand total, at the end and, for the eye, under the title (the same words once
+  // more, which a screen reader need not hear twice).
+  std::string total = "All areas: ";
+  markup::append_size(total, total_bytes_, "bytes");
+  total += " in <span class=\"files\">";
+  append_number(total, total_files_);
+  total += "</span> file(s), <span class=\"areas\">";
+  append_number(total, sections_);
+  total += "</span> area(s)</p>\n";
+  text_ += "<p class=\"grand-total top\" aria-hidden=\"true\">" + total;
+  text_ += "<p class=\"grand-total\">" + total;
   if (!numbers_.planned()) text_ += "<nav id=\"index\" aria-label=\"File areas\">\n<ul>\n" + nav_ + "</ul>\n</nav>\n";
   markup::append_document_end(text_);
   send();

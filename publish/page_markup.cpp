@@ -28,6 +28,9 @@ constexpr std::string_view kStyle =
     "td{font-family:ui-monospace,monospace;white-space:pre-wrap}"
     "td.size,th.size{text-align:right;white-space:nowrap}"
     ".extended{color:#555}tfoot td,.grand-total{font-weight:bold}"
+    ".grand-total.top{order:-2;margin-top:0}section.new-files.late{order:-1}"
+    ".new-mark{font:bold .8em system-ui,sans-serif;padding:0 .3em;border:1px solid;border-radius:.3em}"
+    ".new-files li{margin:.2em 0}"
     "@media (max-width:40em){"
     "body{padding:0 .5em 2em}thead{display:none}table,tbody,tfoot{display:block}"
     "tr{display:flex;flex-wrap:wrap;border-bottom:1px solid #ccc}"
@@ -42,19 +45,33 @@ constexpr std::string_view kStyle =
 
 namespace markup {
 
-void append_document_start(std::string& out, std::string_view title_html) {
+void append_document_start(std::string& out, std::string_view title_html, const std::optional<std::string>& feed) {
   out +=
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
       "<title>";
   out += title_html;
-  out += "</title>\n<style>";
+  out += "</title>\n";
+  if (feed) {
+    out += "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"New files\" href=\"";
+    append_html_utf8(out, *feed);
+    out += "\">\n";
+  }
+  out += "<style>";
   out += kStyle;
   out += "</style>\n</head>\n<body>\n";
 }
 
 void append_document_end(std::string& out) { out += "</body>\n</html>\n"; }
+
+void append_generated(std::string& out, std::int64_t seconds) {
+  std::string time;
+  append_utc_time(time, seconds);
+  out += "<p class=\"generated\">Made <time datetime=\"" + time + "\">";
+  // "2026-12-25 03:00 UTC", as people read it.
+  out += time.substr(0, 10) + " " + time.substr(11, 5) + " UTC</time></p>\n";
+}
 
 void append_output_links(std::string& out, const std::vector<PageLink>& links) {
   if (links.empty()) return;
@@ -76,8 +93,10 @@ void append_table_start(std::string& out) {
 }
 
 void append_file_row(std::string& out, const ListedFile& file) {
-  out += "<tr class=\"file\"><td class=\"name\">";
+  out += file.seen.is_new ? "<tr class=\"file new\"><td class=\"name\">" : "<tr class=\"file\"><td class=\"name\">";
   append_html_text(out, file.name);
+  // Seen, and read out, as a word: not a colour alone.
+  if (file.seen.is_new) out += " <strong class=\"new-mark\">new</strong>";
   out += "</td><td class=\"size\">";
   append_size(out, file.size);
   out += "</td><td class=\"description\">";

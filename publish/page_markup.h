@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,12 +25,20 @@ struct PageLink {
 struct PageHead {
   std::string title;  // UTF-8, as the command line gives it
   std::vector<PageLink> outputs;
+  std::int64_t generated = 0;          // the run's clock, seconds since 1970 UTC
+  std::optional<int> new_days = {};    // with a state: the page tells the new files
+  std::optional<std::string> feed = {};  // the feed's relative URL, escaped as `href` is
 };
 
 namespace markup {
 
-/// From the doctype to "<body>\n": `title_html` is the <title>'s text, escaped already.
-void append_document_start(std::string& out, std::string_view title_html);
+/// From the doctype to "<body>\n": `title_html` is the <title>'s text, escaped already;
+/// `feed`, when there is one, is named by a <link rel="alternate"> for feed readers.
+void append_document_start(std::string& out, std::string_view title_html,
+                           const std::optional<std::string>& feed = std::nullopt);
+
+/// <p class="generated"> with the run's time in a <time datetime="...">.
+void append_generated(std::string& out, std::int64_t seconds);
 void append_document_end(std::string& out);
 
 /// <ul class="outputs"> of the links, or nothing when there is none.

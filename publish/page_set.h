@@ -93,6 +93,7 @@ class PageSet final : public Output {
   std::uint64_t total_bytes_ = 0;
   std::uint64_t total_files_ = 0;
   std::uint64_t sections_ = 0;
+  std::string new_files_;  // the index's list items of the new files: few, in a night
 };
 
 }  // namespace publish
