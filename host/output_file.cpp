@@ -1,8 +1,11 @@
 #include "host/output_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "host/output_file_host.h"
 
@@ -13,8 +16,13 @@ namespace {
 
 // A slot's path is written whole before the slot is marked used, so the removal, which
 // may run in a signal handler or on another thread at any instant, never sees half a path.
-constexpr int kSlots = 8;
-alignas(8) std::byte g_paths[kSlots][kPathBytes];
+// A run holds a file pending for every output at once (a set of pages runs to hundreds),
+// so a slot's room is made when the slot is first used, for its path's size, and is kept:
+// the removal may read it at any instant, so it is never freed while the program runs.
+constexpr int kSlots = 4096;
+constexpr std::size_t kLeastRoom = 1024;
+std::atomic<std::byte*> g_paths[kSlots];
+std::size_t g_room[kSlots];  // the bytes of each slot's room, touched only by take()
 std::atomic<bool> g_used[kSlots];
 
 }  // namespace
@@ -23,7 +31,16 @@ int take(std::span<const std::byte> native_path) {
   if (native_path.size() > kPathBytes) return -1;
   for (int i = 0; i < kSlots; ++i) {
     if (g_used[i].load()) continue;
-    std::memcpy(g_paths[i], native_path.data(), native_path.size());
+    if (g_room[i] < native_path.size()) {
+      // A room too small is kept as it is (the removal may be reading it) and a larger
+      // one takes its place.
+      static std::vector<std::unique_ptr<std::byte[]>> rooms;
+      const std::size_t room = std::max(kLeastRoom, native_path.size());
+      rooms.push_back(std::make_unique<std::byte[]>(room));
+      g_paths[i].store(rooms.back().get());
+      g_room[i] = room;
+    }
+    std::memcpy(g_paths[i].load(), native_path.data(), native_path.size());
     g_used[i].store(true);
     add_ending_action(removal_action());
     return i;
@@ -42,7 +59,7 @@ void release(int slot) {
 
 void remove_all() {
   for (int i = 0; i < kSlots; ++i) {
-    if (g_used[i].load()) remove_file(g_paths[i]);
+    if (g_used[i].load()) remove_file(g_paths[i].load());
   }
 }
 
