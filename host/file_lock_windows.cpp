@@ -30,15 +30,4 @@ void FileLock::release() {
   handle_ = kNone;
 }
 
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-  if (this != &other) {
-    release();
-    handle_ = other.handle_;
-    other.handle_ = kNone;
-  }
-  return *this;
-}
-
-FileLock::~FileLock() { release(); }
-
 }  // namespace host

@@ -66,19 +66,7 @@ void HtmlExport::begin_area(const ListedArea& area) {
 
 void HtmlExport::add_file(const ListedFile& file) {
   area_has_files_ = true;
-  if (file.seen.is_new && head_.new_days) {
-    std::string& item = new_files_;
-    item += "<li><span class=\"name\">";
-    append_html_text(item, file.name);
-    item += "</span> ";
-    markup::append_size(item, file.size);
-    item += " in <a href=\"#" + section_id_ + "\">" + area_name_html_ + "</a>";
-    if (!file.description.empty()) {
-      item += ": ";
-      append_html_text(item, file.description);
-    }
-    item += "</li>\n";
-  }
+  if (file.seen.is_new && head_.new_days) markup::append_new_file_item(new_files_, file, "#" + section_id_, area_name_html_);
   markup::append_file_row(text_, file);
   send();
 }
@@ -95,15 +83,8 @@ void HtmlExport::end_area(const AreaTotals& totals) {
 void HtmlExport::end_listing() {
   for (const std::size_t planned : numbers_.rest()) add_left_out(planned);
   if (head_.new_days) {
-    text_ += "<section class=\"new-files late\" id=\"new-files\">\n<h2>New files</h2>\n";
-    if (new_files_.empty()) {
-      text_ += "<p>No file is new in the last ";
-      text_ += *head_.new_days == 1 ? std::string("day") : std::to_string(*head_.new_days) + " days";
-      text_ += ".</p>\n";
-    } else {
-      text_ += "<ul>\n" + new_files_ + "</ul>\n";
-    }
-    text_ += "<a class=\"top\" href=\"#index\">Back to the index</a>\n</section>\n";
+    markup::append_new_files_section(text_, "late", new_files_, *head_.new_days,
+                                     "<a class=\"top\" href=\"#index\">Back to the index</a>\n");
   }
   // The grand total, at the end and, for the eye, under the title (the same words once
   // more, which a screen reader need not hear twice).

@@ -109,6 +109,43 @@ void append_file_row(std::string& out, const ListedFile& file) {
   out += "</td></tr>\n";
 }
 
+void append_new_file_item(std::string& out, const ListedFile& file, std::string_view href,
+                          std::string_view area_name_html) {
+  out += "<li><span class=\"name\">";
+  append_html_text(out, file.name);
+  out += "</span> ";
+  append_size(out, file.size);
+  out += " in <a href=\"";
+  out += href;
+  out += "\">";
+  out += area_name_html;
+  out += "</a>";
+  if (!file.description.empty()) {
+    out += ": ";
+    append_html_text(out, file.description);
+  }
+  out += "</li>\n";
+}
+
+void append_new_files_section(std::string& out, std::string_view more_classes, const std::string& items,
+                              int new_days, std::string_view after) {
+  out += "<section class=\"new-files";
+  if (!more_classes.empty()) {
+    out += ' ';
+    out += more_classes;
+  }
+  out += "\" id=\"new-files\">\n<h2>New files</h2>\n";
+  if (items.empty()) {
+    out += "<p>No file is new in the last ";
+    out += new_days == 1 ? std::string("day") : std::to_string(new_days) + " days";
+    out += ".</p>\n";
+  } else {
+    out += "<ul>\n" + items + "</ul>\n";
+  }
+  out += after;
+  out += "</section>\n";
+}
+
 void append_no_files_row(std::string& out) {
   out += "<tr class=\"none\"><td colspan=\"3\">No files in this area</td></tr>\n";
 }

@@ -51,6 +51,16 @@ void append_no_files_row(std::string& out);
 /// The end of the rows, the section's totals when there are `totals`, and </table>.
 void append_table_end(std::string& out, const AreaTotals* totals);
 
+/// One new file in a list of the new files: its name, size, and a link `href` to where it
+/// stands, named by its area's name (HTML text already); then its description.
+void append_new_file_item(std::string& out, const ListedFile& file, std::string_view href,
+                          std::string_view area_name_html);
+
+/// <section class="new-files[ more_classes]" id="new-files"> of the `items`, or a line that
+/// no file is new in the last `new_days` days; `after` goes at its end.
+void append_new_files_section(std::string& out, std::string_view more_classes, const std::string& items,
+                              int new_days, std::string_view after = {});
+
 /// <data value="BYTES">2.3 MB</data>, with `class_name` when it is not empty.
 void append_size(std::string& out, std::uint64_t bytes, std::string_view class_name = {});
 

@@ -114,19 +114,8 @@ void PageSet::add_file(const ListedFile& file) {
   }
   ++rows_in_part_;
   markup::append_file_row(text_, file);
-  if (file.seen.is_new && head_.new_days) {
-    // For the index, which is written last: the file with a link to the page it stands on.
-    new_files_ += "<li><span class=\"name\">";
-    append_html_text(new_files_, file.name);
-    new_files_ += "</span> ";
-    markup::append_size(new_files_, file.size);
-    new_files_ += " in <a href=\"" + pages_.back() + "\">" + area_name_html_ + "</a>";
-    if (!file.description.empty()) {
-      new_files_ += ": ";
-      append_html_text(new_files_, file.description);
-    }
-    new_files_ += "</li>\n";
-  }
+  // For the index, which is written last: the file with a link to the page it stands on.
+  if (file.seen.is_new && head_.new_days) markup::append_new_file_item(new_files_, file, pages_.back(), area_name_html_);
   send();
 }
 
@@ -157,17 +146,7 @@ void PageSet::end_listing() {
   text_ += "</span> file(s), <span class=\"areas\">";
   append_number(text_, sections_);
   text_ += "</span> area(s)</p>\n";
-  if (head_.new_days) {
-    text_ += "<section class=\"new-files\" id=\"new-files\">\n<h2>New files</h2>\n";
-    if (new_files_.empty()) {
-      text_ += "<p>No file is new in the last ";
-      text_ += *head_.new_days == 1 ? std::string("day") : std::to_string(*head_.new_days) + " days";
-      text_ += ".</p>\n";
-    } else {
-      text_ += "<ul>\n" + new_files_ + "</ul>\n";
-    }
-    text_ += "</section>\n";
-  }
+  if (head_.new_days) markup::append_new_files_section(text_, {}, new_files_, *head_.new_days);
   text_ +=
       "<nav id=\"index\" class=\"areas\" aria-label=\"File areas\">\n<table>\n<thead><tr>"
       "<th scope=\"col\">Area</th><th scope=\"col\" class=\"count\">Files</th><th scope=\"col\" "
