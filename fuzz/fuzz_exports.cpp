@@ -283,9 +283,10 @@ std::string html_unescaped(std::string_view text) {
 // The texts of every element of class `cls` in document order, and the check that the
 // markup is balanced, made of known elements, and free of script.
 std::vector<std::string> page_texts(std::string_view page, std::string_view cls) {
-  static const std::string_view kKnown[] = {"html", "head", "meta", "title", "style", "body", "h1", "h2", "nav",
-                                            "ul", "li", "a", "section", "table", "thead", "tbody", "tfoot", "tr",
-                                            "th", "td", "div", "p", "span"};
+  static const std::string_view kKnown[] = {"html", "head", "meta", "link", "title", "style", "body", "header",
+                                            "h1", "h2", "nav", "ul", "li", "a", "section", "table", "thead",
+                                            "tbody", "tfoot", "tr", "th", "td", "div", "p", "span", "data",
+                                            "time", "strong"};
   constexpr std::string_view kDoctype = "<!DOCTYPE html>\n";
   check(page.substr(0, kDoctype.size()) == kDoctype);
   std::vector<Element> open;
@@ -342,9 +343,10 @@ std::vector<std::string> page_texts(std::string_view page, std::string_view cls)
       if (attr_name == "class") element_class = value;
       attrs.remove_prefix(close + 1);
     }
-    if (name == "meta") continue;  // void
+    if (name == "meta" || name == "link") continue;  // void
     open.push_back({name, element_class});
-    if (element_class == cls) collecting.push_back(open.size());
+    // The cells of a class (not the column heads of that class), or the sections.
+    if (element_class == cls && (name == "td" || name == "section")) collecting.push_back(open.size());
   }
   check(open.empty());
   return texts;
@@ -359,7 +361,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   publish::StringOut json_text, html_text;
   publish::Outputs both;
   both.add(std::make_unique<publish::JsonExport>(json_text));
-  both.add(std::make_unique<publish::HtmlExport>(html_text, title));
+  both.add(std::make_unique<publish::HtmlExport>(html_text, publish::PageHead{title, {}}));
 
   // What was told, to compare with what the readers find.
   std::vector<std::string> area_names, file_names, descriptions;
