@@ -46,10 +46,9 @@ std::pair<int, int> fault_for(FileCall call) {
 enum class Way { replace, copy };
 
 // What a call's failure leaves, where it is not the failure of the output with the
-// target as it was.
+// target as it was (a failure of the copy into the target included: its old bytes go back).
 enum class Then {
   output_kept,  // a step that may fail: the output is put in place all the same
-  not_yet,      // the copy into the target has begun: putting its old bytes back is to come
 };
 
 struct Tolerated {
@@ -74,9 +73,7 @@ constexpr Tolerated kTolerated[] = {
     {Way::copy, FileCall::list, 1, Then::output_kept, "the left-overs of killed runs wait for the next run"},
     {Way::copy, FileCall::open, 2, Then::output_kept, "a file with no name: a named one, removed at once, instead"},
     {Way::copy, FileCall::lock, 1, Then::output_kept, "a file system without locks still takes the copy"},
-    {Way::copy, FileCall::truncate, 1, Then::not_yet, "after the bytes went into the target"},
-    {Way::copy, FileCall::sync, 1, Then::not_yet, "after the bytes went into the target"},
-    {Way::copy, FileCall::close, 1, Then::not_yet, "after the bytes went into the target"},
+    {Way::copy, FileCall::open, 3, Then::output_kept, "the old bytes' file with no name: a named one instead"},
 };
 
 const Tolerated* tolerated(Way way, FileCall call, int nth) {
@@ -134,11 +131,9 @@ TEST(OutputFileFaults, EveryCallOfAReplaceAndOfACopyFailingInTurn) {
         if (t == nullptr) {
           EXPECT_EQ(got, dos_error);
           EXPECT_EQ(testkit::read_file(place.target()), kOld);
-        } else if (t->then == Then::output_kept) {
+        } else {
           EXPECT_EQ(got, 0) << t->why;
           EXPECT_EQ(testkit::read_file(place.target()), kNew) << t->why;
-        } else {
-          EXPECT_EQ(got, dos_error) << t->why;
         }
         // Nothing left beside the target or in the temporary folder, whatever failed.
         EXPECT_EQ(testkit::names_in(place.folder.path()), std::vector<std::string>{"LIST.TXT"});

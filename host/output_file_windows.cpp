@@ -366,7 +366,7 @@ int OutputFile::write(std::span<const std::byte> bytes) {
   return err;
 }
 
-int OutputFile::commit_now() {
+int OutputFile::prepare_now() {
   if (fd_ < 0) return mode_ == Mode::stream ? 0 : kAccessDenied;
   const HANDLE h = handle_of(fd_);
   int err = 0;
@@ -380,51 +380,102 @@ int OutputFile::commit_now() {
       if (::_close(fd_) != 0 && err == 0) err = kGeneralFailure;
       fd_ = -1;
       return err;
-    case Mode::copy:
-      // A slot with no file to remove, held so that Ctrl-C's handler waits for the copy.
-      slot_ = pending::take(with_zero(std::wstring()));
-      err = windows::refused(*fs_, FileCall::write, target_path_) ? last_error() : copy_into(h, handle_of(target_fd_));
-      if (::_close(target_fd_) != 0 && err == 0) err = kGeneralFailure;
-      target_fd_ = -1;
-      release();
-      return err;
-    case Mode::replace:
-      break;
+    case Mode::copy: return 0;
+    case Mode::replace: break;
   }
   // Every byte on the disk before the name changes, so a crash after the move cannot leave
   // an empty listing under the old name.
-  if (windows::refused(*fs_, FileCall::sync, new_path_) || !::FlushFileBuffers(h)) {
-    err = last_error();
-    discard();
-    return err;
+  if (windows::refused(*fs_, FileCall::sync, new_path_) || !::FlushFileBuffers(h)) return last_error();
+  return 0;
+}
+
+int OutputFile::install_now() {
+  int err = 0;
+  switch (mode_) {
+    case Mode::stream:
+    case Mode::in_place: return 0;
+    case Mode::copy:
+      // A slot with no file to remove, held so that Ctrl-C's handler waits for the copy.
+      slot_ = pending::take(with_zero(std::wstring()));
+      err = windows::refused(*fs_, FileCall::write, target_path_) ? last_error()
+                                                                 : copy_into(handle_of(fd_), handle_of(target_fd_));
+      if (::_close(target_fd_) != 0 && err == 0) err = kGeneralFailure;
+      target_fd_ = -1;
+      return err;
+    case Mode::replace: break;
   }
   const std::wstring from = windows::wide_from_utf8(new_path_);
   const std::wstring to = windows::wide_from_utf8(target_path_);
+  // The old target stays beside it under a name of the run's own until `settle`.
+  const std::wstring old = from.substr(0, from.size() - kSuffix.size() - kUniqueChars) + unique_chars() +
+                           std::wstring(kSuffix);
+  const bool replacing = ::GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (replacing) {
+    // ReplaceFileW opens the new file itself.
+    ::_close(fd_);
+    fd_ = -1;
+  }
   for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
-    if (!windows::refused(*fs_, FileCall::rename, target_path_) &&
-        ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const bool moved =
+        !windows::refused(*fs_, FileCall::rename, target_path_) &&
+        (replacing ? ::ReplaceFileW(to.c_str(), from.c_str(), old.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                                    nullptr) != 0
+                   : ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0);
+    if (moved) {
       new_path_.clear();
-      release();
+      if (replacing) {
+        old_path_ = windows::utf8_from_wide(old);
+        old_kept_ = true;
+        pending::release(slot_);
+        slot_ = pending::take(with_zero(old));
+      }
       return 0;
     }
     const DWORD failure = ::GetLastError();
-    if (failure != ERROR_SHARING_VIOLATION && failure != ERROR_ACCESS_DENIED && failure != ERROR_LOCK_VIOLATION) {
-      discard();
+    if (failure != ERROR_SHARING_VIOLATION && failure != ERROR_ACCESS_DENIED && failure != ERROR_LOCK_VIOLATION &&
+        failure != ERROR_UNABLE_TO_REMOVE_REPLACED && failure != ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
       return windows::dos_error_from_windows(failure);
     }
     ::Sleep(kReplaceWaitMilliseconds);
   }
-  // Still held: the new bytes go into the target itself.
+  // Still held: the new bytes go into the target itself, which cannot be put back.
+  const HANDLE source = ::CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   const HANDLE target = open_for_copy(to);
-  if (target == INVALID_HANDLE_VALUE) {
+  if (source == INVALID_HANDLE_VALUE || target == INVALID_HANDLE_VALUE) {
     err = last_error();
   } else {
-    err = copy_into(h, target);
-    ::CloseHandle(target);
+    err = copy_into(source, target);
   }
-  discard();
+  if (source != INVALID_HANDLE_VALUE) ::CloseHandle(source);
+  if (target != INVALID_HANDLE_VALUE) ::CloseHandle(target);
   return err;
 }
+
+int OutputFile::put_back_now() {
+  if (mode_ != Mode::replace) return kAccessDenied;  // copied in, or written as the bytes came
+  const std::wstring to = windows::wide_from_utf8(target_path_);
+  if (!old_kept_) return ::DeleteFileW(to.c_str()) ? 0 : last_error();
+  if (!::MoveFileExW(windows::wide_from_utf8(old_path_).c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return last_error();
+  }
+  old_kept_ = false;
+  old_path_.clear();
+  return 0;
+}
+
+bool OutputFile::settle() {
+  if (stage_ != Stage::installed) return false;
+  stage_ = Stage::done;
+  if (old_kept_) ::DeleteFileW(windows::wide_from_utf8(old_path_).c_str());
+  old_kept_ = false;
+  old_path_.clear();
+  discard();
+  return false;  // the moves write through
+}
+
+void sync_folder_of(const std::string&, FileSystem&) {}
 
 void OutputFile::discard() {
   if (mode_ == Mode::stream) {

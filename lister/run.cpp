@@ -386,17 +386,18 @@ bool read_state(const CommandLine& line, std::int64_t now, SeenFiles& seen, host
   return true;
 }
 
-// Every output written out whole, then each put in its target's place. A run that fails
-// before this leaves all the older ones as they were.
+// Every output written out whole, then all put in their targets' places together. A run
+// that fails leaves all the older ones as they were.
 bool finish_outputs(std::vector<PlannedOutput>& planned, Findings& found) {
   for (PlannedOutput& output : planned) output.writer->flush();
   if (std::optional<std::string> failure = write_failure(planned)) {
     return !found.problem(kOutputNotWritten, std::move(*failure));
   }
-  for (PlannedOutput& output : planned) {
-    // FIXME: a failure here, after an earlier output is in place, cannot put that one
-    // back; only the last step (sync and rename) of one file is left to fail by now.
-    if (output.writer->finish() != 0) return !found.problem(kOutputNotWritten, *write_failure(planned));
+  // All in place or none: one that fails at its last step puts back those before it.
+  std::vector<host::Writer*> writers;
+  for (PlannedOutput& output : planned) writers.push_back(&*output.writer);
+  if (host::Writer::finish_together(writers, nullptr) != 0) {
+    return !found.problem(kOutputNotWritten, *write_failure(planned));
   }
   return true;
 }
