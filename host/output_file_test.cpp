@@ -149,5 +149,44 @@ TEST(OutputFileFaults, EveryCallOfAReplaceAndOfACopyFailingInTurn) {
   }
 }
 
+// Outputs put in place together: when the last one fails at its last step, those in
+// place already go back, renamed or copied into, and every target holds its old bytes.
+TEST(OutputFileFaults, OneThatFailsLastPutsTheOthersBack) {
+  for (const Way first_way : {Way::replace, Way::copy}) {
+    SCOPED_TRACE(first_way == Way::replace ? "replace" : "copy");
+    Place first(first_way), last(Way::replace);
+    testkit::FaultyFileSystem fs;
+    fs.fail_on(last.target(), FileCall::rename, EACCES);
+    std::vector<OutputFile> outputs;
+    for (const std::string& target : {first.target(), last.target()}) {
+      Result<OutputFile> out = OutputFile::begin(target, fs);
+      ASSERT_TRUE(out);
+      ASSERT_EQ(out->write(std::as_bytes(std::span(kNew.data(), kNew.size()))), 0);
+      outputs.push_back(std::move(out).value());
+    }
+    ASSERT_EQ(outputs[0].copies_at_commit(), first_way == Way::copy);
+    OutputFile* failed = nullptr;
+    const std::vector<OutputFile*> both = {&outputs[0], &outputs[1]};
+    EXPECT_EQ(commit_together(both, &failed), kAccessDenied);
+    EXPECT_EQ(failed, &outputs[1]);
+    for (const Place* place : {&first, &last}) {
+      EXPECT_EQ(testkit::read_file(place->target()), kOld);
+      EXPECT_EQ(testkit::names_in(place->folder.path()), std::vector<std::string>{"LIST.TXT"});
+    }
+
+    // And with nothing failing, all of them new.
+    Place again_first(first_way), again_last(Way::replace);
+    std::vector<OutputFile> again;
+    for (const std::string& target : {again_first.target(), again_last.target()}) {
+      Result<OutputFile> out = OutputFile::begin(target);
+      ASSERT_TRUE(out);
+      ASSERT_EQ(out->write(std::as_bytes(std::span(kNew.data(), kNew.size()))), 0);
+      again.push_back(std::move(out).value());
+    }
+    EXPECT_EQ(commit_together(std::vector<OutputFile*>{&again[0], &again[1]}), 0);
+    for (const Place* place : {&again_first, &again_last}) EXPECT_EQ(testkit::read_file(place->target()), kNew);
+  }
+}
+
 }  // namespace
 }  // namespace host
