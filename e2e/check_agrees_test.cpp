@@ -116,6 +116,23 @@ std::vector<Case> lister_cases() {
        },
        {"RUN.CFG"}, {}, false, 1, kOutputFailed,
        "veldrin: will not write {dir}/DATA/GAMES.DIR: it is one of the files the run reads\n"},
+      {"JsonIsTheFileADirLinkLeadsTo", v,
+       [](const auto& d) {
+         fs::create_directory(d / "STORE");
+         fs::rename(d / "DATA/GAMES.DIR", d / "STORE/games.bin");
+         fs::create_symlink("../STORE/games.bin", d / "DATA/GAMES.DIR");
+       },
+       {"LISTER.CFG", "--json={dir}/STORE/games.bin"}, {}, false, 1, kOutputFailed,
+       "veldrin: will not write {dir}/DATA/GAMES.DIR: it is one of the files the run reads\n"},
+      // A link that leads to where another output is about to be made.
+      {"JsonADanglingLinkToTheListing", v,
+       [](const auto& d) {
+         fs::create_directory(d / "DL");
+         fs::create_symlink("real.txt", d / "DL/link.json");
+         configure(d, "{dir}/DATA/", "{dir}/DL/real.txt");
+       },
+       {"RUN.CFG", "--json={dir}/DL/link.json"}, {}, false, 1, kOutputFailed,
+       "veldrin: will not write {dir}/DL/link.json twice: another output of the run goes there\n"},
       {"TwoOutputsToOneTarget", v, nullptr, {"LISTER.CFG", "--json={dir}/x.out", "--utf8={dir}/X.OUT"}, {}, false, 1,
        kOutputFailed, "veldrin: will not write {dir}/X.OUT twice: another output of the run goes there\n"},
       {"ListingFolderMissing", v, [](const auto& d) { configure(d, "{dir}/DATA/", "{dir}/NO/OUT.TXT"); }, {"RUN.CFG"},
@@ -225,6 +242,14 @@ std::vector<Case> menu_cases() {
        },
        {"{dir}/DATA"}, {}, false, 5, "Runtime error 005 at create FBLIST.ANS.\r\n",
        "marbeck: will not write {dir}/MENU/FBLIST.ANS: it is one of the files the build reads\n"},
+      {"OutputIsTheFileADirLinkLeadsTo", m,
+       [](const auto& d) {
+         fs::create_directory(d / "STORE");
+         fs::rename(d / "DATA/GAMES.DIR", d / "STORE/games.bin");
+         fs::create_symlink("../STORE/games.bin", d / "DATA/GAMES.DIR");
+       },
+       {"{dir}/DATA", "--output={dir}/STORE/games.bin"}, {}, false, 5, "Runtime error 005 at create {dir}/STORE/games.bin.\r\n",
+       "marbeck: will not write {dir}/STORE/games.bin: it is one of the files the build reads\n"},
       // Copied over in place, as the folder takes no new file: no problem at all.
       {"FblistAnsInAFolderNotWritable", m, [](const auto& d) { ::chmod((d / "MENU").c_str(), 0555); },
        {"{dir}/DATA"}, {}, true, 0, "", ""},

@@ -138,7 +138,7 @@ int OutputFile::commit() {
   return 0;
 }
 
-int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed) {
+int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed, std::span<const FileId> inputs) {
   const auto fail = [&](OutputFile* out, int err) {
     if (failed != nullptr) *failed = out;
     for (OutputFile* other : outputs) other->discard();
@@ -146,6 +146,14 @@ int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed) {
   };
   for (OutputFile* out : outputs) {
     if (const int err = out->prepare(); err != 0) return fail(out, err);
+  }
+  // A link or a rename may have made a target one of the inputs since the run began.
+  for (OutputFile* out : outputs) {
+    const std::optional<FileId> now = out->target_now();
+    if (now && std::find(inputs.begin(), inputs.end(), *now) != inputs.end()) {
+      out->failure_ = {out->target_path_, "it is one of the files the run reads"};
+      return fail(out, kAccessDenied);
+    }
   }
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     if (const int err = outputs[i]->install(); err != 0) {

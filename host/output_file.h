@@ -115,7 +115,9 @@ class OutputFile {
   int install_now();
   int put_back_now();
   int failed(int err);  // notes the failure of a step, unless noted already; `err`
-  friend int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed);
+  std::optional<FileId> target_now() const;  // the file at the target path now, links followed
+  friend int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed,
+                             std::span<const FileId> inputs);
 
   Mode mode_ = Mode::stream;
   Stage stage_ = Stage::writing;
@@ -141,10 +143,12 @@ class OutputFile {
 
 /// Commits every output of `outputs` together: each prepared, then each installed, and
 /// when one fails, those installed before it put back, so the targets are all new or all
-/// as they were. Each folder that holds one is synced once, at the end. 0 or the DOS
-/// error number of the first failure, whose output is then `*failed` (its `failure()`
-/// tells it).
-int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed = nullptr);
+/// as they were. None is installed where its target path now names one of `inputs` (the
+/// files the run read), however it came to. Each folder that holds one is synced once, at
+/// the end. 0 or the DOS error number of the first failure, whose output is then
+/// `*failed` (its `failure()` tells it).
+int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed = nullptr,
+                    std::span<const FileId> inputs = {});
 
 /// Puts the names of the folder that holds `host_path` on the disk; a failure is no
 /// failure of the outputs, which are in place already.

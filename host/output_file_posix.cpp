@@ -624,6 +624,12 @@ bool OutputFile::settle() {
   return renamed;
 }
 
+std::optional<FileId> OutputFile::target_now() const {
+  struct stat st {};
+  if (mode_ == Mode::stream || target_path_.empty() || ::stat(target_path_.c_str(), &st) != 0) return std::nullopt;
+  return id_of(st);
+}
+
 void sync_folder_of(const std::string& host_path, FileSystem& fs) {
   const std::string folder_path = folder_of(host_path);
   const int folder = posix::through(fs, FileCall::open, folder_path,

@@ -188,5 +188,33 @@ TEST(OutputFileFaults, OneThatFailsLastPutsTheOthersBack) {
   }
 }
 
+// Another program renames a file of its own over the target while the copy goes into it:
+// the copy went into a file that no name shows, so the output fails, the other program's
+// file stays, and the file copied into has its old bytes back.
+class RenamesOverTheTarget : public FileSystem {
+ public:
+  explicit RenamesOverTheTarget(std::string target) : target_(std::move(target)) {}
+  int refuses(FileCall call, std::string_view host_path) override {
+    if (call == FileCall::truncate && host_path == target_ && !done_) {
+      done_ = true;
+      testkit::write_file(target_ + ".other", "the other program's output\n");
+      std::filesystem::rename(target_ + ".other", target_);
+    }
+    return 0;
+  }
+
+ private:
+  std::string target_;
+  bool done_ = false;
+};
+
+TEST(OutputFileFaults, ACopyIntoAFileReplacedMeanwhileFails) {
+  Place place(Way::copy);
+  RenamesOverTheTarget fs(place.target());
+  EXPECT_EQ(put(place.target(), fs), kAccessDenied);
+  EXPECT_EQ(testkit::read_file(place.target()), "the other program's output\n");
+  EXPECT_EQ(testkit::read_file(place.other / "SECOND.TXT"), kOld);
+}
+
 }  // namespace
 }  // namespace host

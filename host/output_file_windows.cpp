@@ -405,50 +405,52 @@ int OutputFile::install_now() {
     case Mode::replace: break;
   }
   const std::wstring from = windows::wide_from_utf8(new_path_);
-  const std::wstring to = windows::wide_from_utf8(target_path_);
-  // The old target stays beside it under a name of the run's own until `settle`.
+  std::wstring to = windows::wide_from_utf8(target_path_);
+  // The old target steps aside under a name of the run's own, where it waits until
+  // `settle`, and the new file takes its name, spelt as the old one was.
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW(to.c_str(), &found);
+  const bool replacing = search != INVALID_HANDLE_VALUE;
+  if (replacing) {
+    ::FindClose(search);
+    to = folder_of(to) + found.cFileName;
+  }
   const std::wstring old = from.substr(0, from.size() - kSuffix.size() - kUniqueChars) + unique_chars() +
                            std::wstring(kSuffix);
-  const bool replacing = ::GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES;
-  if (replacing) {
-    // ReplaceFileW opens the new file itself.
-    ::_close(fd_);
-    fd_ = -1;
-  }
   for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
-    const bool moved =
-        !windows::refused(*fs_, FileCall::rename, target_path_) &&
-        (replacing ? ::ReplaceFileW(to.c_str(), from.c_str(), old.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                                    nullptr) != 0
-                   : ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0);
-    if (moved) {
-      new_path_.clear();
-      if (replacing) {
-        old_path_ = windows::utf8_from_wide(old);
-        old_kept_ = true;
-        pending::release(slot_);
-        slot_ = pending::take(with_zero(old));
+    DWORD failure = ERROR_ACCESS_DENIED;
+    if (windows::refused(*fs_, FileCall::rename, target_path_)) {
+      failure = ::GetLastError();
+    } else if (!replacing) {
+      if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        new_path_.clear();
+        return 0;
       }
+      failure = ::GetLastError();
+    } else if (!::MoveFileExW(to.c_str(), old.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      failure = ::GetLastError();
+    } else if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      new_path_.clear();
+      old_path_ = windows::utf8_from_wide(old);
+      old_kept_ = true;
+      // The old target goes on every way out now, as the new file did.
+      pending::release(slot_);
+      slot_ = pending::take(with_zero(old));
       return 0;
+    } else {
+      failure = ::GetLastError();
+      ::MoveFileExW(old.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
     }
-    const DWORD failure = ::GetLastError();
-    if (failure != ERROR_SHARING_VIOLATION && failure != ERROR_ACCESS_DENIED && failure != ERROR_LOCK_VIOLATION &&
-        failure != ERROR_UNABLE_TO_REMOVE_REPLACED && failure != ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+    if (failure != ERROR_SHARING_VIOLATION && failure != ERROR_ACCESS_DENIED && failure != ERROR_LOCK_VIOLATION) {
       return windows::dos_error_from_windows(failure);
     }
     ::Sleep(kReplaceWaitMilliseconds);
   }
   // Still held: the new bytes go into the target itself, which cannot be put back.
-  const HANDLE source = ::CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   const HANDLE target = open_for_copy(to);
-  if (source == INVALID_HANDLE_VALUE || target == INVALID_HANDLE_VALUE) {
-    err = last_error();
-  } else {
-    err = copy_into(source, target);
-  }
-  if (source != INVALID_HANDLE_VALUE) ::CloseHandle(source);
-  if (target != INVALID_HANDLE_VALUE) ::CloseHandle(target);
+  if (target == INVALID_HANDLE_VALUE) return last_error();
+  err = copy_into(handle_of(fd_), target);
+  ::CloseHandle(target);
   return err;
 }
 
@@ -473,6 +475,19 @@ bool OutputFile::settle() {
   old_path_.clear();
   discard();
   return false;  // the moves write through
+}
+
+std::optional<FileId> OutputFile::target_now() const {
+  if (mode_ == Mode::stream || target_path_.empty()) return std::nullopt;
+  const HANDLE h = ::CreateFileW(windows::wide_from_utf8(target_path_).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = ::GetFileInformationByHandle(h, &info) != 0;
+  ::CloseHandle(h);
+  if (!known) return std::nullopt;
+  return windows::file_id_of(info);
 }
 
 void sync_folder_of(const std::string&, FileSystem&) {}

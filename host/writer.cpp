@@ -42,7 +42,7 @@ int Writer::finish() {
   return error_;
 }
 
-int Writer::finish_together(std::span<Writer* const> writers, Writer** failed) {
+int Writer::finish_together(std::span<Writer* const> writers, Writer** failed, std::span<const FileId> inputs) {
   Writer* first = nullptr;
   for (Writer* writer : writers) {
     if (writer->finished_) {
@@ -58,7 +58,7 @@ int Writer::finish_together(std::span<Writer* const> writers, Writer** failed) {
   }
   if (first == nullptr) {
     OutputFile* failed_output = nullptr;
-    if (const int err = commit_together(outputs, &failed_output); err != 0) {
+    if (const int err = commit_together(outputs, &failed_output, inputs); err != 0) {
       for (Writer* writer : writers) {
         if (&writer->out_ == failed_output) {
           writer->error_ = err;

@@ -52,9 +52,10 @@ class Writer {
   int finish();
 
   /// Finishes every writer of `writers` together (see commit_together): all their outputs
-  /// take their targets' places, or none does. 0 or the first failure, whose writer is
-  /// then `*failed` (its `error()` and `failure()` tell it).
-  static int finish_together(std::span<Writer* const> writers, Writer** failed);
+  /// take their targets' places, or none does, and none where one of `inputs` now is. 0 or
+  /// the first failure, whose writer is then `*failed` (its `error()` and `failure()` tell it).
+  static int finish_together(std::span<Writer* const> writers, Writer** failed,
+                             std::span<const FileId> inputs = {});
 
   /// The first failure so far, else 0.
   int error() const { return error_; }

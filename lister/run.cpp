@@ -279,7 +279,8 @@ void show_area_line(console::Console& console, std::string_view dir_file_name) {
 // already): the lines are read on, for the warnings after them. False when the walk ends.
 bool walk_areas(ConfigLines& config, const records::DataFiles& data, records::RecordFile* areas,
                 records::RecordFile* extended, const std::vector<OutputPlace>& places, RunContext& run,
-                console::Console& console, publish::Outputs& outputs, Findings& found) {
+                console::Console& console, publish::Outputs& outputs, std::vector<host::FileId>& inputs,
+                Findings& found) {
   const bool keep_going = run.line.keep_going;
   std::array<std::byte, records::kAreaRecordSize> area_raw{};
   for (std::string line = config.next(); !line.empty(); line = config.next()) {
@@ -327,6 +328,8 @@ bool walk_areas(ConfigLines& config, const records::DataFiles& data, records::Re
       if (found.problem(kOutputNotOpened, is_an_input_line(dir_path))) return false;
       continue;
     }
+    // Looked at once more when the outputs are put in place.
+    if (dir_file->id()) inputs.push_back(*dir_file->id());
     if (found.checking()) continue;
 
     outputs.begin_area({.number = area_number, .name = area_name, .dir_file = dir_file_name});
@@ -388,7 +391,7 @@ bool read_state(const CommandLine& line, std::int64_t now, SeenFiles& seen, host
 
 // Every output written out whole, then all put in their targets' places together. A run
 // that fails leaves all the older ones as they were.
-bool finish_outputs(std::vector<PlannedOutput>& planned, Findings& found) {
+bool finish_outputs(std::vector<PlannedOutput>& planned, std::span<const host::FileId> inputs, Findings& found) {
   for (PlannedOutput& output : planned) output.writer->flush();
   if (std::optional<std::string> failure = write_failure(planned)) {
     return !found.problem(kOutputNotWritten, std::move(*failure));
@@ -396,7 +399,7 @@ bool finish_outputs(std::vector<PlannedOutput>& planned, Findings& found) {
   // All in place or none: one that fails at its last step puts back those before it.
   std::vector<host::Writer*> writers;
   for (PlannedOutput& output : planned) writers.push_back(&*output.writer);
-  if (host::Writer::finish_together(writers, nullptr) != 0) {
+  if (host::Writer::finish_together(writers, nullptr, inputs) != 0) {
     return !found.problem(kOutputNotWritten, *write_failure(planned));
   }
   return true;
@@ -463,8 +466,12 @@ void walk(const CommandLine& command_line, std::int64_t now, console::Console& c
     show_banner(console);
     outputs.begin_listing();
   }
+  std::vector<host::FileId> inputs;  // every file the run read, for the last look at the outputs
+  for (const std::optional<host::FileId>& input : {config.id(), extended_id, areas_id}) {
+    if (input) inputs.push_back(*input);
+  }
   if (!walk_areas(config, data, areas ? &areas.value() : nullptr, extended ? &extended.value() : nullptr, places,
-                  run, console, outputs, found)) {
+                  run, console, outputs, inputs, found)) {
     return;
   }
   if (config.read_error() != 0) {
@@ -482,7 +489,7 @@ void walk(const CommandLine& command_line, std::int64_t now, console::Console& c
   outputs.end_listing();
   extended->close();
   areas->close();
-  if (!finish_outputs(planned, found)) return;
+  if (!finish_outputs(planned, inputs, found)) return;
   console.flush();
 }
 
