@@ -147,6 +147,17 @@ int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed, s
   for (OutputFile* out : outputs) {
     if (const int err = out->prepare(); err != 0) return fail(out, err);
   }
+  // One run at a time puts its outputs in these folders: two runs at once leave one
+  // run's whole set.
+  std::vector<std::string> targets;
+  for (OutputFile* out : outputs) {
+    if (!out->target_path_.empty()) targets.push_back(out->target_path_);
+  }
+  std::vector<int> turn = turns::take(targets);
+  struct GiveBack {
+    std::vector<int>& held;
+    ~GiveBack() { turns::give_back(held); }
+  } give_back{turn};
   // A link or a rename may have made a target one of the inputs since the run began.
   for (OutputFile* out : outputs) {
     const std::optional<FileId> now = out->target_now();

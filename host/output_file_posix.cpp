@@ -36,6 +36,48 @@ EndingAction removal_action() { return remove_all; }
 
 }  // namespace pending
 
+namespace turns {
+
+std::vector<int> take(const std::vector<std::string>& paths) {
+  std::vector<std::pair<FileId, int>> folders;
+  for (const std::string& path : paths) {
+    const std::string folder = path.rfind('/') == std::string::npos ? "."
+                               : path.rfind('/') == 0                ? "/"
+                                                                     : path.substr(0, path.rfind('/'));
+    const int fd = posix::open_fd(folder, O_RDONLY | O_DIRECTORY);
+    struct stat st {};
+    if (fd < 0) continue;
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      continue;
+    }
+    const FileId id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    if (std::any_of(folders.begin(), folders.end(), [&](const auto& taken) { return taken.first == id; })) {
+      ::close(fd);
+      continue;
+    }
+    folders.emplace_back(id, fd);
+  }
+  // In one order for every run, so two runs never wait for each other's.
+  std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
+    return a.first.device != b.first.device ? a.first.device < b.first.device : a.first.inode < b.first.inode;
+  });
+  std::vector<int> held;
+  for (const auto& [id, fd] : folders) {
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    held.push_back(fd);  // a folder that takes no lock (some network ones) is held all the same
+  }
+  return held;
+}
+
+void give_back(std::vector<int>& held) {
+  for (const int fd : held) ::close(fd);
+  held.clear();
+}
+
+}  // namespace turns
+
 namespace {
 
 constexpr std::string_view kSuffix = ".partial";

@@ -43,6 +43,14 @@ EndingAction removal_action() { return remove_all_held; }
 
 }  // namespace pending
 
+namespace turns {
+
+// No lock on a folder that every run could take: each output goes in place on its own.
+std::vector<int> take(const std::vector<std::string>&) { return {}; }
+void give_back(std::vector<int>&) {}
+
+}  // namespace turns
+
 namespace {
 
 constexpr int kReplaceAttempts = 40;
