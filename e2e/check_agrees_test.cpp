@@ -32,9 +32,6 @@ struct Case {
   int exit_code;    // the run's
   std::string out;  // the run's message, byte for byte
   std::string err;  // the run's standard error, whole
-  // Set where --check and the run disagree today: the fault, until the walk is one. The
-  // run is held to what it does today all the same.
-  const char* disagreement = nullptr;
   bool needs_root = false;  // for a file of another user
 };
 
@@ -119,6 +116,23 @@ std::vector<Case> lister_cases() {
        },
        {"RUN.CFG"}, {}, false, 1, kOutputFailed,
        "veldrin: will not write {dir}/DATA/GAMES.DIR: it is one of the files the run reads\n"},
+      {"JsonIsTheFileADirLinkLeadsTo", v,
+       [](const auto& d) {
+         fs::create_directory(d / "STORE");
+         fs::rename(d / "DATA/GAMES.DIR", d / "STORE/games.bin");
+         fs::create_symlink("../STORE/games.bin", d / "DATA/GAMES.DIR");
+       },
+       {"LISTER.CFG", "--json={dir}/STORE/games.bin"}, {}, false, 1, kOutputFailed,
+       "veldrin: will not write {dir}/DATA/GAMES.DIR: it is one of the files the run reads\n"},
+      // A link that leads to where another output is about to be made.
+      {"JsonADanglingLinkToTheListing", v,
+       [](const auto& d) {
+         fs::create_directory(d / "DL");
+         fs::create_symlink("real.txt", d / "DL/link.json");
+         configure(d, "{dir}/DATA/", "{dir}/DL/real.txt");
+       },
+       {"RUN.CFG", "--json={dir}/DL/link.json"}, {}, false, 1, kOutputFailed,
+       "veldrin: will not write {dir}/DL/link.json twice: another output of the run goes there\n"},
       {"TwoOutputsToOneTarget", v, nullptr, {"LISTER.CFG", "--json={dir}/x.out", "--utf8={dir}/X.OUT"}, {}, false, 1,
        kOutputFailed, "veldrin: will not write {dir}/X.OUT twice: another output of the run goes there\n"},
       {"ListingFolderMissing", v, [](const auto& d) { configure(d, "{dir}/DATA/", "{dir}/NO/OUT.TXT"); }, {"RUN.CFG"},
@@ -148,12 +162,11 @@ std::vector<Case> lister_cases() {
          configure(d, "{dir}/DATA/", "{dir}/link.txt");
        },
        {"RUN.CFG"}, {}, false, 1, kOutputFailed,
-       "veldrin: cannot create {dir}/NOFOLDER/real.txt: No such file or directory\n",
-       "--check does not follow a dangling link to the folder it leads into, and says 0"},
+       "veldrin: cannot create {dir}/NOFOLDER/real.txt: No such file or directory\n"},
       {"TmpdirMissingWhereTheCopyNeedsIt", v, [](const auto& d) { folder_with_listing(d, "RO", 0555); }, {"RUN.CFG"},
        {"TMPDIR={dir}/NOTMP"}, true, 1, kOutputFailed,
-       "veldrin: cannot create {dir}/RO/OUT.TXT: no temporary file can be made: No such file or directory\n",
-       "--check asks for no temporary folder where the run must copy, and says 0"},
+       "veldrin: cannot create {dir}/RO/OUT.TXT: no temporary file can be made in {dir}/NOTMP: No such file or "
+       "directory\n"},
       {"TmpdirNotWritableWhereTheCopyNeedsIt", v,
        [](const auto& d) {
          folder_with_listing(d, "RO", 0555);
@@ -161,20 +174,22 @@ std::vector<Case> lister_cases() {
          ::chmod((d / "TMP").c_str(), 0555);
        },
        {"RUN.CFG"}, {"TMPDIR={dir}/TMP"}, true, 1, kOutputFailed,
-       "veldrin: cannot create {dir}/RO/OUT.TXT: no temporary file can be made: Permission denied\n",
-       "--check asks for no temporary folder where the run must copy, and says 0"},
+       "veldrin: cannot create {dir}/RO/OUT.TXT: no temporary file can be made in {dir}/TMP: Permission denied\n"},
       // A listing of several hard links is copied over as well, and by root too.
       {"HardLinkedListingWithTmpdirMissing", v,
        [](const auto& d) { fs::create_hard_link(d / "OUT.TXT", d / "OTHER.TXT"); }, {"LISTER.CFG"},
        {"TMPDIR={dir}/NOTMP"}, false, 1, kOutputFailed,
-       "veldrin: cannot create {dir}/OUT.TXT: no temporary file can be made: No such file or directory\n",
-       "--check asks for no temporary folder where the run must copy, and says 0"},
+       "veldrin: cannot create {dir}/OUT.TXT: no temporary file can be made in {dir}/NOTMP: No such file or "
+       "directory\n"},
       // The sticky bit refuses to replace another user's file, which may still be written
-      // in place, as in a folder without write permission: the run should end 0 there.
+      // in place, as in a folder without write permission.
       {"ListingOfAnotherUserInAStickyFolder", v, [](const auto& d) { folder_with_listing(d, "ST", 01777); },
-       {"RUN.CFG"}, {}, true, 1, "Error writing output file.",
-       "veldrin: cannot write {dir}/ST/OUT.TXT: access denied\n",
-       "the run renames over the listing, refused (EPERM) after all the work, where it should copy; --check says 0",
+       {"RUN.CFG"}, {}, true, 0, "", "", true},
+      {"ListingOfAnotherUserInAStickyFolderWithTmpdirMissing", v,
+       [](const auto& d) { folder_with_listing(d, "ST", 01777); }, {"RUN.CFG"}, {"TMPDIR={dir}/NOTMP"}, true, 1,
+       kOutputFailed,
+       "veldrin: cannot create {dir}/ST/OUT.TXT: no temporary file can be made in {dir}/NOTMP: No such file or "
+       "directory\n",
        true},
   };
 }
@@ -227,26 +242,30 @@ std::vector<Case> menu_cases() {
        },
        {"{dir}/DATA"}, {}, false, 5, "Runtime error 005 at create FBLIST.ANS.\r\n",
        "marbeck: will not write {dir}/MENU/FBLIST.ANS: it is one of the files the build reads\n"},
+      {"OutputIsTheFileADirLinkLeadsTo", m,
+       [](const auto& d) {
+         fs::create_directory(d / "STORE");
+         fs::rename(d / "DATA/GAMES.DIR", d / "STORE/games.bin");
+         fs::create_symlink("../STORE/games.bin", d / "DATA/GAMES.DIR");
+       },
+       {"{dir}/DATA", "--output={dir}/STORE/games.bin"}, {}, false, 5, "Runtime error 005 at create {dir}/STORE/games.bin.\r\n",
+       "marbeck: will not write {dir}/STORE/games.bin: it is one of the files the build reads\n"},
       // Copied over in place, as the folder takes no new file: no problem at all.
       {"FblistAnsInAFolderNotWritable", m, [](const auto& d) { ::chmod((d / "MENU").c_str(), 0555); },
        {"{dir}/DATA"}, {}, true, 0, "", ""},
       {"FblistAnsInAFolderNotWritableWithTmpdirMissing", m, [](const auto& d) { ::chmod((d / "MENU").c_str(), 0555); },
        {"{dir}/DATA"}, {"TMPDIR={dir}/NOTMP"}, true, 2, "Runtime error 002 at create FBLIST.ANS.\r\n",
-       "marbeck: cannot create {dir}/MENU/FBLIST.ANS: no temporary file can be made: No such file or directory\n",
-       "--check asks for no temporary folder where the build must copy, and says 0"},
+       "marbeck: cannot create {dir}/MENU/FBLIST.ANS: no temporary file can be made in {dir}/NOTMP: No such file "
+       "or directory\n"},
       {"FblistAnsOfAnotherUserInAStickyFolder", m, [](const auto& d) { ::chmod((d / "MENU").c_str(), 01777); },
-       {"{dir}/DATA"}, {}, true, 5, "Runtime error 005 at close FBLIST.ANS.\r\n",
-       "marbeck: cannot write {dir}/MENU/FBLIST.ANS: access denied\n",
-       "the build renames over the menu, refused (EPERM) after all the work, where it should copy; --check says 0",
-       true},
+       {"{dir}/DATA"}, {}, true, 0, "", "", true},
       {"FblistAnsADanglingLinkIntoAMissingFolder", m,
        [](const auto& d) {
          fs::remove(d / "MENU/FBLIST.ANS");
          fs::create_symlink("NOFOLDER/x.ans", d / "MENU/FBLIST.ANS");
        },
        {"{dir}/DATA"}, {}, false, 3, "Runtime error 003 at create FBLIST.ANS.\r\n",
-       "marbeck: cannot create {dir}/MENU/NOFOLDER/x.ans: No such file or directory\n",
-       "--check does not follow a dangling link to the folder it leads into, and says 0"},
+       "marbeck: cannot create {dir}/MENU/NOFOLDER/x.ans: No such file or directory\n"},
   };
 }
 
@@ -285,7 +304,6 @@ TEST_P(CheckAgreesWithTheRun, OnThisSetup) {
     EXPECT_FALSE(e2e::snapshot(dir.path()) == before) << "the run wrote nothing";
   }
 
-  if (c.disagreement != nullptr) GTEST_SKIP() << "--check and the run disagree: " << c.disagreement;
   e2e::expect_clean_end(check);
   EXPECT_EQ(check.exit_code, run.exit_code == 0 ? 0 : 1);
   EXPECT_EQ(check.out, "");

@@ -372,4 +372,49 @@ TEST(WholeOutputs, TwoRunsAtOnceOneFailingShowAReaderOnlyWholeListings) {
   EXPECT_TRUE(testkit::new_files(dir.path(), "OUT.TXT").empty());
 }
 
+// Two runs at once of two configurations that write the same listing and exports from
+// different BBSes: after both, every output is of the same run, whichever ended last.
+TEST(WholeOutputs, TwoRunsAtOnceLeaveOneRunsWholeSet) {
+  TempDir dir;
+  for (const char* name : {"Alpha", "Bravo"}) {
+    std::string bbs = std::string("area GAMES ") + name + "\n";
+    for (int file = 0; file < 3000; ++file) bbs += "file F" + std::to_string(file) + ".ZIP 1 A file\n";
+    testkit::write_bbs(dir / name, bbs);
+    testkit::write_file(dir / name + ".CFG", dir / name + "/\r\n" + dir / "OUT.TXT\r\n0\r\n");
+  }
+  const std::vector<std::string> exports = {"--json=files.json", "--html=files.html", "--utf8=OUT.UTF8"};
+  // A run waits for its turn at the folder, which another run holds while it puts its
+  // outputs in place (here the test holds it), and takes it when it is given back.
+  testkit::write_file(dir / "OUT.TXT", "the old listing");
+  {
+    const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+    testkit::Started waiting = testkit::start_program(VELDRIN_PATH, {"Alpha.CFG"}, dir.path());
+    ::close(waiting.input);
+    ::usleep(300000);
+    EXPECT_EQ(testkit::read_file(dir / "OUT.TXT"), "the old listing");
+    ::close(folder);
+    EXPECT_EQ(testkit::wait_program(waiting), 0);
+    EXPECT_NE(testkit::read_file(dir / "OUT.TXT"), "the old listing");
+  }
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::string> alpha = {"Alpha.CFG"}, bravo = {"Bravo.CFG"};
+    alpha.insert(alpha.end(), exports.begin(), exports.end());
+    bravo.insert(bravo.end(), exports.begin(), exports.end());
+    testkit::Started first = testkit::start_program(VELDRIN_PATH, alpha, dir.path());
+    testkit::Started second = testkit::start_program(VELDRIN_PATH, bravo, dir.path());
+    ::close(first.input);
+    ::close(second.input);
+    EXPECT_EQ(testkit::wait_program(first), 0);
+    EXPECT_EQ(testkit::wait_program(second), 0);
+    const bool alpha_listing = testkit::read_file(dir / "OUT.TXT")->find("Alpha") != std::string::npos;
+    for (const char* output : {"files.json", "files.html", "OUT.UTF8"}) {
+      EXPECT_EQ(testkit::read_file(dir / output)->find(alpha_listing ? "Alpha" : "Bravo") != std::string::npos, true)
+          << output << " is of the other run";
+    }
+    EXPECT_TRUE(testkit::new_files(dir.path(), "").empty());
+  }
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "host/command_line.h"
 
+#include "host/posix_host.h"
+
 namespace host {
 
 std::vector<std::string> program_arguments(int argc, char** argv) {
@@ -8,7 +10,12 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
   return args;
 }
 
-std::string dos_path_from_argument(std::string_view argument) { return std::string(argument); }
+// A path typed in the shell is in the host's own text (UTF-8 on a UTF-8 system), as every
+// Unix tool takes it; only the configuration's and the BBS's paths are code page 437.
+std::string dos_path_from_argument(std::string_view argument) {
+  posix::note_host_text(argument);
+  return std::string(argument);
+}
 
 bool lost_its_backslashes(std::string_view argument) {
   if (argument.size() < 3 || argument[1] != ':') return false;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,15 @@ struct FileId {
 /// The file that a BBS path names now, symbolic links followed; nothing when no file is
 /// there.
 std::optional<FileId> file_id(std::string_view dos_path);
+
+/// Where a file not there yet at the BBS path `dos_path` would be made: the folder that
+/// holds the place its symbolic links lead to (a dangling link leads on), when there is that
+/// folder, and its name there.
+struct NewFilePlace {
+  std::optional<FileId> folder;
+  std::string name;
+};
+NewFilePlace new_file_place(std::string_view dos_path);
 
 /// The files in the folder `dos_folder` (a BBS path, "" for the current folder) whose names
 /// end in `suffix`, compared case-blind as DOS does: the data folder's ".DIR" files.

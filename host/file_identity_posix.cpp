@@ -6,7 +6,9 @@
 #include <string>
 
 #include "host/file_identity.h"
+#include "host/file_system.h"
 #include "host/paths.h"
+#include "host/posix_host.h"
 
 namespace host {
 namespace {
@@ -44,6 +46,19 @@ bool is_named_in_folder(const std::optional<FileId>& file, std::string_view dos_
   struct stat parent_st {}, folder_st {};
   return ::stat(parent.c_str(), &parent_st) == 0 && ::stat(folder.c_str(), &folder_st) == 0 &&
          id_of(parent_st) == id_of(folder_st);
+}
+
+NewFilePlace new_file_place(std::string_view dos_path) {
+  if (dos_path.find('\0') != std::string_view::npos) return {};
+  std::string path = resolve_dos_path(dos_path);
+  int err = 0;
+  (void)posix::follow_links(system_file_system(), path, err);
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  NewFilePlace place{std::nullopt, slash == std::string::npos ? path : path.substr(slash + 1)};
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) place.folder = id_of(st);
+  return place;
 }
 
 std::vector<FileId> file_ids_in_folder(std::string_view dos_folder, std::string_view suffix) {

@@ -1,6 +1,7 @@
 // Which file a path names, on Windows: the volume's serial number and the file's index,
 // the same for every name of the file.
 #include <string>
+#include <vector>
 
 #include "host/file_identity.h"
 #include "host/paths.h"
@@ -63,6 +64,12 @@ std::vector<FileId> file_ids_in_folder(std::string_view dos_folder, std::string_
 bool is_named_in_folder(const std::optional<FileId>& file, std::string_view, std::string_view dos_folder,
                         std::string_view suffix) {
   return is_in_folder(file, dos_folder, suffix);
+}
+
+NewFilePlace new_file_place(std::string_view dos_path) {
+  const std::string_view folder = dos_folder_of(dos_path);
+  const std::vector<std::string> parts = split_dos_path(dos_path);
+  return {file_id(folder.empty() ? std::string_view(".") : folder), parts.back()};
 }
 
 }  // namespace host

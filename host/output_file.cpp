@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/dos_error.h"
 #include "host/output_file_host.h"
 
 namespace host {
@@ -78,10 +79,11 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this != &other) {
     discard();
     mode_ = other.mode_;
+    stage_ = other.stage_;
     fs_ = other.fs_;
-    fd_ = other.fd_;
-    target_fd_ = other.target_fd_;
-    slot_ = other.slot_;
+    fd_ = std::exchange(other.fd_, -1);
+    target_fd_ = std::exchange(other.target_fd_, -1);
+    slot_ = std::exchange(other.slot_, -1);
     new_path_ = std::move(other.new_path_);
     target_path_ = std::move(other.target_path_);
     target_ = other.target_;
@@ -89,20 +91,115 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     failure_ = std::move(other.failure_);
     written_ = other.written_;
     sent_to_disk_ = other.sent_to_disk_;
-    other.fd_ = -1;
-    other.target_fd_ = -1;
-    other.slot_ = -1;
+    backup_fd_ = std::exchange(other.backup_fd_, -1);
+    restore_fd_ = std::exchange(other.restore_fd_, -1);
+    old_size_ = other.old_size_;
+    old_path_ = std::move(other.old_path_);
+    old_kept_ = std::exchange(other.old_kept_, false);
+    temp_folder_ = std::move(other.temp_folder_);
     other.new_path_.clear();
+    other.old_path_.clear();
   }
   return *this;
 }
 
-OutputFile::~OutputFile() { discard(); }
+OutputFile::~OutputFile() {
+  // An output installed and never settled has taken its place: it stays.
+  if (stage_ == Stage::installed) settle();
+  discard();
+}
+
+int OutputFile::failed(int err) {
+  if (failure_.host_path.empty()) failure_ = {target_path_, {}};
+  return err;
+}
+
+int OutputFile::prepare() {
+  if (stage_ != Stage::writing) return stage_ == Stage::prepared ? 0 : failed(kAccessDenied);
+  failure_ = {};
+  const int err = prepare_now();
+  if (err != 0) {
+    discard();
+    return failed(err);
+  }
+  stage_ = Stage::prepared;
+  return 0;
+}
+
+int OutputFile::install() {
+  if (stage_ != Stage::prepared) return failed(kAccessDenied);
+  const int err = install_now();
+  if (err != 0) {
+    discard();
+    return failed(err);
+  }
+  stage_ = Stage::installed;
+  return 0;
+}
+
+int OutputFile::put_back() {
+  if (stage_ != Stage::installed) return 0;
+  const int err = put_back_now();
+  stage_ = Stage::done;
+  discard();
+  return err;
+}
 
 int OutputFile::commit() {
-  const int err = commit_now();
-  if (err != 0) failure_ = {target_path_, {}};
-  return err;
+  if (const int err = prepare(); err != 0) return err;
+  if (const int err = install(); err != 0) return err;
+  const std::string path = target_path_;
+  if (settle()) sync_folder_of(path, *fs_);
+  return 0;
+}
+
+int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed, std::span<const FileId> inputs) {
+  const auto fail = [&](OutputFile* out, int err) {
+    if (failed != nullptr) *failed = out;
+    for (OutputFile* other : outputs) other->discard();
+    return err;
+  };
+  for (OutputFile* out : outputs) {
+    if (const int err = out->prepare(); err != 0) return fail(out, err);
+  }
+  // One run at a time puts its outputs in these folders: two runs at once leave one
+  // run's whole set.
+  std::vector<std::string> targets;
+  for (OutputFile* out : outputs) {
+    if (!out->target_path_.empty()) targets.push_back(out->target_path_);
+  }
+  std::vector<int> turn = turns::take(targets);
+  struct GiveBack {
+    std::vector<int>& held;
+    ~GiveBack() { turns::give_back(held); }
+  } give_back{turn};
+  // A link or a rename may have made a target one of the inputs since the run began.
+  for (OutputFile* out : outputs) {
+    const std::optional<FileId> now = out->target_now();
+    if (now && std::find(inputs.begin(), inputs.end(), *now) != inputs.end()) {
+      out->failure_ = {out->target_path_, "it is one of the files the run reads"};
+      return fail(out, kAccessDenied);
+    }
+  }
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (const int err = outputs[i]->install(); err != 0) {
+      for (std::size_t j = i; j-- > 0;) (void)outputs[j]->put_back();
+      return fail(outputs[i], err);
+    }
+  }
+  // The names of a folder go to the disk once, for all its outputs.
+  std::vector<std::string> folders;
+  std::vector<std::pair<std::string, FileSystem*>> paths;
+  for (OutputFile* out : outputs) {
+    const std::string path = out->target_path();
+    if (!out->settle()) continue;
+    const std::string folder = path.substr(0, path.find_last_of("/\\") + 1);
+    if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+    folders.push_back(folder);
+    paths.emplace_back(path, out->fs_);
+  }
+  for (const auto& [path, fs] : paths) sync_folder_of(path, *fs);
+  return 0;
 }
 
 }  // namespace host

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/file_identity.h"
 #include "host/file_system.h"
@@ -71,9 +72,33 @@ class OutputFile {
   int write(std::span<const std::byte> bytes);
 
   /// Puts the output on the disk and in the target's place; 0 or a DOS error number, after
-  /// which the target is as it was (unless written in place, or a copy into it failed
-  /// part-way, which only a failing disk does: its room is reserved before it starts).
+  /// which the target is as it was (unless written in place). `prepare`, `install` and
+  /// `settle` in one, the folder synced at the end.
   int commit();
+
+  // The steps of `commit`, for outputs that are put in place together or not at all
+  // (`commit_together`).
+
+  /// Does every step that can fail before the target changes: the new bytes and mode on
+  /// the disk; for a copy, the target's old bytes kept in the temporary folder and the room
+  /// for the new ones reserved, or where it cannot be reserved, found free. 0 or a DOS error
+  /// number, after which the output is discarded.
+  int prepare();
+
+  /// Puts the prepared output in the target's place, keeping the old one (under the new
+  /// file's name, or its bytes in the temporary folder) until `settle`. 0 or a DOS error
+  /// number, after which the target is as it was and the output is discarded.
+  int install();
+
+  /// Puts the old target back after `install`, as it was; 0 or a DOS error number.
+  int put_back();
+
+  /// Forgets the old target after `install`: the output stays. True when it took its
+  /// place under a new name, whose folder is still to be synced (`sync_folder_of`).
+  bool settle();
+
+  /// The host path of the target, links followed: where the output is put.
+  const std::string& target_path() const { return target_path_; }
 
   /// What the host told of the last failure of `write` or `commit`: the target's host path
   /// and, where known, the host's reason.
@@ -84,10 +109,19 @@ class OutputFile {
 
  private:
   enum class Mode { replace, copy, in_place, stream };
+  enum class Stage { writing, prepared, installed, done };
   void release();
-  int commit_now();  // `commit` without the note of its failure
+  int prepare_now();  // the steps without the note of their failure
+  int install_now();
+  int put_back_now();
+  int failed(int err);  // notes the failure of a step, unless noted already; `err`
+  std::optional<FileId> target_now() const;  // the file at the target path now, links followed
+  friend int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed,
+                             std::span<const FileId> inputs);
 
   Mode mode_ = Mode::stream;
+  Stage stage_ = Stage::writing;
+
   FileSystem* fs_ = &system_file_system();
   int fd_ = -1;                // where the bytes go
   int target_fd_ = -1;         // copy: the target, open for writing
@@ -98,7 +132,26 @@ class OutputFile {
   std::optional<FileId> target_;
   std::uint64_t written_ = 0;     // bytes written so far
   std::uint64_t sent_to_disk_ = 0; // of those, how many the disk was told to take already
+  int backup_fd_ = -1;         // copy: the target's old bytes, in the temporary folder
+  int restore_fd_ = -1;        // copy: the target, open to put the old bytes back
+  std::uint64_t old_size_ = 0; // copy: how many there are
+  std::string old_path_;       // replace: where the old target waits after `install`
+  bool old_kept_ = false;      // replace: there is an old target at `old_path_`
+  std::string temp_folder_;    // copy: the temporary folder
   FailureDetail failure_;
 };
+
+/// Commits every output of `outputs` together: each prepared, then each installed, and
+/// when one fails, those installed before it put back, so the targets are all new or all
+/// as they were. None is installed where its target path now names one of `inputs` (the
+/// files the run read), however it came to. Each folder that holds one is synced once, at
+/// the end. 0 or the DOS error number of the first failure, whose output is then
+/// `*failed` (its `failure()` tells it).
+int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed = nullptr,
+                    std::span<const FileId> inputs = {});
+
+/// Puts the names of the folder that holds `host_path` on the disk; a failure is no
+/// failure of the outputs, which are in place already.
+void sync_folder_of(const std::string& host_path, FileSystem& fs = system_file_system());
 
 }  // namespace host

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "host/ending.h"
 
@@ -35,3 +37,14 @@ void remove_file(const std::byte* native_path);
 EndingAction removal_action();
 
 }  // namespace host::pending
+
+namespace host::turns {
+
+/// Waits for this run's turn at putting outputs in the folders that hold `paths` (host
+/// paths), so that two runs on the same outputs put theirs in place one after the other,
+/// and holds it: a lock on each folder, taken in one order by every run. What it returns
+/// is given back to `give_back`. Nothing where the host has no such locks.
+std::vector<int> take(const std::vector<std::string>& paths);
+void give_back(std::vector<int>& held);
+
+}  // namespace host::turns

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "host/dos_error.h"
@@ -34,11 +36,52 @@ EndingAction removal_action() { return remove_all; }
 
 }  // namespace pending
 
+namespace turns {
+
+std::vector<int> take(const std::vector<std::string>& paths) {
+  std::vector<std::pair<FileId, int>> folders;
+  for (const std::string& path : paths) {
+    const std::string folder = path.rfind('/') == std::string::npos ? "."
+                               : path.rfind('/') == 0                ? "/"
+                                                                     : path.substr(0, path.rfind('/'));
+    const int fd = posix::open_fd(folder, O_RDONLY | O_DIRECTORY);
+    struct stat st {};
+    if (fd < 0) continue;
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      continue;
+    }
+    const FileId id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    if (std::any_of(folders.begin(), folders.end(), [&](const auto& taken) { return taken.first == id; })) {
+      ::close(fd);
+      continue;
+    }
+    folders.emplace_back(id, fd);
+  }
+  // In one order for every run, so two runs never wait for each other's.
+  std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
+    return a.first.device != b.first.device ? a.first.device < b.first.device : a.first.inode < b.first.inode;
+  });
+  std::vector<int> held;
+  for (const auto& [id, fd] : folders) {
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    held.push_back(fd);  // a folder that takes no lock (some network ones) is held all the same
+  }
+  return held;
+}
+
+void give_back(std::vector<int>& held) {
+  for (const int fd : held) ::close(fd);
+  held.clear();
+}
+
+}  // namespace turns
+
 namespace {
 
 constexpr std::string_view kSuffix = ".partial";
 constexpr std::size_t kUniqueChars = 12;
-constexpr int kLinkHops = 40;  // as many as the system follows itself
 constexpr int kNameAttempts = 16;
 constexpr std::uint64_t kSendToDiskBytes = 8 * 1024 * 1024;
 
@@ -53,30 +96,6 @@ std::string folder_of(const std::string& path) {
 std::string name_of(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// `path` with the symbolic links of its last part followed to the file they lead to,
-// which need not exist; false (ELOOP) for links that lead on for ever, or with the errno
-// of a look that fails otherwise: a link taken for the file would be replaced itself.
-bool follow_links(FileSystem& fs, std::string& path, int& err) {
-  for (int hops = 0; hops < kLinkHops; ++hops) {
-    struct stat st {};
-    if (posix::through(fs, FileCall::inspect, path, [&] { return ::lstat(path.c_str(), &st); }) != 0) {
-      err = errno;
-      return err == ENOENT || err == ENOTDIR;  // nothing there yet
-    }
-    if (!S_ISLNK(st.st_mode)) return true;
-    // A /proc link tells no size; 4096 bytes hold any path the system opens.
-    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return true;
-    link.resize(static_cast<std::size_t>(n));
-    const auto slash = path.rfind('/');
-    if (link[0] != '/' && slash != std::string::npos) link = path.substr(0, slash + 1) + link;
-    path = std::move(link);
-  }
-  err = ELOOP;
-  return false;
 }
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -205,11 +224,9 @@ int make_own_file(FileSystem& fs, const std::string& folder, const std::string& 
   return -1;
 }
 
-// A file in the temporary folder that has no name (or loses it at once), so that nothing
-// of it is left after any end of the program.
-int make_scratch_file(FileSystem& fs, int& err) {
-  const char* tmpdir = std::getenv("TMPDIR");
-  const std::string folder = tmpdir != nullptr && tmpdir[0] != '\0' ? tmpdir : "/tmp";
+// A file in the temporary folder `folder` that has no name (or loses it at once), so that
+// nothing of it is left after any end of the program.
+int make_scratch_file(FileSystem& fs, const std::string& folder, int& err) {
 #ifdef O_TMPFILE
   // Linux's file with no name; elsewhere, or on a file system without it, a named one.
   const int fd = posix::through(fs, FileCall::open, folder,
@@ -233,8 +250,28 @@ mode_t creation_mode() {
   return 0666 & ~mask;
 }
 
+// Whether the disk has the room that `size` bytes take in `fd` beyond what it holds now,
+// where the room cannot be reserved: counted in the file system's blocks, with a block of
+// the file's own bookkeeping for every few hundred.
+int check_room(FileSystem& fs, const std::string& path, int fd, off_t size) {
+  struct stat st {};
+  struct statvfs vfs {};
+  if (posix::through(fs, FileCall::inspect, path, [&] { return ::fstat(fd, &st); }) != 0 ||
+      posix::through(fs, FileCall::inspect, path, [&] { return ::fstatvfs(fd, &vfs); }) != 0) {
+    return posix::dos_error_from_errno(errno, true);
+  }
+  const std::uint64_t block = vfs.f_frsize > 0 ? vfs.f_frsize : vfs.f_bsize > 0 ? vfs.f_bsize : 4096;
+  const std::uint64_t blocks = (static_cast<std::uint64_t>(size) + block - 1) / block;
+  const std::uint64_t wanted = (blocks + blocks / (block / 8) + 2) * block;
+  const std::uint64_t held = static_cast<std::uint64_t>(st.st_blocks) * 512;
+  if (wanted <= held) return 0;
+  const std::uint64_t free_blocks = ::geteuid() == 0 ? vfs.f_bfree : vfs.f_bavail;
+  return wanted - held > free_blocks * block ? kDiskFull : 0;
+}
+
 // Reserves the room that `size` bytes take in the target before one of its bytes changes,
-// so a full disk or a file size limit fails the copy with the target whole.
+// so a full disk or a file size limit fails the copy with the target whole; where the
+// file system cannot reserve, makes sure the room is free.
 int reserve(FileSystem& fs, const std::string& path, int fd, off_t size) {
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
@@ -245,54 +282,65 @@ int reserve(FileSystem& fs, const std::string& path, int fd, off_t size) {
     errno = posix::reserve_room(fd, size);
     return errno == 0 ? 0 : -1;
   };
-  if (posix::through(fs, FileCall::reserve, path, reserve_it) != 0) return posix::dos_error_from_errno(errno, true);
-  return 0;
+  if (posix::through(fs, FileCall::reserve, path, reserve_it) == 0) return 0;
+  if (errno == EOPNOTSUPP) return check_room(fs, path, fd, size);
+  return posix::dos_error_from_errno(errno, true);
 }
 
-// The new bytes of `from` become those of the target `to`, which keeps its identity, its
-// other names and its mode. Two runs copying into one target take turns; a signal that
-// comes during the copy ends the program only after it, so the target is not left
-// part new and part old.
-int copy_into(FileSystem& fs, int from, int to, const std::string& to_path) {
-  int locked;
-  do {
-    locked = posix::through(fs, FileCall::lock, to_path, [&] { return ::flock(to, LOCK_EX); });
-  } while (locked != 0 && errno == EINTR);
-  // A file system without locks (some network ones) still takes the copy, untaken turns and all.
-  const posix::SignalsHeld held(posix::ending_signals());
-  struct stat st {};
-  if (posix::through(fs, FileCall::inspect, to_path, [&] { return ::fstat(from, &st); }) != 0) {
-    return posix::dos_error_from_errno(errno, true);
-  }
-  if (const int err = reserve(fs, to_path, to, st.st_size); err != 0) return err;
+// The `size` bytes of `from` become the first bytes of `to`, which, when `whole`, is then
+// cut to that length and synced; each call goes through `fs` unless it is null (putting
+// old bytes back, which nothing may stop). 0 or a DOS error number, and in `at_to`
+// whether `to` failed.
+int copy_bytes(FileSystem* fs, int from, int to, off_t size, const std::string& path, bool& at_to,
+               bool whole = true) {
+  static FileSystem& none = system_file_system();
+  FileSystem& calls = fs != nullptr ? *fs : none;
   std::vector<std::byte> buffer(64 * 1024);
-  for (off_t at = 0; at < st.st_size;) {
+  at_to = false;
+  for (off_t at = 0; at < size;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<off_t>(size - at, static_cast<off_t>(buffer.size())));
     ssize_t got;
     do {
-      got = posix::through(fs, FileCall::read, to_path,
-                           [&] { return ::pread(from, buffer.data(), buffer.size(), at); });
+      got = posix::through(calls, FileCall::read, path, [&] { return ::pread(from, buffer.data(), want, at); });
     } while (got < 0 && errno == EINTR);
     if (got < 0) return posix::dos_error_from_errno(errno, true);
     if (got == 0) break;
+    at_to = true;
     ssize_t put;
     for (ssize_t done = 0; done < got; done += put) {
       do {
-        put = posix::through(fs, FileCall::write, to_path, [&] {
+        put = posix::through(calls, FileCall::write, path, [&] {
           return ::pwrite(to, buffer.data() + done, static_cast<std::size_t>(got - done), at + done);
         });
       } while (put < 0 && errno == EINTR);
       if (put < 0) return posix::dos_error_from_errno(errno, true);
       if (put == 0) return kDiskFull;
     }
+    at_to = false;
     at += got;
   }
-  if (posix::through(fs, FileCall::truncate, to_path, [&] { return ::ftruncate(to, st.st_size); }) != 0) {
-    return posix::dos_error_from_errno(errno, true);
-  }
-  if (posix::through(fs, FileCall::sync, to_path, [&] { return ::fsync(to); }) != 0) {
+  at_to = true;
+  if (!whole) return 0;
+  if (posix::through(calls, FileCall::truncate, path, [&] { return ::ftruncate(to, size); }) != 0 ||
+      posix::through(calls, FileCall::sync, path, [&] { return ::fsync(to); }) != 0) {
     return posix::dos_error_from_errno(errno, true);
   }
   return 0;
+}
+
+// The length of the file open as `fd`, or -1.
+off_t size_of(FileSystem& fs, const std::string& path, int fd) {
+  struct stat st {};
+  return posix::through(fs, FileCall::inspect, path, [&] { return ::fstat(fd, &st); }) == 0 ? st.st_size : -1;
+}
+
+// A fresh name of the run's own beside `new_path`, one of the target's new files.
+std::optional<std::string> sibling_name(const std::string& new_path) {
+  const std::optional<std::string> unique = unique_chars();
+  if (!unique || new_path.size() < kUniqueChars + kSuffix.size()) return std::nullopt;
+  std::string path = new_path;
+  path.replace(path.size() - kSuffix.size() - kUniqueChars, kUniqueChars, *unique);
+  return path;
 }
 
 }  // namespace
@@ -345,7 +393,7 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) 
   // The file to replace, where its links lead: its folder is where the new file goes.
   int err = 0;
   std::string path = named;
-  if (!follow_links(fs, path, err)) return fail(posix::dos_error_for_path(err, named), named, err);
+  if (!posix::follow_links(fs, path, err)) return fail(posix::dos_error_for_path(err, named), named, err);
   struct stat at {};
   const auto stat_followed = [&] { return ::stat(path.c_str(), &at); };
   const bool found =
@@ -357,8 +405,10 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) 
   const std::string name = name_of(path);
   const std::optional<std::string> part = name_part(name, name_limit(folder));
   // Beside the target, unless it has other names that must show the new output too, or
-  // the name it was reached by is no path to it (a /proc link to a removed file).
-  if (found && (!exists || st.st_nlink == 1)) {
+  // the name it was reached by is no path to it (a /proc link to a removed file),
+  // nor where the folder's sticky bit would refuse the rename at the end.
+  const bool kept_by_sticky_bit = exists && posix::sticky_keeps(folder, st.st_uid);
+  if (found && (!exists || st.st_nlink == 1) && !kept_by_sticky_bit) {
     if (part) {
       {
         // No ending signal between making the new file and registering its removal, or
@@ -400,19 +450,23 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) 
     if (!exists || err == EMFILE || err == ENFILE) return fail(posix::dos_error_for_path(err, path), path, err);
   }
 
-  // Into the target itself at the end, from a file in the temporary folder.
-  out.target_fd_ = posix::through(fs, FileCall::open, named, [&] { return posix::open_fd(named, O_WRONLY); });
+  // Into the target itself at the end, from a file in the temporary folder. Opened to be
+  // read too where it may be, for its old bytes to be kept until the copy is whole.
+  const int target_flags = ::access(named.c_str(), R_OK) == 0 ? O_RDWR : O_WRONLY;
+  out.target_fd_ = posix::through(fs, FileCall::open, named, [&] { return posix::open_fd(named, target_flags); });
   if (out.target_fd_ < 0) {
     const int target_err = errno;
     return fail(posix::dos_error_for_path(target_err, named), named, target_err);
   }
+  out.temp_folder_ = posix::temporary_folder();
   {
     const posix::SignalsHeld held(posix::ending_signals());
-    out.fd_ = make_scratch_file(fs, err);
+    out.fd_ = make_scratch_file(fs, out.temp_folder_, err);
   }
   if (out.fd_ < 0) {
-    return Result<OutputFile>::failure(posix::dos_error_from_errno(err, true),
-                                       {named, std::string("no temporary file can be made: ") + std::strerror(err)});
+    return Result<OutputFile>::failure(
+        posix::dos_error_from_errno(err, true),
+        {named, "no temporary file can be made in " + out.temp_folder_ + ": " + std::strerror(err)});
   }
   out.mode_ = Mode::copy;
   // Left-overs of runs that could still make a new file here go all the same.
@@ -427,7 +481,10 @@ int OutputFile::write(std::span<const std::byte> bytes) {
     return posix::dos_error_from_errno(refused, true);
   }
   if (const int err = posix::write_fully(fd_, bytes); err != 0) {
-    failure_ = {target_path_, {}};
+    // A copy's bytes go to the temporary folder first: that is the disk that failed.
+    failure_ = {target_path_, mode_ != Mode::copy             ? std::string()
+                              : err == kDiskFull              ? "disk full in the temporary folder " + temp_folder_
+                                                              : "cannot write in the temporary folder " + temp_folder_};
     return err;
   }
   written_ += bytes.size();
@@ -442,15 +499,15 @@ int OutputFile::write(std::span<const std::byte> bytes) {
   return 0;
 }
 
-int OutputFile::commit_now() {
+int OutputFile::prepare_now() {
   if (fd_ < 0) return mode_ == Mode::stream ? 0 : kAccessDenied;
-  int err = 0;
   switch (mode_) {
     case Mode::stream:
       fd_ = -1;
       return 0;
     case Mode::in_place: {
-      // A device or FIFO cannot be synced, and needs not be.
+      // Written already. A device or FIFO cannot be synced, and needs not be.
+      int err = 0;
       if (posix::through(*fs_, FileCall::sync, target_path_, [&] { return ::fsync(fd_); }) != 0 && errno != EINVAL &&
           errno != EROFS) {
         err = posix::dos_error_from_errno(errno, true);
@@ -461,12 +518,38 @@ int OutputFile::commit_now() {
       return err;
     }
     case Mode::copy: {
-      err = copy_into(*fs_, fd_, target_fd_, target_path_);
-      const int closed = posix::close_fd(*fs_, target_fd_, target_path_);
-      if (err == 0 && closed != 0) err = posix::dos_error_from_errno(closed, true);
-      target_fd_ = -1;
-      release();
-      return err;
+      // Two runs copying into one target take turns, from here to the end of the copy: the
+      // bytes kept are those the copy then replaces.
+      int locked;
+      do {
+        locked = posix::through(*fs_, FileCall::lock, target_path_, [&] { return ::flock(target_fd_, LOCK_EX); });
+      } while (locked != 0 && errno == EINTR);
+      // A file system without locks (some network ones) still takes the copy, untaken turns and all.
+      const off_t new_size = size_of(*fs_, target_path_, fd_);
+      const off_t old_size = size_of(*fs_, target_path_, target_fd_);
+      if (new_size < 0 || old_size < 0) return posix::dos_error_from_errno(errno, true);
+      old_size_ = static_cast<std::uint64_t>(old_size);
+      restore_fd_ = ::fcntl(target_fd_, F_DUPFD_CLOEXEC, 0);
+      if (restore_fd_ < 0) return posix::dos_error_from_errno(errno, true);
+      // The old bytes, kept in the temporary folder until the copy is on the disk whole.
+      if ((::fcntl(target_fd_, F_GETFL) & O_ACCMODE) == O_RDWR) {
+        int err = 0;
+        backup_fd_ = make_scratch_file(*fs_, temp_folder_, err);
+        if (backup_fd_ < 0) {
+          failure_ = {target_path_, "no temporary file can be made in " + temp_folder_ + ": " + std::strerror(err)};
+          return posix::dos_error_from_errno(err, true);
+        }
+        bool at_backup = false;
+        if (const int copied = copy_bytes(fs_, target_fd_, backup_fd_, old_size, target_path_, at_backup, false);
+            copied != 0) {
+          if (at_backup) {
+            failure_ = {target_path_, copied == kDiskFull ? "disk full in the temporary folder " + temp_folder_
+                                                          : "cannot write in the temporary folder " + temp_folder_};
+          }
+          return copied;
+        }
+      }
+      return reserve(*fs_, target_path_, target_fd_, new_size);
     }
     case Mode::replace:
       break;
@@ -477,28 +560,126 @@ int OutputFile::commit_now() {
   (void)posix::through(*fs_, FileCall::set_mode, new_path_,
                        [&] { return ::fchmod(fd_, static_cast<mode_t>(new_mode_)); });
   if (posix::through(*fs_, FileCall::sync, new_path_, [&] { return ::fsync(fd_); }) != 0) {
-    err = posix::dos_error_from_errno(errno, true);
-    discard();
-    return err;
-  }
-  if (posix::through(*fs_, FileCall::rename, target_path_,
-                     [&] { return ::rename(new_path_.c_str(), target_path_.c_str()); }) != 0) {
-    err = posix::dos_error_for_path(errno, target_path_);
-    discard();
-    return err;
-  }
-  new_path_.clear();
-  release();
-  // The rename itself reaches the disk with the folder. The output is in place already,
-  // so a folder that cannot be synced is no failure of it.
-  const std::string folder_path = folder_of(target_path_);
-  const int folder = posix::through(*fs_, FileCall::open, folder_path,
-                                    [&] { return posix::open_fd(folder_path, O_RDONLY | O_DIRECTORY); });
-  if (folder >= 0) {
-    (void)posix::through(*fs_, FileCall::sync, folder_path, [&] { return ::fsync(folder); });
-    ::close(folder);
+    return posix::dos_error_from_errno(errno, true);
   }
   return 0;
+}
+
+int OutputFile::install_now() {
+  switch (mode_) {
+    case Mode::stream:
+    case Mode::in_place: return 0;
+    case Mode::copy: {
+      // A signal that comes during the copy ends the program only after it, so the target
+      // is not left part new and part old.
+      const posix::SignalsHeld held(posix::ending_signals());
+      const off_t size = size_of(*fs_, target_path_, fd_);
+      bool at_target = false;
+      int err = size < 0 ? posix::dos_error_from_errno(errno, true)
+                         : copy_bytes(fs_, fd_, target_fd_, size, target_path_, at_target);
+      const int closed = posix::close_fd(*fs_, target_fd_, target_path_);
+      target_fd_ = -1;
+      if (err == 0 && closed != 0) err = posix::dos_error_from_errno(closed, true);
+      if (err == 0) {
+        // Another program may have put a file of its own at the target's path meanwhile: the
+        // copy went into one that no name shows any more.
+        struct stat named {}, copied {};
+        if (::stat(target_path_.c_str(), &named) != 0 || ::fstat(restore_fd_, &copied) != 0 ||
+            !same_file(named, copied)) {
+          failure_ = {target_path_, "another program put a file of its own there during the copy"};
+          err = kAccessDenied;
+        }
+      }
+      if (err != 0) (void)put_back_now();
+      return err;
+    }
+    case Mode::replace: break;
+  }
+  // The old target stays, under the new file's name, until `settle`: both names swapped.
+  const auto exchange = [&] {
+    errno = posix::exchange_names(new_path_, target_path_);
+    return errno == 0 ? 0 : -1;
+  };
+  if (posix::through(*fs_, FileCall::rename, target_path_, exchange) == 0) {
+    old_path_ = std::exchange(new_path_, std::string());
+    old_kept_ = true;
+    return 0;
+  }
+  const int exchange_err = errno;
+  if (exchange_err != ENOENT && exchange_err != EINVAL && exchange_err != ENOSYS && exchange_err != EOPNOTSUPP) {
+    return posix::dos_error_for_path(exchange_err, target_path_);
+  }
+  if (exchange_err != ENOENT) {
+    // A file system that cannot swap: a second name of the old target keeps it.
+    if (const std::optional<std::string> keep = sibling_name(new_path_);
+        keep && ::link(target_path_.c_str(), keep->c_str()) == 0) {
+      old_path_ = *keep;
+      old_kept_ = true;
+    }
+  }
+  if (::rename(new_path_.c_str(), target_path_.c_str()) != 0) {
+    const int err = errno;
+    if (old_kept_) ::unlink(old_path_.c_str());
+    old_kept_ = false;
+    old_path_.clear();
+    return posix::dos_error_for_path(err, target_path_);
+  }
+  new_path_.clear();
+  if (old_kept_) {
+    // The second name goes on every way out, as the new file's did.
+    pending::release(slot_);
+    slot_ = pending::take(with_zero(old_path_));
+  }
+  return 0;
+}
+
+int OutputFile::put_back_now() {
+  switch (mode_) {
+    case Mode::stream:
+    case Mode::in_place: return kAccessDenied;  // written as the bytes came
+    case Mode::copy: {
+      if (backup_fd_ < 0 && old_size_ > 0) return kAccessDenied;  // an unreadable target, kept by its room alone
+      const posix::SignalsHeld held(posix::ending_signals());
+      bool at_target = false;
+      const int err = backup_fd_ < 0 ? (::ftruncate(restore_fd_, 0) == 0 ? 0 : kGeneralFailure)
+                                     : copy_bytes(nullptr, backup_fd_, restore_fd_, static_cast<off_t>(old_size_),
+                                                  target_path_, at_target);
+      return err;
+    }
+    case Mode::replace: break;
+  }
+  if (!old_kept_) return ::unlink(target_path_.c_str()) == 0 ? 0 : posix::dos_error_for_path(errno, target_path_);
+  if (::rename(old_path_.c_str(), target_path_.c_str()) != 0) return posix::dos_error_for_path(errno, target_path_);
+  old_kept_ = false;
+  old_path_.clear();
+  return 0;
+}
+
+bool OutputFile::settle() {
+  if (stage_ != Stage::installed) return false;
+  stage_ = Stage::done;
+  if (old_kept_) ::unlink(old_path_.c_str());
+  old_kept_ = false;
+  old_path_.clear();
+  const bool renamed = mode_ == Mode::replace;
+  discard();
+  return renamed;
+}
+
+std::optional<FileId> OutputFile::target_now() const {
+  struct stat st {};
+  if (mode_ == Mode::stream || target_path_.empty() || ::stat(target_path_.c_str(), &st) != 0) return std::nullopt;
+  return id_of(st);
+}
+
+void sync_folder_of(const std::string& host_path, FileSystem& fs) {
+  const std::string folder_path = folder_of(host_path);
+  const int folder = posix::through(fs, FileCall::open, folder_path,
+                                    [&] { return posix::open_fd(folder_path, O_RDONLY | O_DIRECTORY); });
+  if (folder >= 0) {
+    (void)posix::through(fs, FileCall::sync, folder_path, [&] { return ::fsync(folder); });
+    ::close(folder);
+  }
 }
 
 void OutputFile::discard() {
@@ -511,8 +692,10 @@ void OutputFile::discard() {
     ::unlink(new_path_.c_str());
     new_path_.clear();
   }
-  if (target_fd_ >= 0) ::close(target_fd_);
-  target_fd_ = -1;
+  for (int* fd : {&target_fd_, &backup_fd_, &restore_fd_}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
   release();
 }
 

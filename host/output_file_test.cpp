@@ -46,10 +46,9 @@ std::pair<int, int> fault_for(FileCall call) {
 enum class Way { replace, copy };
 
 // What a call's failure leaves, where it is not the failure of the output with the
-// target as it was.
+// target as it was (a failure of the copy into the target included: its old bytes go back).
 enum class Then {
   output_kept,  // a step that may fail: the output is put in place all the same
-  not_yet,      // the copy into the target has begun: putting its old bytes back is to come
 };
 
 struct Tolerated {
@@ -74,9 +73,7 @@ constexpr Tolerated kTolerated[] = {
     {Way::copy, FileCall::list, 1, Then::output_kept, "the left-overs of killed runs wait for the next run"},
     {Way::copy, FileCall::open, 2, Then::output_kept, "a file with no name: a named one, removed at once, instead"},
     {Way::copy, FileCall::lock, 1, Then::output_kept, "a file system without locks still takes the copy"},
-    {Way::copy, FileCall::truncate, 1, Then::not_yet, "after the bytes went into the target"},
-    {Way::copy, FileCall::sync, 1, Then::not_yet, "after the bytes went into the target"},
-    {Way::copy, FileCall::close, 1, Then::not_yet, "after the bytes went into the target"},
+    {Way::copy, FileCall::open, 3, Then::output_kept, "the old bytes' file with no name: a named one instead"},
 };
 
 const Tolerated* tolerated(Way way, FileCall call, int nth) {
@@ -134,11 +131,9 @@ TEST(OutputFileFaults, EveryCallOfAReplaceAndOfACopyFailingInTurn) {
         if (t == nullptr) {
           EXPECT_EQ(got, dos_error);
           EXPECT_EQ(testkit::read_file(place.target()), kOld);
-        } else if (t->then == Then::output_kept) {
+        } else {
           EXPECT_EQ(got, 0) << t->why;
           EXPECT_EQ(testkit::read_file(place.target()), kNew) << t->why;
-        } else {
-          EXPECT_EQ(got, dos_error) << t->why;
         }
         // Nothing left beside the target or in the temporary folder, whatever failed.
         EXPECT_EQ(testkit::names_in(place.folder.path()), std::vector<std::string>{"LIST.TXT"});
@@ -152,6 +147,73 @@ TEST(OutputFileFaults, EveryCallOfAReplaceAndOfACopyFailingInTurn) {
       }
     }
   }
+}
+
+// Outputs put in place together: when the last one fails at its last step, those in
+// place already go back, renamed or copied into, and every target holds its old bytes.
+TEST(OutputFileFaults, OneThatFailsLastPutsTheOthersBack) {
+  for (const Way first_way : {Way::replace, Way::copy}) {
+    SCOPED_TRACE(first_way == Way::replace ? "replace" : "copy");
+    Place first(first_way), last(Way::replace);
+    testkit::FaultyFileSystem fs;
+    fs.fail_on(last.target(), FileCall::rename, EACCES);
+    std::vector<OutputFile> outputs;
+    for (const std::string& target : {first.target(), last.target()}) {
+      Result<OutputFile> out = OutputFile::begin(target, fs);
+      ASSERT_TRUE(out);
+      ASSERT_EQ(out->write(std::as_bytes(std::span(kNew.data(), kNew.size()))), 0);
+      outputs.push_back(std::move(out).value());
+    }
+    ASSERT_EQ(outputs[0].copies_at_commit(), first_way == Way::copy);
+    OutputFile* failed = nullptr;
+    const std::vector<OutputFile*> both = {&outputs[0], &outputs[1]};
+    EXPECT_EQ(commit_together(both, &failed), kAccessDenied);
+    EXPECT_EQ(failed, &outputs[1]);
+    for (const Place* place : {&first, &last}) {
+      EXPECT_EQ(testkit::read_file(place->target()), kOld);
+      EXPECT_EQ(testkit::names_in(place->folder.path()), std::vector<std::string>{"LIST.TXT"});
+    }
+
+    // And with nothing failing, all of them new.
+    Place again_first(first_way), again_last(Way::replace);
+    std::vector<OutputFile> again;
+    for (const std::string& target : {again_first.target(), again_last.target()}) {
+      Result<OutputFile> out = OutputFile::begin(target);
+      ASSERT_TRUE(out);
+      ASSERT_EQ(out->write(std::as_bytes(std::span(kNew.data(), kNew.size()))), 0);
+      again.push_back(std::move(out).value());
+    }
+    EXPECT_EQ(commit_together(std::vector<OutputFile*>{&again[0], &again[1]}), 0);
+    for (const Place* place : {&again_first, &again_last}) EXPECT_EQ(testkit::read_file(place->target()), kNew);
+  }
+}
+
+// Another program renames a file of its own over the target while the copy goes into it:
+// the copy went into a file that no name shows, so the output fails, the other program's
+// file stays, and the file copied into has its old bytes back.
+class RenamesOverTheTarget : public FileSystem {
+ public:
+  explicit RenamesOverTheTarget(std::string target) : target_(std::move(target)) {}
+  int refuses(FileCall call, std::string_view host_path) override {
+    if (call == FileCall::truncate && host_path == target_ && !done_) {
+      done_ = true;
+      testkit::write_file(target_ + ".other", "the other program's output\n");
+      std::filesystem::rename(target_ + ".other", target_);
+    }
+    return 0;
+  }
+
+ private:
+  std::string target_;
+  bool done_ = false;
+};
+
+TEST(OutputFileFaults, ACopyIntoAFileReplacedMeanwhileFails) {
+  Place place(Way::copy);
+  RenamesOverTheTarget fs(place.target());
+  EXPECT_EQ(put(place.target(), fs), kAccessDenied);
+  EXPECT_EQ(testkit::read_file(place.target()), "the other program's output\n");
+  EXPECT_EQ(testkit::read_file(place.other / "SECOND.TXT"), kOld);
 }
 
 }  // namespace

@@ -43,6 +43,14 @@ EndingAction removal_action() { return remove_all_held; }
 
 }  // namespace pending
 
+namespace turns {
+
+// No lock on a folder that every run could take: each output goes in place on its own.
+std::vector<int> take(const std::vector<std::string>&) { return {}; }
+void give_back(std::vector<int>&) {}
+
+}  // namespace turns
+
 namespace {
 
 constexpr int kReplaceAttempts = 40;
@@ -366,7 +374,7 @@ int OutputFile::write(std::span<const std::byte> bytes) {
   return err;
 }
 
-int OutputFile::commit_now() {
+int OutputFile::prepare_now() {
   if (fd_ < 0) return mode_ == Mode::stream ? 0 : kAccessDenied;
   const HANDLE h = handle_of(fd_);
   int err = 0;
@@ -380,51 +388,117 @@ int OutputFile::commit_now() {
       if (::_close(fd_) != 0 && err == 0) err = kGeneralFailure;
       fd_ = -1;
       return err;
-    case Mode::copy:
-      // A slot with no file to remove, held so that Ctrl-C's handler waits for the copy.
-      slot_ = pending::take(with_zero(std::wstring()));
-      err = windows::refused(*fs_, FileCall::write, target_path_) ? last_error() : copy_into(h, handle_of(target_fd_));
-      if (::_close(target_fd_) != 0 && err == 0) err = kGeneralFailure;
-      target_fd_ = -1;
-      release();
-      return err;
-    case Mode::replace:
-      break;
+    case Mode::copy: return 0;
+    case Mode::replace: break;
   }
   // Every byte on the disk before the name changes, so a crash after the move cannot leave
   // an empty listing under the old name.
-  if (windows::refused(*fs_, FileCall::sync, new_path_) || !::FlushFileBuffers(h)) {
-    err = last_error();
-    discard();
-    return err;
+  if (windows::refused(*fs_, FileCall::sync, new_path_) || !::FlushFileBuffers(h)) return last_error();
+  return 0;
+}
+
+int OutputFile::install_now() {
+  int err = 0;
+  switch (mode_) {
+    case Mode::stream:
+    case Mode::in_place: return 0;
+    case Mode::copy:
+      // A slot with no file to remove, held so that Ctrl-C's handler waits for the copy.
+      slot_ = pending::take(with_zero(std::wstring()));
+      err = windows::refused(*fs_, FileCall::write, target_path_) ? last_error()
+                                                                 : copy_into(handle_of(fd_), handle_of(target_fd_));
+      if (::_close(target_fd_) != 0 && err == 0) err = kGeneralFailure;
+      target_fd_ = -1;
+      return err;
+    case Mode::replace: break;
   }
   const std::wstring from = windows::wide_from_utf8(new_path_);
-  const std::wstring to = windows::wide_from_utf8(target_path_);
+  std::wstring to = windows::wide_from_utf8(target_path_);
+  // The old target steps aside under a name of the run's own, where it waits until
+  // `settle`, and the new file takes its name, spelt as the old one was.
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW(to.c_str(), &found);
+  const bool replacing = search != INVALID_HANDLE_VALUE;
+  if (replacing) {
+    ::FindClose(search);
+    to = folder_of(to) + found.cFileName;
+  }
+  const std::wstring old = from.substr(0, from.size() - kSuffix.size() - kUniqueChars) + unique_chars() +
+                           std::wstring(kSuffix);
   for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
-    if (!windows::refused(*fs_, FileCall::rename, target_path_) &&
-        ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DWORD failure = ERROR_ACCESS_DENIED;
+    if (windows::refused(*fs_, FileCall::rename, target_path_)) {
+      failure = ::GetLastError();
+    } else if (!replacing) {
+      if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        new_path_.clear();
+        return 0;
+      }
+      failure = ::GetLastError();
+    } else if (!::MoveFileExW(to.c_str(), old.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      failure = ::GetLastError();
+    } else if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
       new_path_.clear();
-      release();
+      old_path_ = windows::utf8_from_wide(old);
+      old_kept_ = true;
+      // The old target goes on every way out now, as the new file did.
+      pending::release(slot_);
+      slot_ = pending::take(with_zero(old));
       return 0;
+    } else {
+      failure = ::GetLastError();
+      ::MoveFileExW(old.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
     }
-    const DWORD failure = ::GetLastError();
     if (failure != ERROR_SHARING_VIOLATION && failure != ERROR_ACCESS_DENIED && failure != ERROR_LOCK_VIOLATION) {
-      discard();
       return windows::dos_error_from_windows(failure);
     }
     ::Sleep(kReplaceWaitMilliseconds);
   }
-  // Still held: the new bytes go into the target itself.
+  // Still held: the new bytes go into the target itself, which cannot be put back.
   const HANDLE target = open_for_copy(to);
-  if (target == INVALID_HANDLE_VALUE) {
-    err = last_error();
-  } else {
-    err = copy_into(h, target);
-    ::CloseHandle(target);
-  }
-  discard();
+  if (target == INVALID_HANDLE_VALUE) return last_error();
+  err = copy_into(handle_of(fd_), target);
+  ::CloseHandle(target);
   return err;
 }
+
+int OutputFile::put_back_now() {
+  if (mode_ != Mode::replace) return kAccessDenied;  // copied in, or written as the bytes came
+  const std::wstring to = windows::wide_from_utf8(target_path_);
+  if (!old_kept_) return ::DeleteFileW(to.c_str()) ? 0 : last_error();
+  if (!::MoveFileExW(windows::wide_from_utf8(old_path_).c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return last_error();
+  }
+  old_kept_ = false;
+  old_path_.clear();
+  return 0;
+}
+
+bool OutputFile::settle() {
+  if (stage_ != Stage::installed) return false;
+  stage_ = Stage::done;
+  if (old_kept_) ::DeleteFileW(windows::wide_from_utf8(old_path_).c_str());
+  old_kept_ = false;
+  old_path_.clear();
+  discard();
+  return false;  // the moves write through
+}
+
+std::optional<FileId> OutputFile::target_now() const {
+  if (mode_ == Mode::stream || target_path_.empty()) return std::nullopt;
+  const HANDLE h = ::CreateFileW(windows::wide_from_utf8(target_path_).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = ::GetFileInformationByHandle(h, &info) != 0;
+  ::CloseHandle(h);
+  if (!known) return std::nullopt;
+  return windows::file_id_of(info);
+}
+
+void sync_folder_of(const std::string&, FileSystem&) {}
 
 void OutputFile::discard() {
   if (mode_ == Mode::stream) {

@@ -57,13 +57,16 @@ TEST(WindowsOutputs, ATargetHeldOpenGetsTheNewBytesAllTheSame) {
     testkit::TempDir dir;
     const std::string target = dir / "ALLFILES.TXT";
     testkit::write_file(target, "the old listing");
-    Reader reader(target, sharing);
-    ASSERT_NE(reader.handle, INVALID_HANDLE_VALUE);
-    auto out = OutputFile::begin(target);
-    ASSERT_TRUE(out.ok());
-    EXPECT_EQ(write(out.value(), "new"), 0);
-    EXPECT_EQ(out->commit(), 0);
-    EXPECT_EQ(testkit::read_file(target), "new");
+    {
+      Reader reader(target, sharing);
+      ASSERT_NE(reader.handle, INVALID_HANDLE_VALUE);
+      auto out = OutputFile::begin(target);
+      ASSERT_TRUE(out.ok());
+      EXPECT_EQ(write(out.value(), "new"), 0);
+      EXPECT_EQ(out->commit(), 0);
+      EXPECT_EQ(testkit::read_file(target), "new");
+    }
+    // The old target, removed where it stepped aside, goes with the reader's last handle.
     EXPECT_TRUE(testkit::new_files(dir.path(), "ALLFILES.TXT").empty());
   }
 }

@@ -2,11 +2,13 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "host/cp437.h"
 #include "host/paths.h"
@@ -117,9 +119,30 @@ std::pair<std::string, std::string_view> mapped_drive(std::string_view dos_path)
   return {std::string(), dos_path};
 }
 
+// The command line's paths, which are host text (see note_host_text).
+std::vector<std::string>& host_text_paths() {
+  static std::vector<std::string> paths;
+  return paths;
+}
+
+// How many bytes at the start of `dos_path` are host text: the longest noted path it
+// begins with.
+std::size_t host_text_length(std::string_view dos_path) {
+  std::size_t length = 0;
+  for (const std::string& noted : host_text_paths()) {
+    if (noted.size() > length && dos_path.starts_with(noted)) length = noted.size();
+  }
+  return length;
+}
+
 }  // namespace
 
 namespace posix {
+
+void note_host_text(std::string_view dos_path) {
+  std::vector<std::string>& paths = host_text_paths();
+  if (std::find(paths.begin(), paths.end(), dos_path) == paths.end()) paths.emplace_back(dos_path);
+}
 
 std::string host_spelling(std::string_view dos_path) {
   auto [plain, rest] = mapped_drive(dos_path);
@@ -141,21 +164,27 @@ std::string resolve_dos_path(std::string_view dos_path) {
   auto [out, rest] = mapped_drive(dos_path);
 
   const std::vector<std::string> parts = split_dos_path(rest);
+  const std::size_t host_text = host_text_length(dos_path);
+  std::size_t part_end = dos_path.size() - rest.size();  // where the part looked at ends in `dos_path`
   std::size_t first = 0;
   if (out.empty() && parts.size() > 1 && parts[0].empty()) {
     out.push_back('/');  // an absolute path
     first = 1;
   }
   bool matching = true;
+  if (first == 1) part_end += 1;
   for (std::size_t i = first; i < parts.size(); ++i) {
     const std::string& part = parts[i];
+    part_end += part.size() + (i > first ? 1 : 0);
+    // A part of a command-line path is spelt as typed; one of the BBS's in UTF-8.
+    const auto spelt = [&](const std::string& name) { return part_end <= host_text ? name : utf8_spelling(name); };
     if (part.empty()) {
       if (i + 1 == parts.size() && !out.empty() && out.back() != '/') out.push_back('/');
       continue;
     }
     std::string candidate = joined(out, part);
     if (matching && part != "." && part != ".." && !exists_exactly(candidate)) {
-      const std::string utf8 = utf8_spelling(part);
+      const std::string utf8 = spelt(part);
       if (utf8 != part && exists_exactly(joined(out, utf8))) {
         candidate = joined(out, utf8);
       } else if (const std::string* match = case_blind_match(out.empty() ? std::string(".") : out, {part, utf8})) {
@@ -166,7 +195,7 @@ std::string resolve_dos_path(std::string_view dos_path) {
     }
     // What does not exist is named in UTF-8, so a file made under it is found by the
     // host's own tools, and by the next run through the lookup above.
-    if (!matching) candidate = joined(out, utf8_spelling(part));
+    if (!matching) candidate = joined(out, spelt(part));
     out = std::move(candidate);
   }
   return out;

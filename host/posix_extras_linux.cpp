@@ -1,5 +1,6 @@
 // The calls of posix_host.h that Linux has of its own.
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/random.h>
 
 #include <cerrno>
@@ -25,8 +26,16 @@ void start_writeback(int fd, off_t offset, off_t length) {
 
 int reserve_room(int fd, off_t size) {
   if (size <= 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return 0;
-  // A file system that cannot reserve (tmpfs of old, NFSv3, some FUSE ones) reserves nothing.
-  return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL ? 0 : errno;
+  // A file system that cannot reserve (tmpfs of old, ext2, NFSv3, some FUSE ones).
+  return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL ? EOPNOTSUPP : errno;
+}
+
+int exchange_names(const std::string& a, const std::string& b) {
+#ifdef RENAME_EXCHANGE
+  return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
+#else
+  return ENOSYS;
+#endif
 }
 
 }  // namespace host::posix

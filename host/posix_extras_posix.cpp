@@ -1,5 +1,7 @@
 // The calls of posix_host.h that Linux has of its own, the portable way, for the other
 // POSIX hosts.
+#include <cerrno>
+
 #include "host/posix_host.h"
 
 namespace host::posix {
@@ -8,6 +10,8 @@ bool random_bytes(std::span<unsigned char> out) { return read_urandom(out); }
 
 void start_writeback(int, off_t, off_t) {}
 
-int reserve_room(int, off_t) { return 0; }
+int reserve_room(int, off_t) { return EOPNOTSUPP; }
+
+int exchange_names(const std::string&, const std::string&) { return ENOSYS; }
 
 }  // namespace host::posix

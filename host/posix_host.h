@@ -40,6 +40,11 @@ auto through(FileSystem& fs, FileCall call, const std::string& host_path, Make&&
 /// descriptor goes either way, as it does when the host's close fails.
 int close_fd(FileSystem& fs, int fd, const std::string& host_path);
 
+/// Notes that the BBS path `dos_path`, taken from the command line, is host text: its names
+/// are the host's own bytes, never code page 437. So is every path that begins with it (a
+/// file in a folder given as an argument, the state's ".lock").
+void note_host_text(std::string_view dos_path);
+
 /// The host path for a BBS path as it is spelt: the drive letter mapped and "\" turned
 /// into "/", with no lookup of names on the disk (see resolve_dos_path).
 std::string host_spelling(std::string_view dos_path);
@@ -73,8 +78,26 @@ void start_writeback(int fd, off_t offset, off_t length);
 
 /// Takes the disk room for `size` bytes of `fd` without changing its length, so that a copy
 /// into it can fail of a full disk before a byte of it changes: fallocate on Linux; 0 or
-/// the errno. Where the host or its file system cannot, 0 with nothing taken.
+/// the errno. Where the host or its file system cannot (ext2, NFSv3, some FUSE ones, every
+/// host but Linux), EOPNOTSUPP with nothing taken.
 int reserve_room(int fd, off_t size);
+
+/// Swaps the files at the two host paths in one step, both names staying: renameat2 with
+/// RENAME_EXCHANGE on Linux. 0 or the errno; ENOSYS, EINVAL or EOPNOTSUPP where the host or
+/// its file system cannot.
+int exchange_names(const std::string& a, const std::string& b);
+
+/// `path` with the symbolic links of its last part followed to the file they lead to,
+/// which need not exist; false (ELOOP) for links that lead on for ever, or with the errno
+/// of a look that fails otherwise. `err` is ENOENT or ENOTDIR where nothing is there yet.
+bool follow_links(FileSystem& fs, std::string& path, int& err);
+
+/// The host's temporary folder: TMPDIR, else /tmp.
+std::string temporary_folder();
+
+/// True when the sticky bit of the folder `folder` keeps this user from renaming over or
+/// removing `target`, a file in it: the file and the folder are another user's.
+bool sticky_keeps(const std::string& folder, uid_t target_owner);
 
 /// The signals that come from outside and end the program by default: each runs the
 /// ending actions (ending.h) first. Held back while a step must not be cut off half-way.

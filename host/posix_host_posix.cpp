@@ -5,10 +5,53 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "host/dos_error.h"
 
 namespace host::posix {
+
+namespace {
+constexpr int kLinkHops = 40;  // as many as the system follows itself
+}  // namespace
+
+// `path` with the symbolic links of its last part followed to the file they lead to,
+// which need not exist; false (ELOOP) for links that lead on for ever, or with the errno
+// of a look that fails otherwise: a link taken for the file would be replaced itself.
+bool follow_links(FileSystem& fs, std::string& path, int& err) {
+  for (int hops = 0; hops < kLinkHops; ++hops) {
+    struct stat st {};
+    if (posix::through(fs, FileCall::inspect, path, [&] { return ::lstat(path.c_str(), &st); }) != 0) {
+      err = errno;
+      return err == ENOENT || err == ENOTDIR;  // nothing there yet
+    }
+    if (!S_ISLNK(st.st_mode)) return true;
+    // A /proc link tells no size; 4096 bytes hold any path the system opens.
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return true;
+    link.resize(static_cast<std::size_t>(n));
+    const auto slash = path.rfind('/');
+    if (link[0] != '/' && slash != std::string::npos) link = path.substr(0, slash + 1) + link;
+    path = std::move(link);
+  }
+  err = ELOOP;
+  return false;
+}
+
+std::string temporary_folder() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  return tmpdir != nullptr && tmpdir[0] != '\0' ? tmpdir : "/tmp";
+}
+
+
+bool sticky_keeps(const std::string& folder, uid_t target_owner) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || (st.st_mode & S_ISVTX) == 0) return false;
+  // Root passes the sticky bit, as the owners of the file and of the folder do.
+  const uid_t me = ::geteuid();
+  return me != 0 && me != target_owner && me != st.st_uid;
+}
 
 int open_fd(const std::string& host_path, int flags, mode_t mode) {
   int fd;

@@ -1,6 +1,7 @@
 #include "host/writer.h"
 
 #include <span>
+#include <vector>
 
 #include "host/dos_error.h"
 
@@ -39,6 +40,38 @@ int Writer::finish() {
   }
   error_ = out_.commit();
   return error_;
+}
+
+int Writer::finish_together(std::span<Writer* const> writers, Writer** failed, std::span<const FileId> inputs) {
+  Writer* first = nullptr;
+  for (Writer* writer : writers) {
+    if (writer->finished_) {
+      if (writer->error_ != 0 && first == nullptr) first = writer;
+      continue;
+    }
+    if (writer->flush() != 0 && first == nullptr) first = writer;
+  }
+  std::vector<OutputFile*> outputs;
+  for (Writer* writer : writers) {
+    writer->finished_ = true;
+    outputs.push_back(&writer->out_);
+  }
+  if (first == nullptr) {
+    OutputFile* failed_output = nullptr;
+    if (const int err = commit_together(outputs, &failed_output, inputs); err != 0) {
+      for (Writer* writer : writers) {
+        if (&writer->out_ == failed_output) {
+          writer->error_ = err;
+          first = writer;
+        }
+      }
+    }
+  }
+  if (first != nullptr) {
+    for (OutputFile* out : outputs) out->discard();
+  }
+  if (failed != nullptr) *failed = first;
+  return first != nullptr ? first->error_ : 0;
 }
 
 }  // namespace host

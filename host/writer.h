@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,12 @@ class Writer {
   /// Flushes and puts the output in place; 0 or the first failure, after which a file
   /// target is as it was (unless written in place). Nothing more is written afterwards.
   int finish();
+
+  /// Finishes every writer of `writers` together (see commit_together): all their outputs
+  /// take their targets' places, or none does, and none where one of `inputs` now is. 0 or
+  /// the first failure, whose writer is then `*failed` (its `error()` and `failure()` tell it).
+  static int finish_together(std::span<Writer* const> writers, Writer** failed,
+                             std::span<const FileId> inputs = {});
 
   /// The first failure so far, else 0.
   int error() const { return error_; }

@@ -1,5 +1,7 @@
 #include "lister/output_places.h"
 
+#include <utility>
+
 #include "host/paths.h"
 
 namespace lister {
@@ -14,9 +16,9 @@ bool same_place(const OutputPlace& a, const OutputPlace& b) {
 
 OutputPlace place_of(std::string_view dos_path, const std::optional<host::FileId>& target) {
   if (target) return {target, std::nullopt, {}};
-  const std::string_view folder = host::dos_folder_of(dos_path);
-  const std::vector<std::string> parts = host::split_dos_path(dos_path);
-  return {std::nullopt, host::file_id(folder.empty() ? std::string_view(".") : folder), parts.back()};
+  // Where a link that leads nowhere yet would make the file.
+  host::NewFilePlace place = host::new_file_place(dos_path);
+  return {std::nullopt, place.folder, std::move(place.name)};
 }
 
 bool is_taken(const OutputPlace& place, const std::vector<OutputPlace>& taken) {

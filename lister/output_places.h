@@ -19,7 +19,8 @@ struct OutputPlace {
   std::string name;
 };
 
-/// The place of the output at `dos_path`, whose existing file is `target`.
+/// The place of the output at `dos_path`, whose existing file is `target`; for one not there
+/// yet, where its symbolic links lead.
 OutputPlace place_of(std::string_view dos_path, const std::optional<host::FileId>& target);
 
 /// True when an output would go where another one goes. Each output's new file has a name

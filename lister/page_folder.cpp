@@ -45,11 +45,8 @@ std::optional<std::string> FolderOfPages::write_failure() const {
   return std::nullopt;
 }
 
-bool FolderOfPages::finish() {
-  for (Page& page : pages_) {
-    if (page.writer->finish() != 0) return false;
-  }
-  return true;
+void FolderOfPages::add_writers(std::vector<host::Writer*>& writers) {
+  for (Page& page : pages_) writers.push_back(page.writer.get());
 }
 
 std::vector<std::string> FolderOfPages::remove_stale(const std::vector<std::string>& written) const {

@@ -41,8 +41,9 @@ class FolderOfPages final : public publish::PageFolder {
   /// The first page whose writes failed, told with its path and the host's reason.
   std::optional<std::string> write_failure() const;
 
-  /// Puts every page in place, in the order they were made; false at the first failure.
-  bool finish();
+  /// The writers of every page, in the order they were made, for the run to put them in
+  /// place with its other outputs.
+  void add_writers(std::vector<host::Writer*>& writers);
 
   /// Removes the files of the folder that the page set names (publish::is_page_set_name)
   /// but this run did not write, `written`: the pages of an earlier, bigger run. The

@@ -335,7 +335,8 @@ void show_area_line(console::Console& console, std::string_view dir_file_name) {
 // already): the lines are read on, for the warnings after them. False when the walk ends.
 bool walk_areas(ConfigLines& config, const records::DataFiles& data, records::RecordFile* areas,
                 records::RecordFile* extended, const std::vector<OutputPlace>& places, RunContext& run,
-                console::Console& console, publish::Outputs& outputs, Findings& found) {
+                console::Console& console, publish::Outputs& outputs, std::vector<host::FileId>& inputs,
+                Findings& found) {
   const bool keep_going = run.line.keep_going;
   std::array<std::byte, records::kAreaRecordSize> area_raw{};
   for (std::string line = config.next(); !line.empty(); line = config.next()) {
@@ -383,6 +384,8 @@ bool walk_areas(ConfigLines& config, const records::DataFiles& data, records::Re
       if (found.problem(kOutputNotOpened, is_an_input_line(dir_path))) return false;
       continue;
     }
+    // Looked at once more when the outputs are put in place.
+    if (dir_file->id()) inputs.push_back(*dir_file->id());
     if (found.checking()) continue;
 
     outputs.begin_area({.number = area_number, .name = area_name, .dir_file = dir_file_name});
@@ -442,9 +445,9 @@ bool read_state(const CommandLine& line, std::int64_t now, SeenFiles& seen, host
   return true;
 }
 
-// Every output written out whole, then each put in its target's place. A run that fails
-// before this leaves all the older ones as they were.
-bool finish_outputs(std::vector<PlannedOutput>& planned, Findings& found) {
+// Every output written out whole, then all put in their targets' places together. A run
+// that fails leaves all the older ones as they were.
+bool finish_outputs(std::vector<PlannedOutput>& planned, std::span<const host::FileId> inputs, Findings& found) {
   for (PlannedOutput& output : planned) {
     if (output.pages && output.pages->refused()) return !found.problem(kOutputNotOpened, *output.pages->refused());
   }
@@ -458,11 +461,18 @@ bool finish_outputs(std::vector<PlannedOutput>& planned, Findings& found) {
   if (std::optional<std::string> failure = write_failure(planned)) {
     return !found.problem(kOutputNotWritten, std::move(*failure));
   }
+  // All in place or none: one that fails at its last step puts back those before it. The
+  // pages of a set go in the order they were made, its index last.
+  std::vector<host::Writer*> writers;
   for (PlannedOutput& output : planned) {
-    // FIXME: a failure here, after an earlier output is in place, cannot put that one
-    // back; only the last step (sync and rename) of one file is left to fail by now.
-    const bool finished = output.pages ? output.pages->finish() : output.writer->finish() == 0;
-    if (!finished) return !found.problem(kOutputNotWritten, *write_failure(planned));
+    if (output.pages) {
+      output.pages->add_writers(writers);
+    } else {
+      writers.push_back(&*output.writer);
+    }
+  }
+  if (host::Writer::finish_together(writers, nullptr, inputs) != 0) {
+    return !found.problem(kOutputNotWritten, *write_failure(planned));
   }
   for (const PlannedOutput& output : planned) {
     if (output.pages) {
@@ -548,8 +558,12 @@ void walk(const CommandLine& command_line, std::int64_t now, console::Console& c
     if (areas) outputs.plan_areas(AreasAhead(config, areas.value()).areas());
     outputs.begin_listing();
   }
+  std::vector<host::FileId> inputs;  // every file the run read, for the last look at the outputs
+  for (const std::optional<host::FileId>& input : {config.id(), extended_id, areas_id}) {
+    if (input) inputs.push_back(*input);
+  }
   if (!walk_areas(config, data, areas ? &areas.value() : nullptr, extended ? &extended.value() : nullptr, places,
-                  run, console, outputs, found)) {
+                  run, console, outputs, inputs, found)) {
     return;
   }
   if (config.read_error() != 0) {
@@ -567,7 +581,7 @@ void walk(const CommandLine& command_line, std::int64_t now, console::Console& c
   outputs.end_listing();
   extended->close();
   areas->close();
-  if (!finish_outputs(planned, found)) return;
+  if (!finish_outputs(planned, inputs, found)) return;
   console.flush();
 }
 

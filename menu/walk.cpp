@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "host/command_line.h"
 #include "host/diagnostic.h"
@@ -147,10 +148,14 @@ class Walk {
       }
       target_ = host::file_id(places_.menu);
     }
-    const bool is_input = records::is_bbs_input(
-        target_, places_.menu, places_.data,
-        {fbases_ ? fbases_->id() : std::nullopt, host::file_id(places_.header), host::file_id(places_.middle),
-         host::file_id(places_.footer)});
+    const std::optional<host::FileId> inputs[] = {fbases_ ? fbases_->id() : std::nullopt,
+                                                  host::file_id(places_.header), host::file_id(places_.middle),
+                                                  host::file_id(places_.footer)};
+    for (const std::optional<host::FileId>& input : inputs) {
+      if (input) inputs_.push_back(*input);
+    }
+    const bool is_input =
+        records::is_bbs_input(target_, places_.menu, places_.data, {inputs[0], inputs[1], inputs[2], inputs[3]});
     return !is_input || refused();
   }
 
@@ -219,6 +224,7 @@ class Walk {
         if (!refused()) return false;
         continue;
       }
+      if (dir->id()) inputs_.push_back(*dir->id());
       if (menu_) {
         if (const int err = write(middle_pass(middle_text_, area.area_name, dir->record_count())); err != 0) {
           return write_failed(err);
@@ -232,7 +238,9 @@ class Walk {
 
   bool finish_menu() {
     if (!menu_) return true;
-    if (const int err = menu_->finish(); err != 0) {
+    // Looked at once more against every file read, as the menu is put in place.
+    host::Writer* const menu[] = {&*menu_};
+    if (const int err = host::Writer::finish_together(menu, nullptr, inputs_); err != 0) {
       return failed_in_full(err, "close", places_.menu, menu_->failure(), "write");
     }
     return true;
@@ -250,6 +258,7 @@ class Walk {
   std::string middle_text_;
   std::optional<host::Writer> menu_;      // a build's new menu
   std::optional<host::FileId> target_;  // the file that the menu replaces, when there is one
+  std::vector<host::FileId> inputs_;    // the files the build read
   bool refused_ = false;
 };
 
