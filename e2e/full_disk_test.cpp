@@ -149,4 +149,30 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"MenuThatFits", MARBECK_PATH, false, true, false, 0}),
     [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
 
+// A full temporary folder, where a copied listing waits: the diagnostic names that folder,
+// not the listing's disk, and the listing stays.
+TEST(FullDisk, ATemporaryFolderThatIsFullIsNamed) {
+  TempDir dir;
+  SmallDisk disk(dir);
+  REQUIRE_SMALL_DISK(disk);
+  e2e::make_sample_folder(dir);
+  std::string big = "area GAMES Games\n";
+  for (int file = 0; file < 9000; ++file) big += "file F" + std::to_string(file) + ".ZIP 1234 A file of the area\n";
+  testkit::write_bbs(dir / "DATA", big);
+  testkit::write_file(dir / "OUT.TXT", kOld);
+  std::filesystem::create_hard_link(dir / "OUT.TXT", dir / "SECOND.TXT");
+  testkit::write_file(dir / "RUN.CFG", dir.path() + "/DATA/\r\n" + dir.path() + "/OUT.TXT\r\n0\r\n");
+  disk.fill_but(64 * 1024);
+  testkit::RunOptions options;
+  options.cwd = dir.path();
+  options.env = {"TMPDIR=" + disk / ""};
+  const testkit::RunResult r = testkit::run_program(VELDRIN_PATH, {"RUN.CFG"}, options);
+  e2e::expect_clean_end(r);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "Error writing output file.");
+  EXPECT_EQ(r.err, "veldrin: cannot write " + dir / "OUT.TXT" + ": disk full in the temporary folder " + disk / "" +
+                       "\n");
+  EXPECT_EQ(testkit::read_file(dir / "OUT.TXT"), kOld);
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -168,18 +169,37 @@ void remove_if_left_over(FileSystem& fs, const std::string& path) {
   ::close(fd);
 }
 
-void remove_left_overs(FileSystem& fs, const std::string& folder, const std::string& part, const std::string& name,
-                       const std::string& own) {
-  if (fs.refuses(FileCall::list, folder) != 0) return;
+// The names in a folder that may be new files of a target (".<...>.partial"), read once
+// per run for all its outputs there: a folder of thousands of names is not read once per
+// output. Left-overs made by others after it was read wait for the next run.
+std::vector<std::string>* new_file_names_in(FileSystem& fs, const std::string& folder) {
+  static std::unordered_map<std::string, std::vector<std::string>> read;
+  if (const auto known = read.find(folder); known != read.end()) return &known->second;
+  if (fs.refuses(FileCall::list, folder) != 0) return nullptr;
   DIR* listing = ::opendir(folder.c_str());
-  if (listing == nullptr) return;
-  const std::string prefix = folder == "/" ? "/" : folder + "/";
+  if (listing == nullptr) return nullptr;
+  std::vector<std::string> names;
   while (const dirent* entry = ::readdir(listing)) {
-    if (!is_new_file_name(entry->d_name, part, name)) continue;
-    const std::string path = prefix + entry->d_name;
-    if (path != own) remove_if_left_over(fs, path);
+    const std::string_view entry_name = entry->d_name;
+    if (entry_name.size() > 1 + kSuffix.size() && entry_name[0] == '.' && entry_name.ends_with(kSuffix)) {
+      names.emplace_back(entry_name);
+    }
   }
   ::closedir(listing);
+  return &(read[folder] = std::move(names));
+}
+
+void remove_left_overs(FileSystem& fs, const std::string& folder, const std::string& part, const std::string& name,
+                       const std::string& own) {
+  std::vector<std::string>* names = new_file_names_in(fs, folder);
+  if (names == nullptr) return;
+  const std::string prefix = folder == "/" ? "/" : folder + "/";
+  std::erase_if(*names, [&](const std::string& entry) {
+    if (!is_new_file_name(entry, part, name)) return false;
+    const std::string path = prefix + entry;
+    if (path != own) remove_if_left_over(fs, path);
+    return true;  // looked at: not again in this run
+  });
 }
 
 // Makes a new file for this run alone in `folder`: a fresh name, created exclusively (an

@@ -412,6 +412,12 @@ int OutputFile::install_now() {
       return err;
     case Mode::replace: break;
   }
+  // The new file's handle goes once it is in place, so that putting the old one back may
+  // replace it (Windows replaces no file that is open).
+  const auto release_handle = [&] {
+    ::_close(fd_);
+    fd_ = -1;
+  };
   const std::wstring from = windows::wide_from_utf8(new_path_);
   std::wstring to = windows::wide_from_utf8(target_path_);
   // The old target steps aside under a name of the run's own, where it waits until
@@ -432,6 +438,7 @@ int OutputFile::install_now() {
     } else if (!replacing) {
       if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
         new_path_.clear();
+        release_handle();
         return 0;
       }
       failure = ::GetLastError();
@@ -439,6 +446,7 @@ int OutputFile::install_now() {
       failure = ::GetLastError();
     } else if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
       new_path_.clear();
+      release_handle();
       old_path_ = windows::utf8_from_wide(old);
       old_kept_ = true;
       // The old target goes on every way out now, as the new file did.

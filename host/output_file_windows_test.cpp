@@ -9,6 +9,7 @@
 #include "host/dos_error.h"
 #include "host/output_file.h"
 #include "host/windows_host.h"
+#include "testkit/faulty_file_system.h"
 #include "testkit/testkit.h"
 
 namespace host {
@@ -164,6 +165,29 @@ TEST(WindowsOutputs, ADeviceIsWrittenInPlace) {
   EXPECT_TRUE(out->writes_in_place());
   EXPECT_EQ(write(out.value(), "gone"), 0);
   EXPECT_EQ(out->commit(), 0);
+}
+
+// Outputs put in place together: when the last one fails at its last step, the first, in
+// place already, goes back, and both targets hold their old bytes and no other file.
+TEST(WindowsOutputs, OneThatFailsLastPutsTheOthersBack) {
+  testkit::TempDir dir;
+  const std::string first = dir / "ALLFILES.TXT", last = dir / "FILES.JSON";
+  for (const std::string& target : {first, last}) testkit::write_file(target, "old");
+  testkit::FaultyFileSystem fs;
+  fs.fail_on("FILES.JSON", FileCall::rename, ERROR_WRITE_FAULT);
+  std::vector<OutputFile> outputs;
+  for (const std::string& target : {first, last}) {
+    auto out = OutputFile::begin(target, fs);
+    ASSERT_TRUE(out.ok());
+    EXPECT_EQ(write(out.value(), "new"), 0);
+    outputs.push_back(std::move(out).value());
+  }
+  OutputFile* failed = nullptr;
+  EXPECT_EQ(commit_together(std::vector<OutputFile*>{&outputs[0], &outputs[1]}, &failed),
+            windows::dos_error_from_windows(ERROR_WRITE_FAULT));
+  EXPECT_EQ(failed, &outputs[1]);
+  for (const std::string& target : {first, last}) EXPECT_EQ(testkit::read_file(target), "old");
+  EXPECT_EQ(testkit::names_in(dir.path()), (std::vector<std::string>{"ALLFILES.TXT", "FILES.JSON"}));
 }
 
 }  // namespace
