@@ -12,10 +12,7 @@
 
 namespace {
 
-std::string in(const testkit::TempDir& dir, std::string text) {
-  for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir.path());
-  return text;
-}
+using e2e::in;  // "{dir}" in a case stands for the test's folder
 
 // The committed sample listing's first section, the Games area, written out by hand.
 std::string games_section() {

@@ -35,6 +35,13 @@ std::string printable(std::string_view text) {
   return out;
 }
 
+std::string quoted(std::string_view argument) {
+  std::string out = "'";
+  out += printable(argument);
+  out.push_back('\'');
+  return out;
+}
+
 std::string shown_path(std::string_view path) {
   bool plain = !path.empty();
   for (const char c : path) {

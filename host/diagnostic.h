@@ -19,6 +19,10 @@ std::string dos_error_text(int dos_error);
 /// bytes become '?', so a damaged name cannot drive the sysop's terminal.
 std::string printable(std::string_view text);
 
+/// A command-line argument as a message quotes it: between single quotes, always, its
+/// control bytes as printable() shows them.
+std::string quoted(std::string_view argument);
+
 /// A path or name as a diagnostic shows it: as it is when it holds only plain printable
 /// bytes, else between single quotes; control bytes become '?', so a damaged name cannot
 /// drive the sysop's terminal.

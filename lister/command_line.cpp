@@ -109,14 +109,6 @@ bool is_option(std::string_view arg) { return (arg.size() > 1 && arg[0] == '-') 
 
 bool is_configure_switch(std::string_view arg) { return arg == "/C" || arg == "/c"; }
 
-// The argument as the message shows it: a control byte could drive the sysop's terminal.
-std::string shown(std::string_view arg) {
-  std::string out = "'";
-  out += host::printable(arg);
-  out += '\'';
-  return out;
-}
-
 ParsedCommandLine error(std::string what) { return {std::nullopt, "veldrin: " + what + "; see 'veldrin --help'"}; }
 
 const Option* find_option(std::string_view name) {
@@ -151,36 +143,36 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args) {
     const std::size_t equals = arg.find('=');
     const std::string_view name = std::string_view(arg).substr(0, equals);
     const Option* option = find_option(name);
-    if (option == nullptr) return error("unknown option " + shown(arg));
+    if (option == nullptr) return error("unknown option " + host::quoted(arg));
     if (option->flag != nullptr) {
-      if (equals != std::string::npos) return error("option " + shown(name) + " takes no value");
+      if (equals != std::string::npos) return error("option " + host::quoted(name) + " takes no value");
       bool& flag = line.*(option->flag);
-      if (flag) return error(shown(arg) + " is given twice");
+      if (flag) return error(host::quoted(arg) + " is given twice");
       flag = true;
       if (listing_option == nullptr) listing_option = &arg;
       continue;
     }
     if (option->value == nullptr) {
-      if (equals != std::string::npos) return error("option " + shown(name) + " takes no value");
+      if (equals != std::string::npos) return error("option " + host::quoted(name) + " takes no value");
       // Nothing else happens, so nothing else of the line is kept.
       CommandLine answer;
       answer.action = option->action;
       return {answer, {}};
     }
     if (equals == std::string::npos || equals + 1 == arg.size()) {
-      return error("option " + shown(name) + " needs a value: " + std::string(name) + "=...");
+      return error("option " + host::quoted(name) + " needs a value: " + std::string(name) + "=...");
     }
     std::optional<std::string>& field = line.*(option->value);
-    if (field) return error(shown(arg) + ": " + std::string(name) + " is given twice");
+    if (field) return error(host::quoted(arg) + ": " + std::string(name) + " is given twice");
     field = arg.substr(equals + 1);
     // Unquoted, C:\WWW\files.html reaches a Unix program as C:WWWfiles.html: written
     // there, it would leave the real page stale without a word.
     if (option->path && host::lost_its_backslashes(*field)) {
-      return error(shown(arg) + ": " + std::string(host::kLostBackslashesHint));
+      return error(host::quoted(arg) + ": " + std::string(host::kLostBackslashesHint));
     }
     // The page is UTF-8: a title in another encoding cannot be shown as it was meant.
     if (option->value == &CommandLine::title && !publish::is_utf8(*field)) {
-      return error(shown(arg) + ": the title is not UTF-8 text");
+      return error(host::quoted(arg) + ": the title is not UTF-8 text");
     }
     if (option->listing_only && listing_option == nullptr) listing_option = &arg;
   }
@@ -190,7 +182,7 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args) {
     const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), days);
     if (failed != std::errc() || end != text.data() + text.size() || days < 1 || days > kMostNewDays) {
       return error("--new-days takes a number of days from 1 to " + std::to_string(kMostNewDays) + ", not " +
-                   shown(text));
+                   host::quoted(text));
     }
     line.new_days = days;
   }
@@ -201,7 +193,7 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args) {
     }
   }
   if (line.action == Action::configure && listing_option != nullptr) {
-    return error(shown(*listing_option) + " does not go with /C");
+    return error(host::quoted(*listing_option) + " does not go with /C");
   }
   if (!operand_seen) return error("no configuration file named");
   return {line, {}};

@@ -65,14 +65,6 @@ constexpr std::size_t kHelpColumn = 22;
 // "/?" is the one option that starts like a path; a lone "-" is a path too.
 bool is_option(std::string_view arg) { return (arg.size() > 1 && arg[0] == '-') || arg == "/?"; }
 
-// The argument as the message shows it: a control byte could drive the sysop's terminal.
-std::string shown(std::string_view arg) {
-  std::string out = "'";
-  out += host::printable(arg);
-  out += '\'';
-  return out;
-}
-
 ParsedCommandLine error(const std::string& what) {
   return {std::nullopt, "marbeck: " + what + "; see 'marbeck --help'"};
 }
@@ -96,7 +88,7 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args) {
   bool operand_seen = false;
   for (const std::string& arg : args) {
     if (options_ended || !is_option(arg)) {
-      if (operand_seen) return error(shown(arg) + " is a second data path");
+      if (operand_seen) return error(host::quoted(arg) + " is a second data path");
       operand_seen = true;
       line.data_path = arg;
       continue;
@@ -104,9 +96,9 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args) {
     const std::size_t equals = arg.find('=');
     const std::string_view name = std::string_view(arg).substr(0, equals);
     const Option* option = find_option(name);
-    if (option == nullptr) return error("unknown option " + shown(arg));
+    if (option == nullptr) return error("unknown option " + host::quoted(arg));
     if (option->kind != Option::Kind::value && equals != std::string::npos) {
-      return error("option " + shown(name) + " takes no value");
+      return error("option " + host::quoted(name) + " takes no value");
     }
     switch (option->kind) {
       case Option::Kind::end_of_options:
@@ -120,22 +112,22 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args) {
       }
       case Option::Kind::flag: {
         bool& flag = line.*(option->flag);
-        if (flag) return error(shown(arg) + " is given twice");
+        if (flag) return error(host::quoted(arg) + " is given twice");
         flag = true;
         break;
       }
       case Option::Kind::value: {
         if (equals == std::string::npos || equals + 1 == arg.size()) {
-          return error("option " + shown(name) + " needs a value: " + std::string(name) + "=" +
+          return error("option " + host::quoted(name) + " needs a value: " + std::string(name) + "=" +
                        std::string(option->value_name));
         }
         std::optional<std::string>& field = line.*(option->value);
-        if (field) return error(shown(arg) + ": " + std::string(name) + " is given twice");
+        if (field) return error(host::quoted(arg) + ": " + std::string(name) + " is given twice");
         field = arg.substr(equals + 1);
         // Unquoted, C:\BBS\MENU reaches a Unix program as C:BBSMENU: the menu would go
         // elsewhere without a word.
         if (host::lost_its_backslashes(*field)) {
-          return error(shown(arg) + ": " + std::string(host::kLostBackslashesHint));
+          return error(host::quoted(arg) + ": " + std::string(host::kLostBackslashesHint));
         }
         break;
       }
