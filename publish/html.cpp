@@ -88,15 +88,8 @@ void HtmlExport::end_listing() {
   }
   // The grand total, at the end and, for the eye, under the title (the same words once
   // more, which a screen reader need not hear twice).
-  std::string total = "All areas: ";
-  markup::append_size(total, total_bytes_, "bytes");
-  total += " in <span class=\"files\">";
-  append_number(total, total_files_);
-  total += "</span> file(s), <span class=\"areas\">";
-  append_number(total, sections_);
-  total += "</span> area(s)</p>\n";
-  text_ += "<p class=\"grand-total top\" aria-hidden=\"true\">" + total;
-  text_ += "<p class=\"grand-total\">" + total;
+  markup::append_grand_total(text_, "top", "aria-hidden=\"true\"", total_bytes_, total_files_, sections_);
+  markup::append_grand_total(text_, {}, {}, total_bytes_, total_files_, sections_);
   if (!numbers_.planned()) text_ += "<nav id=\"index\" aria-label=\"File areas\">\n<ul>\n" + nav_ + "</ul>\n</nav>\n";
   markup::append_document_end(text_);
   send();

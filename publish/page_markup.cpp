@@ -146,6 +146,27 @@ void append_new_files_section(std::string& out, std::string_view more_classes, c
   out += "</section>\n";
 }
 
+void append_grand_total(std::string& out, std::string_view more_classes, std::string_view attributes,
+                        std::uint64_t bytes, std::uint64_t files, std::uint64_t areas) {
+  out += "<p class=\"grand-total";
+  if (!more_classes.empty()) {
+    out += ' ';
+    out += more_classes;
+  }
+  out += '"';
+  if (!attributes.empty()) {
+    out += ' ';
+    out += attributes;
+  }
+  out += ">All areas: ";
+  append_size(out, bytes, "bytes");
+  out += " in <span class=\"files\">";
+  append_number(out, files);
+  out += "</span> file(s), <span class=\"areas\">";
+  append_number(out, areas);
+  out += "</span> area(s)</p>\n";
+}
+
 void append_no_files_row(std::string& out) {
   out += "<tr class=\"none\"><td colspan=\"3\">No files in this area</td></tr>\n";
 }

@@ -61,6 +61,11 @@ void append_new_file_item(std::string& out, const ListedFile& file, std::string_
 void append_new_files_section(std::string& out, std::string_view more_classes, const std::string& items,
                               int new_days, std::string_view after = {});
 
+/// <p class="grand-total[ more_classes]"[ attributes]> of the whole listing: its bytes,
+/// files and areas.
+void append_grand_total(std::string& out, std::string_view more_classes, std::string_view attributes,
+                        std::uint64_t bytes, std::uint64_t files, std::uint64_t areas);
+
 /// <data value="BYTES">2.3 MB</data>, with `class_name` when it is not empty.
 void append_size(std::string& out, std::uint64_t bytes, std::string_view class_name = {});
 

@@ -139,13 +139,8 @@ void PageSet::end_listing() {
   text_ += "<header>\n<h1>" + title + "</h1>\n";
   markup::append_generated(text_, head_.generated);
   markup::append_output_links(text_, head_.outputs);
-  text_ += "</header>\n<p class=\"grand-total\">All areas: ";
-  markup::append_size(text_, total_bytes_, "bytes");
-  text_ += " in <span class=\"files\">";
-  append_number(text_, total_files_);
-  text_ += "</span> file(s), <span class=\"areas\">";
-  append_number(text_, sections_);
-  text_ += "</span> area(s)</p>\n";
+  text_ += "</header>\n";
+  markup::append_grand_total(text_, {}, {}, total_bytes_, total_files_, sections_);
   if (head_.new_days) markup::append_new_files_section(text_, {}, new_files_, *head_.new_days);
   text_ +=
       "<nav id=\"index\" class=\"areas\" aria-label=\"File areas\">\n<table>\n<thead><tr>"
