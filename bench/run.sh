@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The lister's benchmark: a large BBS (500 areas of 2,000 files, a third with extended
 # descriptions), listed headless, on a pseudo-terminal and headless with all three exports,
-# against the floor program that only does the reads and writes the listing's bytes. Prints
-# median times, the ratios and peak memory, and the peak memory of the exports on a BBS of
-# as many areas with 1,000 records in all.
+# against the floor program that only does the reads and writes as many bytes durably: the
+# listing's, and for the run with the exports each output's. Prints median times, the ratios
+# and peak memory, and the peak memory of the exports on a BBS of as many areas with 1,000
+# records in all.
 #   bench/run.sh [build folder] [areas] [files per area]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,8 +38,9 @@ listing_bytes=$(stat -c %s "$data/ALLFILES.TXT")
 exports() { echo "--json=$1/FILES.JSON" "--html=$1/FILES.HTML" "--utf8=$1/ALLFILES.UTF8"; }
 # shellcheck disable=SC2046
 "$measure" --runs 1 -- "$veldrin" "$cfg" $(exports "$data") >/dev/null
-export_bytes=$(( $(stat -c %s "$data/FILES.JSON") + $(stat -c %s "$data/FILES.HTML") + $(stat -c %s "$data/ALLFILES.UTF8") ))
-declare -a t_floor t_headless t_pty t_exports
+export_sizes=$(stat -c %s "$data/FILES.JSON" "$data/FILES.HTML" "$data/ALLFILES.UTF8")
+export_bytes=$(( $(echo "$export_sizes" | paste -sd+) ))
+declare -a t_floor t_headless t_pty t_exports t_exports_floor
 floor_kib=0 headless_kib=0 pty_kib=0 exports_kib=0
 peak() { (( $1 > $2 )) && echo "$1" || echo "$2"; }
 for ((round = 0; round < runs; round++)); do
@@ -51,7 +53,11 @@ for ((round = 0; round < runs; round++)); do
   # shellcheck disable=SC2046
   read -r t kib < <("$measure" --runs 1 -- "$veldrin" "$cfg" $(exports "$data"))
   t_exports+=("$t"); exports_kib=$(peak "$kib" "$exports_kib")
+  # shellcheck disable=SC2086
+  read -r t _ < <("$measure" --runs 1 -- "$build/bench/floor" "$cfg" "$listing_bytes" $export_sizes)
+  t_exports_floor+=("$t")
 done
+rm -f "$data"/ALLFILES.TXT.floor*
 # shellcheck disable=SC2046
 read -r _ small_kib < <("$measure" --runs 3 -- "$veldrin" "$small/LISTER.CFG" $(exports "$small"))
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -59,6 +65,7 @@ floor=$(median "${t_floor[@]}")
 headless=$(median "${t_headless[@]}")
 pty=$(median "${t_pty[@]}")
 with_exports=$(median "${t_exports[@]}")
+exports_floor=$(median "${t_exports_floor[@]}")
 
 records=$((areas * files))
 printf 'records listed        %d (%d bytes of listing)\n' "$records" "$listing_bytes"
@@ -66,9 +73,11 @@ printf 'floor                 %8.3f s  %6d KiB peak\n' "$floor" "$floor_kib"
 printf 'veldrin, headless     %8.3f s  %6d KiB peak\n' "$headless" "$headless_kib"
 printf 'veldrin, on a pty     %8.3f s  %6d KiB peak\n' "$pty" "$pty_kib"
 printf 'with all exports      %8.3f s  %6d KiB peak (%d bytes of exports)\n' "$with_exports" "$exports_kib" "$export_bytes"
+printf 'floor of all outputs  %8.3f s\n' "$exports_floor"
 printf 'all exports, %d records %16d KiB peak\n' "$(( areas * small_files ))" "$small_kib"
-awk -v h="$headless" -v f="$floor" -v p="$pty" -v e="$with_exports" -v big="$exports_kib" -v little="$small_kib" 'BEGIN {
-  printf "headless / floor      %8.2f   (target 1.5, aim 1.2)\n", h / f
+awk -v h="$headless" -v f="$floor" -v p="$pty" -v e="$with_exports" -v ef="$exports_floor" -v big="$exports_kib" -v little="$small_kib" 'BEGIN {
+  printf "headless / floor      %8.2f   (target 1.05)\n", h / f
+  printf "exports / their floor %8.2f   (target 1.15)\n", e / ef
   printf "pty / headless        %8.2f   (target 1.25)\n", p / h
   printf "exports / headless    %8.2f   (target 1.5)\n", e / h
   printf "exports peak growth   %8d KiB (target 1024)\n", big - little
