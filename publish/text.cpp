@@ -19,7 +19,28 @@ struct Entry {
 struct Table {
   std::array<Entry, 256> entries;
   std::array<bool, 256> same;
+  // The printable ASCII bytes that do not stay, each in every byte of a word, for looking
+  // at eight bytes at once; none in `words` past `word_count`. Most texts are all plain.
+  std::array<std::uint64_t, 4> words;
+  std::size_t word_count;
+  bool fast = true;
 };
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+// True when none of the eight bytes at `p` is a control byte, DEL or above, or one of the
+// table's `words`: all stay as they are.
+bool all_plain(const char* p, const Table& table) {
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  std::uint64_t found = ((x - kOnes * 0x20) & ~x) | ((x + kOnes) | x);  // < 0x20, or >= 0x7F
+  for (std::size_t i = 0; i < table.word_count; ++i) {
+    const std::uint64_t v = x ^ table.words[i];
+    found |= (v - kOnes) & ~v;  // a byte equal to it
+  }
+  return (found & kHighs) == 0;
+}
 
 Entry entry(std::string_view text) {
   Entry e{};
@@ -37,6 +58,15 @@ Table make_table(Special special) {
     const Entry e = entry(replaced.empty() ? host::cp437_glyph(byte) : replaced);
     table.entries[byte] = e;
     table.same[byte] = e.length == 1 && static_cast<unsigned char>(e.bytes[0]) == byte;
+  }
+  for (int b = 0x20; b < 0x7F; ++b) {
+    if (table.same[static_cast<unsigned char>(b)]) continue;
+    // A table of more such bytes than words is looked at a byte at a time.
+    if (table.word_count == table.words.size()) {
+      table.fast = false;
+      break;
+    }
+    table.words[table.word_count++] = kOnes * static_cast<unsigned>(b);
   }
   return table;
 }
@@ -70,6 +100,9 @@ void append_mapped(std::string& out, std::string_view text, const Table& table) 
   const char* const end = p + text.size();
   while (p < end) {
     const char* const run = p;
+    if (table.fast) {
+      while (end - p >= 8 && all_plain(p, table)) p += 8;
+    }
     while (p < end && table.same[static_cast<unsigned char>(*p)]) ++p;
     out.append(run, static_cast<std::size_t>(p - run));
     if (p == end) break;
@@ -215,10 +248,10 @@ void append_utc_time(std::string& out, std::int64_t seconds) {
   out.push_back('Z');
 }
 
-void Utf8Out::write(std::string_view cp437) {
-  text_.clear();
-  append_utf8_listing(text_, cp437);
-  out_.write(text_);
+void Utf8Out::sent() {
+  append_utf8_listing(out_.text(), cp437_);
+  cp437_.clear();
+  out_.sent();
 }
 
 }  // namespace publish

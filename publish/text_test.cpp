@@ -39,6 +39,41 @@ TEST(ExportText, EveryByteIsItsGlyphEscapedForTheFormat) {
   }
 }
 
+// Long texts are looked at eight bytes at once: a byte that must change is found at every
+// place in such a word, and at the word's edges, among plain letters.
+TEST(ExportText, AByteThatChangesIsFoundAnywhereInALongText) {
+  struct Odd {
+    char byte;
+    std::string_view utf8_listing, json, html;
+  };
+  const Odd odds[] = {
+      {'"', "\"", "\\\"", "&quot;"},
+      {'\\', "\\", "\\\\", "\\"},
+      {'&', "&", "&", "&amp;"},
+      {'>', ">", ">", "&gt;"},
+      {'\x1F', "\xE2\x96\xBC", "\xE2\x96\xBC", "\xE2\x96\xBC"},
+      {'\x7F', "\xE2\x8C\x82", "\xE2\x8C\x82", "\xE2\x8C\x82"},
+      {'\x80', "\xC3\x87", "\xC3\x87", "\xC3\x87"},
+      {'\xFF', "\xC2\xA0", "\xC2\xA0", "\xC2\xA0"},
+      {'~', "~", "~", "~"},
+  };
+  for (const Odd& odd : odds) {
+    for (std::size_t at = 0; at < 24; ++at) {
+      SCOPED_TRACE(testing::Message() << "byte " << static_cast<int>(static_cast<unsigned char>(odd.byte)) << " at " << at);
+      std::string text(24, 'a');
+      text[at] = odd.byte;
+      const std::string before(at, 'a'), after(23 - at, 'a');
+      std::string utf8, json, html;
+      append_utf8_listing(utf8, text);
+      append_json_string(json, text);
+      append_html_text(html, text);
+      EXPECT_EQ(utf8, before + std::string(odd.utf8_listing) + after);
+      EXPECT_EQ(json, "\"" + before + std::string(odd.json) + after + "\"");
+      EXPECT_EQ(html, before + std::string(odd.html) + after);
+    }
+  }
+}
+
 TEST(ExportText, NoControlByteOfTheDataReachesJsonOrHtml) {
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
