@@ -31,6 +31,12 @@ void set_interrupt_exit_code(int code);
 /// The code set by `set_interrupt_exit_code`, negative when none is.
 int interrupt_exit_code();
 
+/// Keeps the signals that come from outside away from the calling thread, a helper
+/// thread's first step: they reach the main thread, whose handlers and held-back signals
+/// (a copy that must not be cut off half-way) expect them there. A crash of the helper
+/// itself still runs the actions.
+void keep_signals_from_this_thread();
+
 /// Ends the program as SIGQUIT does (the actions, then the signal's own action and its core
 /// dump) where the host has that signal and it is not ignored; returns otherwise.
 void raise_quit();

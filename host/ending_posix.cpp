@@ -1,5 +1,6 @@
 #include "host/ending.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -98,5 +99,12 @@ sigset_t ending_signals() {
 }  // namespace posix
 
 void raise_quit() { ::raise(SIGQUIT); }
+
+void keep_signals_from_this_thread() {
+  sigset_t outside;
+  ::sigfillset(&outside);
+  for (const int crash : kCrashSignals) ::sigdelset(&outside, crash);
+  ::pthread_sigmask(SIG_BLOCK, &outside, nullptr);
+}
 
 }  // namespace host

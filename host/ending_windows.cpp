@@ -58,4 +58,7 @@ void install_ending_handlers() {
 // Windows has no SIGQUIT: Ctrl-\ ends the dialogue as Ctrl-C does.
 void raise_quit() {}
 
+// Ctrl-C and the console's other events come in a thread of their own on Windows.
+void keep_signals_from_this_thread() {}
+
 }  // namespace host

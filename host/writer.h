@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,9 +19,16 @@ namespace host {
 /// `finish`, whether all of it arrived. A file output takes its target's place only at a
 /// `finish` that succeeds (see OutputFile); a writer dropped unfinished leaves the target
 /// as it was.
+///
+/// A new file's full buffers are written by one thread that serves every writer of the
+/// program, in the order they filled, while the caller goes on making the next: the disk's
+/// work and the making of the text overlap. Its failure shows in `error` soon after, and at
+/// `finish` for certain. Standard output, and a target written as the bytes come (a
+/// device, a pipe), are written by the caller, in its order among its other writes.
 class Writer {
  public:
-  /// Bytes held before they go out in one write.
+  /// Bytes held before they go out in one write; a new file's writer, whose bytes the
+  /// sending thread writes, holds four times as many, and wakes that thread less often.
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
   /// A writer whose output replaces the file at the BBS path `dos_path` when finished.
@@ -37,14 +45,28 @@ class Writer {
   int append(Format&& format) {
     if (error_ != 0) return error_;
     format(buffer_);
-    if (buffer_.size() >= kBufferSize) flush();
+    appended();
     return error_;
+  }
+
+  /// The buffer, for text appended in place; `appended` after each whole piece.
+  std::string& text() { return buffer_; }
+
+  /// Sends a full buffer out, after text was appended to `text()`; drops it after a failure.
+  void appended() {
+    if (error_ != 0) {
+      buffer_.clear();
+    } else if (buffer_.size() >= full_) {
+      flush();
+    } else if (buffer_.capacity() < full_) {
+      take_room();
+    }
   }
 
   /// Adds `text`; 0, or the DOS error number of the first failure so far.
   int write(std::string_view text);
 
-  /// Sends what the buffer holds; 0 or the first failure so far.
+  /// Sends what the buffer holds; 0 or the first failure known so far.
   int flush();
 
   /// Flushes and puts the output in place; 0 or the first failure, after which a file
@@ -57,20 +79,28 @@ class Writer {
   static int finish_together(std::span<Writer* const> writers, Writer** failed,
                              std::span<const FileId> inputs = {});
 
-  /// The first failure so far, else 0.
-  int error() const { return error_; }
+  /// The first failure known so far, else 0.
+  int error() const;
 
   /// What the host told of the first failure of a write or of `finish`: the output's host
   /// path and, where known, the reason.
-  const FailureDetail& failure() const { return out_.failure(); }
+  const FailureDetail& failure() const;
 
   /// The file that finishing replaces or that writing empties, when one exists.
-  std::optional<FileId> target() const { return out_.target(); }
+  std::optional<FileId> target() const;
+
+  Writer(Writer&&) noexcept;
+  Writer& operator=(Writer&&) noexcept;
+  ~Writer();
 
  private:
-  explicit Writer(OutputFile out) : out_(std::move(out)) {}
-  OutputFile out_;
+  struct Sending;  // the output and its buffers on their way to it (writer.cpp)
+  explicit Writer(OutputFile out);
+  void wait_for_sends();  // until every buffer sent has been written; notes their failure
+  void take_room();       // a buffer that holds `full_` bytes, with the text so far
+  std::unique_ptr<Sending> sending_;
   std::string buffer_;
+  std::size_t full_ = kBufferSize;  // the size at which the buffer goes out
   int error_ = 0;
   bool finished_ = false;
 };

@@ -19,10 +19,8 @@ class ListingOutput final : public publish::Output {
   void end_listing() override {}
 
  private:
-  void send();
-
   publish::TextOut& out_;
-  std::string piece_;  // the lines made since the last send
+  std::string& text_ = out_.text();  // where the lines are made
 };
 
 }  // namespace lister

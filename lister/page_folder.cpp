@@ -23,6 +23,9 @@ publish::TextOut& FolderOfPages::start_page(std::string_view name) {
       return nowhere_;
     }
   }
+  // The page before is whole: its last bytes go out, and its writer holds no buffer while
+  // it waits to be put in place with the others.
+  if (!pages_.empty()) pages_.back().writer->flush();
   host::Result<host::Writer> writer = host::Writer::replacing(path);
   if (!writer) {
     refused_ = failure_line("create", path, writer);

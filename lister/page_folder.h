@@ -58,7 +58,11 @@ class FolderOfPages final : public publish::PageFolder {
   };
   class Nowhere final : public publish::TextOut {
    public:
-    void write(std::string_view) override {}
+    Nowhere() : TextOut(dropped_) {}
+    void sent() override { dropped_.clear(); }
+
+   private:
+    std::string dropped_;
   };
 
   std::string folder_;

@@ -5,8 +5,7 @@
 namespace publish {
 
 void HtmlExport::send() {
-  out_.write(text_);
-  text_.clear();
+  out_.sent();
 }
 
 void HtmlExport::plan_areas(std::span<const ListedArea> areas) {

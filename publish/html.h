@@ -58,7 +58,7 @@ class HtmlExport final : public Output {
 
   TextOut& out_;
   PageHead head_;
-  std::string text_;  // the piece being made, sent whole
+  std::string& text_ = out_.text();  // where the pieces are made, each sent whole
   std::string nav_;   // the links of the index
   SectionNumbers numbers_;
   std::vector<std::size_t> left_out_;

@@ -4,8 +4,7 @@
 
 namespace publish {
 void JsonExport::send() {
-  out_.write(text_);
-  text_.clear();
+  out_.sent();
 }
 
 void JsonExport::begin_listing() {

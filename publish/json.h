@@ -36,7 +36,7 @@ class JsonExport final : public Output {
 
   TextOut& out_;
   RunFacts facts_;
-  std::string text_;  // the piece being made, sent whole
+  std::string& text_ = out_.text();  // where the pieces are made, each sent whole
   bool first_area_ = true;
   bool first_file_ = true;
   std::uint64_t total_bytes_ = 0;  // of all sections: 64 bits, as a listing of many areas needs

@@ -15,17 +15,31 @@
 namespace publish {
 
 /// Where an output's text goes: in a run the output's buffered host::Writer, whose first
-/// failure the run asks for after each section; in a test or the fuzzer, a string.
+/// failure the run asks for after each section; in a test or the fuzzer, a string. An
+/// output makes its text where it goes out from, appending it to `text()`, and says
+/// `sent` after each whole piece (a file's lines, a row of the page).
 class TextOut {
  public:
   virtual ~TextOut() = default;
-  virtual void write(std::string_view text) = 0;
+  std::string& text() { return *text_; }
+  virtual void sent() {}
+  void write(std::string_view piece) {
+    text_->append(piece);
+    sent();
+  }
+
+ protected:
+  explicit TextOut(std::string& text) : text_(&text) {}
+
+ private:
+  std::string* text_;
 };
 
+/// The writer's own buffer: text made there goes out with no copy of its own.
 class WriterOut final : public TextOut {
  public:
-  explicit WriterOut(host::Writer& writer) : writer_(writer) {}
-  void write(std::string_view text) override { writer_.write(text); }
+  explicit WriterOut(host::Writer& writer) : TextOut(writer.text()), writer_(writer) {}
+  void sent() override { writer_.appended(); }
 
  private:
   host::Writer& writer_;
@@ -35,17 +49,17 @@ class WriterOut final : public TextOut {
 /// passed on to `out`: the listing read on a UTF-8 terminal as on the PC's screen.
 class Utf8Out final : public TextOut {
  public:
-  explicit Utf8Out(TextOut& out) : out_(out) {}
-  void write(std::string_view cp437) override;
+  explicit Utf8Out(TextOut& out) : TextOut(cp437_), out_(out) {}
+  void sent() override;
 
  private:
+  std::string cp437_;  // the piece as it is made, before its glyphs go to `out`
   TextOut& out_;
-  std::string text_;
 };
 
 class StringOut final : public TextOut {
  public:
-  void write(std::string_view text) override { text_ += text; }
+  StringOut() : TextOut(text_) {}
   const std::string& text() const { return text_; }
 
  private:
