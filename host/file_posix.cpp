@@ -61,7 +61,7 @@ ReadResult File::read_at(std::uint64_t offset, std::span<std::byte> out) const {
   ssize_t n;
   do {
     n = posix::through(*fs_, FileCall::read, host_path_,
-                       [&] { return ::pread(fd_, out.data(), out.size(), static_cast<off_t>(offset)); });
+                       [&] { return posix::read_at(fd_, out.data(), out.size(), static_cast<off_t>(offset)); });
   } while (n < 0 && errno == EINTR);
   // A pipe or FIFO has no offsets: it is no data file.
   if (n < 0) {

@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/random.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -28,6 +30,14 @@ int reserve_room(int fd, off_t size) {
   if (size <= 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return 0;
   // A file system that cannot reserve (tmpfs of old, ext2, NFSv3, some FUSE ones).
   return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL ? EOPNOTSUPP : errno;
+}
+
+ssize_t read_at(int fd, void* buffer, std::size_t size, off_t offset) {
+#if defined(__LP64__) && defined(SYS_pread64)
+  return static_cast<ssize_t>(::syscall(SYS_pread64, fd, buffer, size, offset));
+#else
+  return ::pread(fd, buffer, size, offset);
+#endif
 }
 
 int exchange_names(const std::string& a, const std::string& b) {

@@ -82,6 +82,12 @@ void start_writeback(int fd, off_t offset, off_t length);
 /// host but Linux), EOPNOTSUPP with nothing taken.
 int reserve_room(int fd, off_t size);
 
+/// Reads up to `size` bytes of `fd` at `offset`, as pread does; the number read, or -1 with
+/// errno. On Linux the call itself, without the C library's care for cancelling threads,
+/// which costs a run in threads (the writers' sending thread) a tenth of a read, and which
+/// no thread of the programs needs: none is ever cancelled.
+ssize_t read_at(int fd, void* buffer, std::size_t size, off_t offset);
+
 /// Swaps the files at the two host paths in one step, both names staying: renameat2 with
 /// RENAME_EXCHANGE on Linux. 0 or the errno; ENOSYS, EINVAL or EOPNOTSUPP where the host or
 /// its file system cannot.
