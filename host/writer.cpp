@@ -112,14 +112,20 @@ class Sender {
 
 Writer::Writer(OutputFile out)
     : sending_(std::make_unique<Sending>(std::move(out))), full_(sending_->in_background ? 4 * kBufferSize : kBufferSize) {}
-Writer::Writer(Writer&&) noexcept = default;
+Writer::Writer(Writer&& other) noexcept
+    : sending_(std::move(other.sending_)),
+      buffer_(std::move(other.buffer_)),
+      full_(other.full_),
+      error_(other.error_.load()),
+      finished_(other.finished_) {}
+
 Writer& Writer::operator=(Writer&& other) noexcept {
   if (this != &other) {
     if (sending_) wait_for_sends();
     sending_ = std::move(other.sending_);
     buffer_ = std::move(other.buffer_);
     full_ = other.full_;
-    error_ = other.error_;
+    error_ = other.error_.load();
     finished_ = other.finished_;
   }
   return *this;
@@ -141,7 +147,10 @@ Result<Writer> Writer::replacing(std::string_view dos_path, FileSystem& fs) {
 
 Writer Writer::standard_output() { return Writer(OutputFile::standard_output()); }
 
-int Writer::error() const { return error_ != 0 ? error_ : sending_->error.load(); }
+int Writer::error() const {
+  const int err = error_;
+  return err != 0 ? err : sending_->error.load();
+}
 
 const FailureDetail& Writer::failure() const { return sending_->out.failure(); }
 
@@ -229,7 +238,7 @@ int Writer::finish_together(std::span<Writer* const> writers, Writer** failed, s
     for (OutputFile* out : outputs) out->discard();
   }
   if (failed != nullptr) *failed = first;
-  return first != nullptr ? first->error_ : 0;
+  return first != nullptr ? first->error_.load() : 0;
 }
 
 }  // namespace host

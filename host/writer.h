@@ -2,6 +2,7 @@
 // standard output.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -101,7 +102,9 @@ class Writer {
   std::unique_ptr<Sending> sending_;
   std::string buffer_;
   std::size_t full_ = kBufferSize;  // the size at which the buffer goes out
-  int error_ = 0;
+  // The first failure: the run may ask for it from one thread while the writer is written
+  // from another (lister::OutputsAside).
+  std::atomic<int> error_ = 0;
   bool finished_ = false;
 };
 

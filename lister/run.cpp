@@ -31,6 +31,7 @@
 #include "lister/messages.h"
 #include "lister/new_files_output.h"
 #include "lister/output_places.h"
+#include "lister/outputs_aside.h"
 #include "lister/page_folder.h"
 #include "lister/seen_files.h"
 #include "lister/state_output.h"
@@ -243,6 +244,7 @@ std::vector<PlannedOutput> planned_outputs(const CommandLine& line, const std::s
 // False when the walk ends.
 bool begin_outputs(std::vector<PlannedOutput>& planned, RunContext& run, publish::Outputs& outputs,
                    Findings& found) {
+  std::unique_ptr<OutputsAside> aside;
   for (PlannedOutput& output : planned) {
     if (found.checking()) {
       if (host::Result<bool> writable = host::check_output(output.path); !writable) {
@@ -270,12 +272,19 @@ bool begin_outputs(std::vector<PlannedOutput>& planned, RunContext& run, publish
       output.utf8 = std::make_unique<publish::Utf8Out>(*output.out);
       out = output.utf8.get();
     }
-    if (output.make == make_page) {
-      outputs.add(std::make_unique<publish::HtmlExport>(*out, page_head(run, planned, output.path)));
+    std::unique_ptr<publish::Output> made = output.make == make_page
+                                               ? std::make_unique<publish::HtmlExport>(*out, page_head(run, planned, output.path))
+                                               : output.make(*out, run);
+    // The big exports make their text beside the walk; the listing, the state and the
+    // small outputs in it.
+    if (output.make == make_json || output.make == make_page || output.make == make_utf8_copy) {
+      if (!aside) aside = std::make_unique<OutputsAside>();
+      aside->add(std::move(made));
     } else {
-      outputs.add(output.make(*out, run));
+      outputs.add(std::move(made));
     }
   }
+  if (aside) outputs.add(std::move(aside));
   return true;
 }
 
