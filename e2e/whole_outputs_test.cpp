@@ -417,4 +417,42 @@ TEST(WholeOutputs, TwoRunsAtOnceLeaveOneRunsWholeSet) {
   }
 }
 
+// Two runs that copy into the same two targets (a folder that takes no new file), each
+// with them the other way round: each holds a target from the moment it keeps its old
+// bytes, so taking them one by one would leave each run waiting for the other's for good.
+TEST(WholeOutputs, TwoRunsCopyingIntoTheSameTargetsTheOtherWayRoundBothEnd) {
+  if (!testkit::running_as_root()) GTEST_SKIP() << "needs root to run as a user whom the folder's mode binds";
+  Folder f;
+  fs::create_directory(f / "SHUT");
+  fs::create_directory(f / "TMP");
+  testkit::write_file(f / "ONE.CFG", f.dir.path() + "/DATA/\r\n" + f / "SHUT/A.TXT" + "\r\n0\r\n1\r\n2\r\n");
+  testkit::write_file(f / "TWO.CFG", f.dir.path() + "/DATA/\r\n" + f / "SHUT/B.TXT" + "\r\n0\r\n1\r\n2\r\n");
+  // Old bytes enough that keeping them takes a while.
+  const std::string old(16 << 20, 'o');
+  testkit::write_file(f / "SHUT/A.TXT", old);
+  testkit::write_file(f / "SHUT/B.TXT", old);
+  f.open_to_all();
+  ASSERT_EQ(::chmod((f / "SHUT").c_str(), 0555), 0);
+  // Both started at once by one shell, as nobody, from a copy of the program that nobody
+  // may run; each given half a minute, which a run that waits for good does not survive.
+  fs::copy_file(VELDRIN_PATH, f / "veldrin");
+  ::chmod((f / "veldrin").c_str(), 0755);
+  const std::string both =
+      "(timeout 30 ./veldrin ONE.CFG --json=SHUT/B.TXT; echo $? > ONE.RC) & "
+      "(timeout 30 ./veldrin TWO.CFG --json=SHUT/A.TXT; echo $? > TWO.RC) & wait";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const testkit::RunResult r = run(f.dir.path(), "/bin/sh", {"-c", both}, true, {"TMPDIR=" + f / "TMP"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(testkit::read_file(f / "ONE.RC"), "0\n");
+    EXPECT_EQ(testkit::read_file(f / "TWO.RC"), "0\n");
+    // One run's set: its listing in one target and its JSON in the other.
+    const std::string a = *testkit::read_file(f / "SHUT/A.TXT"), b = *testkit::read_file(f / "SHUT/B.TXT");
+    EXPECT_TRUE((a == sample("ALLFILES.TXT")) != (b == sample("ALLFILES.TXT")));
+    EXPECT_TRUE((a.rfind("{", 0) == 0) != (b.rfind("{", 0) == 0));
+    EXPECT_TRUE(fs::is_empty(f / "TMP"));
+  }
+}
+
 }  // namespace

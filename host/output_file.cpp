@@ -159,11 +159,9 @@ int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed, s
     for (OutputFile* other : outputs) other->discard();
     return err;
   };
-  for (OutputFile* out : outputs) {
-    if (const int err = out->prepare(); err != 0) return fail(out, err);
-  }
-  // One run at a time puts its outputs in these folders: two runs at once leave one
-  // run's whole set.
+  // One run at a time prepares and puts its outputs in these folders: two runs at once
+  // leave one run's whole set, and neither waits for a target that the other holds (a
+  // copy holds its target from `prepare` on) while holding one the other waits for.
   std::vector<std::string> targets;
   for (OutputFile* out : outputs) {
     if (!out->target_path_.empty()) targets.push_back(out->target_path_);
@@ -173,6 +171,9 @@ int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed, s
     std::vector<int>& held;
     ~GiveBack() { turns::give_back(held); }
   } give_back{turn};
+  for (OutputFile* out : outputs) {
+    if (const int err = out->prepare(); err != 0) return fail(out, err);
+  }
   // A link or a rename may have made a target one of the inputs since the run began.
   for (OutputFile* out : outputs) {
     const std::optional<FileId> now = out->target_now();
