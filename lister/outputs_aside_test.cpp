@@ -62,7 +62,7 @@ void tell(publish::Output& out) {
       file.name = name;
       file.size = static_cast<std::uint32_t>(i) * 1000u;
       file.description = i == 7 ? std::string_view(long_text) : std::string_view("A file");
-      if (i % 3 == 0) file.extended = std::span(lines, 1 + i % 2 * 2);
+      if (i % 3 == 0) file.extended = std::span(lines, i % 2 == 0 ? 1u : 3u);
       if (i % 5 == 0) file.seen = {.known = true, .time = i, .is_new = i % 10 == 0};
       if (i % 5 == 1) file.seen.known = true;
       out.add_file(file);
