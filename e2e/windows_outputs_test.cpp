@@ -221,4 +221,38 @@ TEST(WindowsOutputs, AllOutputsAreInPlaceTogetherOrNone) {
   }
 }
 
+// A whole file by a UTF-8 name; testkit::read_file opens the narrow name, which Windows
+// takes in the ANSI code page.
+std::optional<std::string> read_wide_named(const std::string& utf8_path) {
+  std::ifstream in(std::filesystem::path(wide_from_utf8(utf8_path)), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Paths typed on the command line outside ASCII make exactly the names typed, as the Linux
+// side lists them under Wine, in a folder of their own; the title reaches the page whole.
+TEST(WindowsOutputs, CommandLinePathsMakeExactlyTheNamesTyped) {
+  Bbs bbs;
+  ASSERT_TRUE(::CreateDirectoryW(wide_from_utf8(bbs.dir / "U8").c_str(), nullptr));
+  const std::string title = "Caf\xC3\xA9 \xE2\x80\x93 \xE2\x98\xBA";  // "Café – ☺"
+  const testkit::RunResult lister = bbs.run(VELDRIN_PATH, {"RUN.CFG", "--html=U8\\caf\xC3\xA9.html",
+                                                           "--json=U8\\\xE2\x98\xBA.json", "--title=" + title});
+  EXPECT_EQ(lister.exit_code, 0) << lister.out << lister.err;
+  const testkit::RunResult menu = bbs.run(MARBECK_PATH, {bbs.dir / "DATA", "--output=U8\\men\xC3\xBC \xE2\x82\xAC.ans"});
+  EXPECT_EQ(menu.exit_code, 0) << menu.out << menu.err;
+
+  const std::optional<std::string> folder = unix_path(bbs.dir / "U8");
+  const std::optional<std::string> listing = unix_path(bbs.dir / "LS.TXT");
+  if (!folder || !listing) GTEST_SKIP() << "not under Wine: no Linux side to list the folder from";
+  ASSERT_TRUE(run_on_linux("LC_ALL=C ls '" + *folder + "' > '" + *listing + ".part' && mv '" + *listing + ".part' '" +
+                               *listing + "'",
+                           bbs.dir / "LS.TXT"));
+  EXPECT_EQ(testkit::read_file(bbs.dir / "LS.TXT"), "caf\xC3\xA9.html\nmen\xC3\xBC \xE2\x82\xAC.ans\n\xE2\x98\xBA.json\n");
+  const std::optional<std::string> page = read_wide_named(bbs.dir / "U8\\caf\xC3\xA9.html");
+  ASSERT_TRUE(page.has_value());
+  EXPECT_NE(page->find("<title>" + title + "</title>"), std::string::npos);
+}
+
 }  // namespace
