@@ -255,4 +255,29 @@ TEST(WindowsOutputs, CommandLinePathsMakeExactlyTheNamesTyped) {
   EXPECT_NE(page->find("<title>" + title + "</title>"), std::string::npos);
 }
 
+// A listing with a second name is copied into through the temporary folder: where that
+// folder is missing, the run fails with the listing as it was, naming the folder, and
+// --check tells the same.
+TEST(WindowsOutputs, ACopyWithNoTemporaryFolderFailsAndTheCheckSaysSo) {
+  Bbs bbs;
+  testkit::write_file(bbs.dir / "LIST.TXT", "the previous listing");
+  ASSERT_TRUE(make_hard_link(bbs.dir / "LIST.TXT", bbs.dir / "DOWNLOAD.TXT"));
+  const auto before = bbs.files();
+  const std::string diagnostic = "veldrin: cannot create " + bbs.dir / "LIST.TXT" +
+                                 ": no temporary file can be made in " + bbs.dir / "NOTMP\\: path not found\r\n";
+  for (const bool check : {false, true}) {
+    SCOPED_TRACE(check ? "--check" : "the run");
+    testkit::RunOptions options;
+    options.cwd = bbs.dir.path();
+    options.env = {"TMP=" + bbs.dir / "NOTMP", "TEMP=" + bbs.dir / "NOTMP"};
+    const std::vector<std::string> args = check ? std::vector<std::string>{"--check", "RUN.CFG"}
+                                                : std::vector<std::string>{"RUN.CFG"};
+    const testkit::RunResult r = testkit::run_program(VELDRIN_PATH, args, options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, check ? "" : "Error opening output file.");
+    EXPECT_EQ(r.err, diagnostic);
+    EXPECT_EQ(bbs.files(), before);
+  }
+}
+
 }  // namespace
