@@ -353,7 +353,7 @@ int make_room(FileSystem& fs, const std::string& path, HANDLE target, std::uint6
 // The lock through which two runs copying into one target take turns: a byte far past any
 // end, which keeps no reader or writer out.
 bool take_turn(FileSystem& fs, const std::string& path, HANDLE target) {
-  OVERLAPPED turn = at_offset(0x7FFFFFFFFFFFFFFFull - 1);
+  OVERLAPPED turn = at_offset(0x7FFFFFFFFFFFFFFFull);  // the byte earlier versions lock too
   return !windows::refused(fs, FileCall::lock, path) && ::LockFileEx(target, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn);
 }
 

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -295,6 +297,36 @@ TEST(WindowsOutputFaults, AHeldTargetWhoseCopyFailsKeepsItsOldBytes) {
   EXPECT_EQ(put(place.target(), fs).err, kDiskFull);
   EXPECT_EQ(fs.calls(FileCall::truncate), 1);
   place.holds(kOld);
+}
+
+// Two runs copying into one target take turns from the old bytes kept to the end: the
+// second keeps the bytes that the first put there, and putting them back leaves the
+// first's output, not the one before both.
+TEST(WindowsOutputFaults, TwoCopiesIntoOneTargetTakeTurns) {
+  Place place(Way::copy);
+  auto first = OutputFile::begin(place.target());
+  auto second = OutputFile::begin(place.target());
+  ASSERT_TRUE(first.ok() && second.ok());
+  ASSERT_TRUE(first->copies_at_commit() && second->copies_at_commit());
+  EXPECT_EQ(write(first.value(), "the first run's output"), 0);
+  EXPECT_EQ(write(second.value(), "the second's"), 0);
+  ASSERT_EQ(first->prepare(), 0);
+  std::atomic<bool> prepared{false};
+  std::thread other([&] {
+    EXPECT_EQ(second->prepare(), 0);
+    prepared = true;
+  });
+  ::Sleep(300);
+  EXPECT_FALSE(prepared) << "the second run did not wait for its turn";
+  EXPECT_EQ(first->install(), 0);
+  first->settle();
+  other.join();
+  EXPECT_EQ(testkit::read_file(place.target()), "the first run's output");
+  EXPECT_EQ(second->install(), 0);
+  EXPECT_EQ(testkit::read_file(place.second()), "the second's");
+  EXPECT_EQ(second->put_back(), 0);
+  EXPECT_EQ(testkit::read_file(place.target()), "the first run's output");
+  EXPECT_EQ(testkit::read_file(place.second()), "the first run's output");
 }
 
 // Outputs put in place together: when the last one fails at its last step, the first, in
