@@ -280,4 +280,52 @@ TEST(WindowsOutputs, ACopyWithNoTemporaryFolderFailsAndTheCheckSaysSo) {
   }
 }
 
+// A small Linux file system (tmpfs) mounted at `folder` for the test's life, where the test
+// may mount one (as root under Wine); `mounted()` tells.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& folder, int kilobytes) : folder_(folder) {
+    ::CreateDirectoryW(wide_from_utf8(folder).c_str(), nullptr);
+    const std::optional<std::string> unix_folder = unix_path(folder);
+    if (!unix_folder) return;
+    unix_folder_ = *unix_folder;
+    mounted_ = run_on_linux("mount -t tmpfs -o size=" + std::to_string(kilobytes) + "k tmpfs '" + unix_folder_ +
+                                "' && touch '" + unix_folder_ + "/MOUNTED'",
+                            folder + "\\MOUNTED") &&
+               ::DeleteFileW(wide_from_utf8(folder + "\\MOUNTED").c_str());
+  }
+  ~SmallDisk() {
+    if (mounted_) run_on_linux("umount -l '" + unix_folder_ + "' && touch '" + unix_folder_ + "/UNMOUNTED'",
+                               folder_ + "\\UNMOUNTED");
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string folder_, unix_folder_;
+  bool mounted_ = false;
+};
+
+// A listing with a second name is copied into at the end, on a disk too full for it, where
+// Wine reserves no room: the run fails before the copy starts, and both names keep the
+// previous listing whole.
+TEST(WindowsOutputs, ACopyOnAFullDiskLeavesThePreviousListing) {
+  Bbs bbs;
+  std::string many = "area GAMES Games\n";
+  for (int i = 0; i < 2000; ++i) many += "file F" + std::to_string(10000 + i) + ".ZIP 1000 A file of the night\n";
+  testkit::write_bbs(bbs.dir / "DATA", many);
+  const SmallDisk disk(bbs.dir / "DISK", 256);
+  if (!disk.mounted()) GTEST_SKIP() << "no file system can be mounted here (needs Wine run as root)";
+  testkit::write_file(bbs.dir / "DISK\\LIST.TXT", "the previous listing");
+  ASSERT_TRUE(make_hard_link(bbs.dir / "DISK\\LIST.TXT", bbs.dir / "DISK\\DOWNLOAD.TXT"));
+  testkit::write_file(bbs.dir / "DISK\\FILL.BIN", std::string(224 * 1024, 'x'));  // 32 KB left
+  testkit::write_file(bbs.dir / "RUN.CFG", bbs.dir / "DATA\\\r\n" + bbs.dir / "DISK\\LIST.TXT\r\n0\r\n");
+  const testkit::RunResult r = bbs.run(VELDRIN_PATH, {"RUN.CFG"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "Error writing output file.");
+  EXPECT_EQ(r.err, "veldrin: cannot write " + bbs.dir / "DISK\\LIST.TXT: disk full\r\n");
+  EXPECT_EQ(testkit::read_file(bbs.dir / "DISK\\LIST.TXT"), "the previous listing");
+  EXPECT_EQ(testkit::read_file(bbs.dir / "DISK\\DOWNLOAD.TXT"), "the previous listing");
+  EXPECT_EQ(testkit::names_in(bbs.dir / "DISK"), (std::vector<std::string>{"DOWNLOAD.TXT", "FILL.BIN", "LIST.TXT"}));
+}
+
 }  // namespace
