@@ -14,9 +14,8 @@ std::vector<std::string> program_arguments(int argc, char** argv);
 
 /// The BBS path that an argument from `program_arguments` names, in the host paths' own
 /// spelling: on POSIX the bytes as given, which name files as host text (no byte of them
-/// is read as code page 437, as the configuration's paths are); on Windows the argument in
-/// code page 437, as every path of the BBS is written, a character without a CP437 byte
-/// as "?", which no file name holds.
+/// is read as code page 437, as the configuration's paths are); on Windows the UTF-8 of
+/// the wide argument, which names the file of exactly its characters.
 std::string dos_path_from_argument(std::string_view argument);
 
 /// True when the path `argument` has the shape that a Unix shell leaves of a DOS path typed

@@ -1,7 +1,6 @@
 // The wide command line: the narrow argv of the C runtime is in the machine's ANSI code
 // page, which loses every character outside it and is not the BBS's code page anyway.
 #include "host/command_line.h"
-#include "host/cp437.h"
 #include "host/windows_host.h"
 
 // The C runtime's own split of the wide command line, the same rules as for argv.
@@ -26,17 +25,12 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
   return args;
 }
 
+// A path typed on the command line names the file of exactly its characters, any of
+// them, as every Windows program takes it; only the configuration's and the BBS's paths
+// are code page 437.
 std::string dos_path_from_argument(std::string_view argument) {
-  std::string out;
-  for (const wchar_t c : windows::wide_from_utf8(argument)) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      continue;
-    }
-    const int byte = cp437_from_unicode(c);
-    out.push_back(byte < 0 ? '?' : static_cast<char>(byte));
-  }
-  return out;
+  windows::note_host_text(argument);
+  return std::string(argument);
 }
 
 bool lost_its_backslashes(std::string_view) { return false; }

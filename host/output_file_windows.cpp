@@ -4,6 +4,8 @@
 // move is tried again for a short while, and then the new bytes are copied into the
 // target. Where no new file can be made beside the target, or the target has other hard
 // links, the new bytes wait in a file in the temporary folder and are copied in at the end.
+// A copy keeps the target's old bytes in the temporary folder, and has its room reserved
+// or found free, before it starts; whatever fails then puts the old bytes back.
 #define _CRT_RAND_S  // rand_s, which asks Windows for random bytes
 #include <io.h>
 #include <stdlib.h>
@@ -11,9 +13,12 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "host/diagnostic.h"
 #include "host/dos_error.h"
 #include "host/output_file.h"
 #include "host/output_file_host.h"
@@ -188,18 +193,39 @@ HANDLE make_own_file(const std::wstring& folder, const std::wstring& part, DWORD
   return INVALID_HANDLE_VALUE;
 }
 
-// A file in the temporary folder that Windows removes when its handle closes, at any end
-// of the program.
-HANDLE make_scratch_file(DWORD& err) {
-  std::vector<wchar_t> folder(MAX_PATH + 2);
-  const DWORD n = ::GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
-  if (n == 0 || n >= folder.size()) {
+// The host's temporary folder (GetTempPath: TMP, TEMP, else the user's own), with its
+// separator; false, with the reason in `err`, where Windows names none.
+bool temporary_folder(std::wstring& folder, DWORD& err) {
+  std::vector<wchar_t> path(kPathChars);
+  const DWORD n = ::GetTempPathW(kPathChars, path.data());
+  if (n == 0 || n >= kPathChars) {
+    err = n == 0 ? ::GetLastError() : ERROR_FILENAME_EXCED_RANGE;
+    return false;
+  }
+  folder.assign(path.data(), n);
+  return true;
+}
+
+// A file in the temporary folder `folder` that Windows removes when its handle closes, at
+// any end of the program.
+HANDLE make_scratch_file(FileSystem& fs, const std::wstring& folder, DWORD& err) {
+  if (windows::refused(fs, FileCall::open, windows::utf8_from_wide(folder))) {
     err = ::GetLastError();
     return INVALID_HANDLE_VALUE;
   }
   std::wstring path;
-  return make_own_file(std::wstring(folder.data(), n), L"output",
-                       FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, path, err);
+  return make_own_file(folder, L"output", FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
+                       path, err);
+}
+
+// What a failure in the temporary folder tells the sysop: that folder, not the target's.
+std::string temporary_failure(const std::string& doing, const std::string& folder, int dos_error) {
+  return doing + " " + folder + ": " + dos_error_text(dos_error);
+}
+
+std::string temporary_write_failure(const std::string& folder, int dos_error) {
+  return dos_error == kDiskFull ? "disk full in the temporary folder " + folder
+                                : "cannot write in the temporary folder " + folder;
 }
 
 int write_all(HANDLE h, std::span<const std::byte> bytes) {
@@ -213,51 +239,191 @@ int write_all(HANDLE h, std::span<const std::byte> bytes) {
   return 0;
 }
 
-// The new bytes of `from` become those of the target `to`, which keeps its identity, its
-// other names and its attributes. Two runs copying into one target take turns, through a
-// lock on a byte far past any end, which keeps no reader out. Ctrl-C during the copy ends
-// the program only after it (its handler waits for the lock held here), so the target is
-// not left part new and part old.
-int copy_into(HANDLE from, HANDLE to) {
-  OVERLAPPED turn{};
-  turn.Offset = 0xFFFFFFFF;
-  turn.OffsetHigh = 0x7FFFFFFF;
-  const bool locked = ::LockFileEx(to, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn);
-  ::AcquireSRWLockExclusive(&pending::g_making);
-  LARGE_INTEGER size{};
-  int err = ::GetFileSizeEx(from, &size) ? 0 : last_error();
-  if (err == 0) {
-    // Room first, so a full disk fails the copy with the target whole.
-    FILE_ALLOCATION_INFO room{};
-    room.AllocationSize = size;
-    if (!::SetFileInformationByHandle(to, FileAllocationInfo, &room, sizeof room) &&
-        (::GetLastError() == ERROR_DISK_FULL || ::GetLastError() == ERROR_HANDLE_DISK_FULL)) {
-      err = kDiskFull;
-    }
-  }
-  const LARGE_INTEGER start{};
-  if (err == 0 && (!::SetFilePointerEx(from, start, nullptr, FILE_BEGIN) || !::SetFilePointerEx(to, start, nullptr, FILE_BEGIN))) {
-    err = last_error();
-  }
-  std::vector<std::byte> buffer(64 * 1024);
-  while (err == 0) {
-    DWORD got = 0;
-    if (!::ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) err = last_error();
-    if (err != 0 || got == 0) break;
-    err = write_all(to, std::span(buffer.data(), got));
-  }
-  if (err == 0 && (!::SetFilePointerEx(to, size, nullptr, FILE_BEGIN) || !::SetEndOfFile(to))) err = last_error();
-  if (err == 0 && !::FlushFileBuffers(to)) err = last_error();
-  ::ReleaseSRWLockExclusive(&pending::g_making);
-  if (locked) ::UnlockFileEx(to, 0, 1, 0, &turn);
-  return err;
+OVERLAPPED at_offset(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
 }
 
-// The target opened for the copy at the end; others may go on reading, writing and
-// renaming it meanwhile.
-HANDLE open_for_copy(const std::wstring& target) {
-  return ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+// The length of the file open as `h`, or nothing (the reason in the last error).
+std::optional<std::uint64_t> size_of(FileSystem& fs, const std::string& path, HANDLE h) {
+  LARGE_INTEGER size{};
+  if (windows::refused(fs, FileCall::inspect, path) || !::GetFileSizeEx(h, &size)) return std::nullopt;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+// The first `size` bytes of `from` become those of `to`, which, when `whole`, is then cut
+// to that length and flushed. Each call goes through `fs` unless it is null (putting old
+// bytes back, which nothing may stop). 0 or a DOS error number, and in `at_to` whether
+// `to` failed.
+int copy_bytes(FileSystem* fs, HANDLE from, HANDLE to, std::uint64_t size, const std::string& path, bool& at_to,
+               bool whole) {
+  static FileSystem& none = system_file_system();
+  FileSystem& calls = fs != nullptr ? *fs : none;
+  std::vector<std::byte> buffer(64 * 1024);
+  at_to = false;
+  for (std::uint64_t at = 0; at < size;) {
+    const DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(size - at, buffer.size()));
+    OVERLAPPED read_at = at_offset(at);
+    DWORD got = 0;
+    if (windows::refused(calls, FileCall::read, path) || !::ReadFile(from, buffer.data(), want, &got, &read_at)) {
+      if (::GetLastError() != ERROR_HANDLE_EOF) return last_error();
+      got = 0;  // the end, sooner than told
+    }
+    if (got == 0) break;
+    at_to = true;
+    for (DWORD done = 0; done < got;) {
+      OVERLAPPED write_at = at_offset(at + done);
+      DWORD put = 0;
+      if (windows::refused(calls, FileCall::write, path) ||
+          !::WriteFile(to, buffer.data() + done, got - done, &put, &write_at)) {
+        return last_error();
+      }
+      if (put == 0) return kDiskFull;
+      done += put;
+    }
+    at_to = false;
+    at += got;
+  }
+  at_to = true;
+  if (!whole) return 0;
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(size);
+  if (windows::refused(calls, FileCall::truncate, path) || !::SetFilePointerEx(to, end, nullptr, FILE_BEGIN) ||
+      !::SetEndOfFile(to)) {
+    return last_error();
+  }
+  if (windows::refused(calls, FileCall::sync, path) || !::FlushFileBuffers(to)) return last_error();
+  return 0;
+}
+
+// The bytes of a cluster on the volume of `folder`, 4096 where Windows does not tell.
+std::uint64_t cluster_bytes(const std::wstring& folder) {
+  std::vector<wchar_t> root(kPathChars);
+  DWORD sectors = 0, bytes = 0, free_clusters = 0, clusters = 0;
+  if (::GetVolumePathNameW(folder.empty() ? L"." : folder.c_str(), root.data(), kPathChars) &&
+      ::GetDiskFreeSpaceW(root.data(), &sectors, &bytes, &free_clusters, &clusters) && sectors > 0 && bytes > 0) {
+    return static_cast<std::uint64_t>(sectors) * bytes;
+  }
+  return 4096;
+}
+
+// Whether the volume has the room that `size` bytes take in `target` beyond what it holds
+// now, where the room cannot be reserved: counted in clusters, with one of the file's own
+// bookkeeping for every few hundred.
+int check_room(FileSystem& fs, const std::string& path, HANDLE target, std::uint64_t size) {
+  const std::wstring folder = folder_of(windows::wide_from_utf8(path));
+  FILE_STANDARD_INFO held{};
+  ULARGE_INTEGER free_bytes{};
+  if (windows::refused(fs, FileCall::inspect, path) ||
+      !::GetFileInformationByHandleEx(target, FileStandardInfo, &held, sizeof held) ||
+      !::GetDiskFreeSpaceExW(folder.empty() ? nullptr : folder.c_str(), &free_bytes, nullptr, nullptr)) {
+    return last_error();
+  }
+  const std::uint64_t cluster = cluster_bytes(folder);
+  const std::uint64_t clusters = (size + cluster - 1) / cluster;
+  const std::uint64_t wanted = (clusters + clusters / (cluster / 8) + 2) * cluster;
+  const std::uint64_t holds = static_cast<std::uint64_t>(held.AllocationSize.QuadPart);
+  if (wanted <= holds) return 0;
+  return wanted - holds > free_bytes.QuadPart ? kDiskFull : 0;
+}
+
+// Reserves the room that `new_size` bytes take in the target before one of its bytes
+// changes, so a full disk fails the copy with the target whole; where the volume cannot
+// reserve (Wine cannot), makes sure the room is free. Never less room than the target
+// holds: that would cut it now.
+int make_room(FileSystem& fs, const std::string& path, HANDLE target, std::uint64_t new_size, std::uint64_t old_size) {
+  if (new_size <= old_size) return 0;
+  FILE_ALLOCATION_INFO room{};
+  room.AllocationSize.QuadPart = static_cast<LONGLONG>(new_size);
+  if (!windows::refused(fs, FileCall::reserve, path) &&
+      ::SetFileInformationByHandle(target, FileAllocationInfo, &room, sizeof room)) {
+    return 0;
+  }
+  switch (const DWORD err = ::GetLastError()) {
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_CALL_NOT_IMPLEMENTED:
+    case ERROR_INVALID_PARAMETER: return check_room(fs, path, target, new_size);
+    default: return windows::dos_error_from_windows(err);
+  }
+}
+
+// The lock through which two runs copying into one target take turns: a byte far past any
+// end, which keeps no reader or writer out.
+bool take_turn(FileSystem& fs, const std::string& path, HANDLE target) {
+  OVERLAPPED turn = at_offset(0x7FFFFFFFFFFFFFFFull);  // the byte earlier versions lock too
+  return !windows::refused(fs, FileCall::lock, path) && ::LockFileEx(target, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn);
+}
+
+// The target opened for the copy at the end, to be read too where it may be, for its old
+// bytes to be kept until the copy is whole; others may go on reading, writing and renaming
+// it meanwhile.
+HANDLE open_for_copy(const std::wstring& target, bool& readable) {
+  constexpr DWORD kSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  readable = true;
+  HANDLE h = ::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, kSharing, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_ACCESS_DENIED) return h;
+  readable = false;
+  return ::CreateFileW(target.c_str(), GENERIC_WRITE, kSharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// A second descriptor of `h`, or -1.
+int duplicate(HANDLE h) {
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  if (!::DuplicateHandle(::GetCurrentProcess(), h, ::GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    return -1;
+  }
+  return descriptor_for(copy);
+}
+
+// Every step of a copy into the target that can fail before the target changes: this
+// run's turn at it, the target's old bytes kept in a file in `temp_folder` (where the
+// target may be read: `restore`, else -1), and the room for the new bytes of `from`.
+// 0 or a DOS error number, the failure told in `failure` where it is not the target's.
+int prepare_copy(FileSystem& fs, const std::string& path, HANDLE from, HANDLE target, int restore,
+                 const std::string& temp_folder, int& backup_fd, std::uint64_t& old_size, FailureDetail& failure) {
+  (void)take_turn(fs, path, target);  // a volume without locks still takes the copy, untaken turns and all
+  const std::optional<std::uint64_t> new_size = size_of(fs, path, from);
+  const std::optional<std::uint64_t> target_size = size_of(fs, path, target);
+  if (!new_size || !target_size) return last_error();
+  old_size = *target_size;
+  if (restore >= 0) {
+    DWORD err = 0;
+    const HANDLE backup = make_scratch_file(fs, windows::wide_from_utf8(temp_folder), err);
+    if (backup == INVALID_HANDLE_VALUE) {
+      const int dos_error = windows::dos_error_from_windows(err);
+      failure = {path, temporary_failure("no temporary file can be made in", temp_folder, dos_error)};
+      return dos_error;
+    }
+    backup_fd = descriptor_for(backup);
+    if (backup_fd < 0) return kTooManyOpenFiles;
+    bool at_backup = false;
+    if (const int copied = copy_bytes(&fs, handle_of(restore), backup, old_size, path, at_backup, false);
+        copied != 0) {
+      if (at_backup) failure = {path, temporary_write_failure(temp_folder, copied)};
+      return copied;
+    }
+  }
+  return make_room(fs, path, target, *new_size, old_size);
+}
+
+// The old bytes kept by `prepare_copy` back in `target`, whole: its size and identity as
+// they were. Nothing may stop it, so its calls go past the file-system seam.
+int put_old_bytes_back(HANDLE target, int restore, int backup_fd, std::uint64_t old_size, const std::string& path) {
+  if (restore >= 0 && backup_fd >= 0) {
+    bool at_target = false;
+    return copy_bytes(nullptr, handle_of(backup_fd), handle_of(restore), old_size, path, at_target, true);
+  }
+  // An unreadable target, kept by its room alone: only an empty one can be put back.
+  if (old_size > 0) return kAccessDenied;
+  const LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(target, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(target) || !::FlushFileBuffers(target)) {
+    return last_error();
+  }
+  return 0;
 }
 
 }  // namespace
@@ -351,13 +517,29 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) 
   }
 
   // Into the target itself at the end, from a file in the temporary folder.
-  const HANDLE to = windows::refused(fs, FileCall::open, named_utf8) ? INVALID_HANDLE_VALUE : open_for_copy(named);
+  bool readable = false;
+  const HANDLE to =
+      windows::refused(fs, FileCall::open, named_utf8) ? INVALID_HANDLE_VALUE : open_for_copy(named, readable);
   if (to == INVALID_HANDLE_VALUE) return fail(last_error());
   out.target_fd_ = descriptor_for(to);
   if (out.target_fd_ < 0) return fail(kTooManyOpenFiles);
+  if (readable) {
+    out.restore_fd_ = duplicate(to);
+    if (out.restore_fd_ < 0) return fail(kTooManyOpenFiles);
+  }
+  std::wstring temp;
   DWORD err = 0;
-  const HANDLE scratch = make_scratch_file(err);
-  if (scratch == INVALID_HANDLE_VALUE) return fail(windows::dos_error_from_windows(err));
+  if (!temporary_folder(temp, err)) {
+    const int dos_error = windows::dos_error_from_windows(err);
+    return Result<OutputFile>::failure(dos_error, {named_utf8, "no temporary folder: " + dos_error_text(dos_error)});
+  }
+  out.temp_folder_ = windows::utf8_from_wide(temp);
+  const HANDLE scratch = make_scratch_file(fs, temp, err);
+  if (scratch == INVALID_HANDLE_VALUE) {
+    const int dos_error = windows::dos_error_from_windows(err);
+    return Result<OutputFile>::failure(
+        dos_error, {named_utf8, temporary_failure("no temporary file can be made in", out.temp_folder_, dos_error)});
+  }
   out.fd_ = descriptor_for(scratch);
   if (out.fd_ < 0) return fail(kTooManyOpenFiles);
   out.mode_ = Mode::copy;
@@ -370,7 +552,10 @@ int OutputFile::write(std::span<const std::byte> bytes) {
   if (fd_ < 0) return kAccessDenied;
   const int err =
       windows::refused(*fs_, FileCall::write, target_path_) ? last_error() : write_all(handle_of(fd_), bytes);
-  if (err != 0) failure_ = {target_path_, {}};
+  if (err != 0) {
+    // A copy's bytes go to the temporary folder first: that is the disk that failed.
+    failure_ = {target_path_, mode_ == Mode::copy ? temporary_write_failure(temp_folder_, err) : std::string()};
+  }
   return err;
 }
 
@@ -388,7 +573,9 @@ int OutputFile::prepare_now() {
       if (::_close(fd_) != 0 && err == 0) err = kGeneralFailure;
       fd_ = -1;
       return err;
-    case Mode::copy: return 0;
+    case Mode::copy:
+      return prepare_copy(*fs_, target_path_, h, handle_of(target_fd_), restore_fd_, temp_folder_, backup_fd_, old_size_,
+                          failure_);
     case Mode::replace: break;
   }
   // Every byte on the disk before the name changes, so a crash after the move cannot leave
@@ -398,18 +585,35 @@ int OutputFile::prepare_now() {
 }
 
 int OutputFile::install_now() {
-  int err = 0;
+  // The new bytes into the target, prepared by `prepare_copy`, and its old bytes back when
+  // any step fails. Ctrl-C during the copy ends the program only after it (its handler
+  // waits for the lock held here, through a slot held meanwhile, with no file to remove
+  // unless the new file beside the target), so the target is not left part new and part old.
+  const auto copy_in = [&] {
+    if (slot_ < 0) slot_ = pending::take(with_zero(std::wstring()));
+    const HANDLE target = handle_of(target_fd_);
+    ::AcquireSRWLockExclusive(&pending::g_making);
+    const std::optional<std::uint64_t> size = size_of(*fs_, target_path_, handle_of(fd_));
+    bool at_target = false;
+    int err = size ? copy_bytes(fs_, handle_of(fd_), target, *size, target_path_, at_target, true) : last_error();
+    if (err == 0) {
+      // Another program may have put a file of its own at the target's path meanwhile: the
+      // copy went into one that no name shows any more.
+      BY_HANDLE_FILE_INFORMATION copied{};
+      const std::optional<FileId> named = target_now();
+      if (!named || !::GetFileInformationByHandle(target, &copied) || *named != windows::file_id_of(copied)) {
+        failure_ = {target_path_, "another program put a file of its own there during the copy"};
+        err = kAccessDenied;
+      }
+    }
+    if (err != 0) (void)put_old_bytes_back(target, restore_fd_, backup_fd_, old_size_, target_path_);
+    ::ReleaseSRWLockExclusive(&pending::g_making);
+    return err;
+  };
   switch (mode_) {
     case Mode::stream:
     case Mode::in_place: return 0;
-    case Mode::copy:
-      // A slot with no file to remove, held so that Ctrl-C's handler waits for the copy.
-      slot_ = pending::take(with_zero(std::wstring()));
-      err = windows::refused(*fs_, FileCall::write, target_path_) ? last_error()
-                                                                 : copy_into(handle_of(fd_), handle_of(target_fd_));
-      if (::_close(target_fd_) != 0 && err == 0) err = kGeneralFailure;
-      target_fd_ = -1;
-      return err;
+    case Mode::copy: return copy_in();
     case Mode::replace: break;
   }
   // The new file's handle goes once it is in place, so that putting the old one back may
@@ -462,16 +666,43 @@ int OutputFile::install_now() {
     }
     ::Sleep(kReplaceWaitMilliseconds);
   }
-  // Still held: the new bytes go into the target itself, which cannot be put back.
-  const HANDLE target = open_for_copy(to);
+  // Still held: the new bytes go into the target itself, as a copy does, its old bytes
+  // kept until the copy is whole.
+  bool readable = false;
+  const HANDLE target = open_for_copy(to, readable);
   if (target == INVALID_HANDLE_VALUE) return last_error();
-  err = copy_into(handle_of(fd_), target);
-  ::CloseHandle(target);
-  return err;
+  target_fd_ = descriptor_for(target);
+  if (target_fd_ < 0) return kTooManyOpenFiles;
+  if (readable && (restore_fd_ = duplicate(target)) < 0) return kTooManyOpenFiles;
+  std::wstring temp;
+  DWORD err = 0;
+  if (!temporary_folder(temp, err)) {
+    const int dos_error = windows::dos_error_from_windows(err);
+    failure_ = {target_path_, "no temporary folder: " + dos_error_text(dos_error)};
+    return dos_error;
+  }
+  temp_folder_ = windows::utf8_from_wide(temp);
+  if (const int prepared = prepare_copy(*fs_, target_path_, handle_of(fd_), target, restore_fd_, temp_folder_,
+                                        backup_fd_, old_size_, failure_);
+      prepared != 0) {
+    return prepared;
+  }
+  mode_ = Mode::copy;
+  return copy_in();
 }
 
 int OutputFile::put_back_now() {
-  if (mode_ != Mode::replace) return kAccessDenied;  // copied in, or written as the bytes came
+  switch (mode_) {
+    case Mode::stream:
+    case Mode::in_place: return kAccessDenied;  // written as the bytes came
+    case Mode::copy: {
+      ::AcquireSRWLockExclusive(&pending::g_making);
+      const int err = put_old_bytes_back(handle_of(target_fd_), restore_fd_, backup_fd_, old_size_, target_path_);
+      ::ReleaseSRWLockExclusive(&pending::g_making);
+      return err;
+    }
+    case Mode::replace: break;
+  }
   const std::wstring to = windows::wide_from_utf8(target_path_);
   if (!old_kept_) return ::DeleteFileW(to.c_str()) ? 0 : last_error();
   if (!::MoveFileExW(windows::wide_from_utf8(old_path_).c_str(), to.c_str(),
@@ -519,8 +750,11 @@ void OutputFile::discard() {
     ::DeleteFileW(windows::wide_from_utf8(new_path_).c_str());
     new_path_.clear();
   }
-  if (target_fd_ >= 0) ::_close(target_fd_);
-  target_fd_ = -1;
+  // The turn at a copy goes with the target's descriptors.
+  for (int* fd : {&target_fd_, &backup_fd_, &restore_fd_}) {
+    if (*fd >= 0) ::_close(*fd);
+    *fd = -1;
+  }
   release();
 }
 

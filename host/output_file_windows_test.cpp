@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/dos_error.h"
@@ -167,27 +173,189 @@ TEST(WindowsOutputs, ADeviceIsWrittenInPlace) {
   EXPECT_EQ(out->commit(), 0);
 }
 
-// Outputs put in place together: when the last one fails at its last step, the first, in
-// place already, goes back, and both targets hold their old bytes and no other file.
-TEST(WindowsOutputs, OneThatFailsLastPutsTheOthersBack) {
-  testkit::TempDir dir;
-  const std::string first = dir / "ALLFILES.TXT", last = dir / "FILES.JSON";
-  for (const std::string& target : {first, last}) testkit::write_file(target, "old");
-  testkit::FaultyFileSystem fs;
-  fs.fail_on("FILES.JSON", FileCall::rename, ERROR_WRITE_FAULT);
-  std::vector<OutputFile> outputs;
-  for (const std::string& target : {first, last}) {
-    auto out = OutputFile::begin(target, fs);
-    ASSERT_TRUE(out.ok());
-    EXPECT_EQ(write(out.value(), "new"), 0);
-    outputs.push_back(std::move(out).value());
+constexpr std::string_view kOld = "the previous output, which must survive every failure\r\n";
+constexpr std::string_view kNew = "the new output, longer than the previous one, in two writes\r\n";
+
+enum class Way { replace, copy, held };
+
+const char* way_name(Way way) { return way == Way::replace ? "replace" : way == Way::copy ? "copy" : "held"; }
+
+// A target in its own folder, with a temporary folder of its own; copied into where it has
+// a second name (in another folder), or where a caller holds it open without letting it be
+// deleted, so that it cannot be replaced (Wine never replaces a file held open).
+struct Place {
+  explicit Place(Way way, bool own_temporary_folder = true) {
+    if (own_temporary_folder) temp.emplace("TMP", tmp.path());
+    testkit::write_file(target(), std::string(kOld));
+    if (way == Way::copy) {
+      EXPECT_TRUE(::CreateHardLinkW(windows::wide_from_utf8(second()).c_str(), windows::wide_from_utf8(target()).c_str(),
+                                    nullptr));
+    }
+    if (way == Way::held) reader.emplace(target(), FILE_SHARE_READ | FILE_SHARE_WRITE);
   }
-  OutputFile* failed = nullptr;
-  EXPECT_EQ(commit_together(std::vector<OutputFile*>{&outputs[0], &outputs[1]}, &failed),
-            windows::dos_error_from_windows(ERROR_WRITE_FAULT));
-  EXPECT_EQ(failed, &outputs[1]);
-  for (const std::string& target : {first, last}) EXPECT_EQ(testkit::read_file(target), "old");
-  EXPECT_EQ(testkit::names_in(dir.path()), (std::vector<std::string>{"ALLFILES.TXT", "FILES.JSON"}));
+  std::string target() const { return folder / "LIST.TXT"; }
+  std::string second() const { return other / "SECOND.TXT"; }
+  // Every name of the target holds `bytes`, and no other file is beside it or in the
+  // temporary folder.
+  void holds(std::string_view bytes) const {
+    EXPECT_EQ(testkit::read_file(target()), bytes);
+    if (testkit::exists(second())) {
+      EXPECT_EQ(testkit::read_file(second()), bytes);
+    }
+    EXPECT_EQ(testkit::names_in(folder.path()), std::vector<std::string>{"LIST.TXT"});
+    if (temp) {
+      EXPECT_EQ(testkit::names_in(tmp.path()), std::vector<std::string>{});
+    }
+  }
+  testkit::TempDir folder, other, tmp;
+  std::optional<testkit::EnvironmentGuard> temp;
+  std::optional<Reader> reader;
+};
+
+// begin, two writes and commit through `fs`: 0 or the DOS number of the first failure,
+// and what the failure told.
+struct Put {
+  int err = 0;
+  std::string reason;
+};
+
+Put put(const std::string& target, FileSystem& fs) {
+  Result<OutputFile> out = OutputFile::begin(target, fs);
+  if (!out) return {out.error(), out.detail().reason};
+  for (const std::string_view half : {kNew.substr(0, 20), kNew.substr(20)}) {
+    if (const int err = write(out.value(), half); err != 0) return {err, out->failure().reason};
+  }
+  const int err = out->commit();
+  return {err, err != 0 ? out->failure().reason : std::string()};
+}
+
+// The host error each kind of call is failed with, and the DOS number the sysop then sees:
+// a full disk where bytes go, a refusal where files are opened, else the disk's own error.
+std::pair<int, int> fault_for(FileCall call) {
+  switch (call) {
+    case FileCall::write:
+    case FileCall::reserve:
+    case FileCall::truncate:
+    case FileCall::sync: return {ERROR_DISK_FULL, kDiskFull};
+    case FileCall::open:
+    case FileCall::rename: return {ERROR_ACCESS_DENIED, kAccessDenied};
+    default: return {testkit::io_error(), kGeneralFailure};
+  }
+}
+
+// A copy into a hard-linked target, each host call of it failing in turn: the run fails
+// with the call's error and both names keep the old bytes (those the copy had overwritten
+// already put back), or, for the turn that two runs take, the copy goes on. A failure in
+// the temporary folder names that folder, not the target's disk.
+TEST(WindowsOutputFaults, EveryCallOfACopyFailingInTurn) {
+  constexpr FileCall kEveryCall[] = {FileCall::open,     FileCall::inspect, FileCall::read,  FileCall::write,
+                                     FileCall::reserve,  FileCall::truncate, FileCall::sync, FileCall::set_mode,
+                                     FileCall::lock,     FileCall::rename,  FileCall::remove, FileCall::close,
+                                     FileCall::list};
+  // In order: the target, the new bytes' file, the old bytes' file; the two writes of the
+  // new bytes and the old bytes kept.
+  const std::set<std::pair<FileCall, int>> in_temporary_folder = {
+      {FileCall::open, 2}, {FileCall::open, 3}, {FileCall::write, 1}, {FileCall::write, 2}, {FileCall::write, 3}};
+  testkit::FaultyFileSystem counted;
+  {
+    Place place(Way::copy);
+    ASSERT_EQ(put(place.target(), counted).err, 0);
+    place.holds(kNew);
+    ASSERT_EQ(counted.calls(FileCall::rename), 0);
+    ASSERT_EQ(counted.calls(FileCall::open), 3);
+    ASSERT_EQ(counted.calls(FileCall::write), 4);
+  }
+  for (const FileCall call : kEveryCall) {
+    for (int nth = 1; nth <= counted.calls(call); ++nth) {
+      SCOPED_TRACE(testing::Message() << "call kind " << static_cast<int>(call) << ", number " << nth << ", on "
+                                      << counted.path_of(call, nth));
+      Place place(Way::copy);
+      testkit::FaultyFileSystem fs;
+      const auto [host_error, dos_error] = fault_for(call);
+      fs.fail_nth(call, nth, host_error);
+      const Put got = put(place.target(), fs);
+      if (call == FileCall::lock) {
+        EXPECT_EQ(got.err, 0) << "a volume without locks still takes the copy";
+        place.holds(kNew);
+        continue;
+      }
+      EXPECT_EQ(got.err, dos_error);
+      place.holds(kOld);
+      if (in_temporary_folder.contains({call, nth})) {
+        EXPECT_NE(got.reason.find(place.tmp.path()), std::string::npos) << got.reason;
+      }
+    }
+  }
+}
+
+// A target held open without delete sharing is copied into after a short wait; when the
+// copy fails, its old bytes go back.
+TEST(WindowsOutputFaults, AHeldTargetWhoseCopyFailsKeepsItsOldBytes) {
+  Place place(Way::held);
+  testkit::FaultyFileSystem fs;
+  fs.fail_on("\\LIST.TXT", FileCall::sync, ERROR_DISK_FULL);  // the copy's, not the new file's own
+  EXPECT_EQ(put(place.target(), fs).err, kDiskFull);
+  EXPECT_EQ(fs.calls(FileCall::truncate), 1);
+  place.holds(kOld);
+}
+
+// Two runs copying into one target take turns from the old bytes kept to the end: the
+// second keeps the bytes that the first put there, and putting them back leaves the
+// first's output, not the one before both.
+TEST(WindowsOutputFaults, TwoCopiesIntoOneTargetTakeTurns) {
+  Place place(Way::copy);
+  auto first = OutputFile::begin(place.target());
+  auto second = OutputFile::begin(place.target());
+  ASSERT_TRUE(first.ok() && second.ok());
+  ASSERT_TRUE(first->copies_at_commit() && second->copies_at_commit());
+  EXPECT_EQ(write(first.value(), "the first run's output"), 0);
+  EXPECT_EQ(write(second.value(), "the second's"), 0);
+  ASSERT_EQ(first->prepare(), 0);
+  std::atomic<bool> prepared{false};
+  std::thread other([&] {
+    EXPECT_EQ(second->prepare(), 0);
+    prepared = true;
+  });
+  ::Sleep(300);
+  EXPECT_FALSE(prepared) << "the second run did not wait for its turn";
+  EXPECT_EQ(first->install(), 0);
+  first->settle();
+  other.join();
+  EXPECT_EQ(testkit::read_file(place.target()), "the first run's output");
+  EXPECT_EQ(second->install(), 0);
+  EXPECT_EQ(testkit::read_file(place.second()), "the second's");
+  EXPECT_EQ(second->put_back(), 0);
+  EXPECT_EQ(testkit::read_file(place.target()), "the first run's output");
+  EXPECT_EQ(testkit::read_file(place.second()), "the first run's output");
+}
+
+// Outputs put in place together: when the last one fails at its last step, the first, in
+// place already (renamed, copied into, or copied into a held target), goes back, and both
+// targets hold their old bytes and no other file; with nothing failing, all are new.
+TEST(WindowsOutputs, OneThatFailsLastPutsTheOthersBack) {
+  for (const Way first_way : {Way::replace, Way::copy, Way::held}) {
+    SCOPED_TRACE(way_name(first_way));
+    for (const bool fails : {true, false}) {
+      Place last(Way::replace, false), first(first_way);
+      testkit::FaultyFileSystem fs;
+      if (fails) fs.fail_on(last.target(), FileCall::rename, ERROR_WRITE_FAULT);
+      std::vector<OutputFile> outputs;
+      for (const std::string& target : {first.target(), last.target()}) {
+        auto out = OutputFile::begin(target, fs);
+        ASSERT_TRUE(out.ok());
+        EXPECT_EQ(write(out.value(), kNew), 0);
+        outputs.push_back(std::move(out).value());
+      }
+      EXPECT_EQ(outputs[0].copies_at_commit(), first_way == Way::copy);
+      OutputFile* failed = nullptr;
+      EXPECT_EQ(commit_together(std::vector<OutputFile*>{&outputs[0], &outputs[1]}, &failed),
+                fails ? windows::dos_error_from_windows(ERROR_WRITE_FAULT) : 0);
+      EXPECT_EQ(failed, fails ? &outputs[1] : nullptr);
+      outputs.clear();
+      first.reader.reset();  // its old target goes with it, once settled
+      for (const Place* place : {&first, &last}) place->holds(fails ? kOld : kNew);
+    }
+  }
 }
 
 }  // namespace

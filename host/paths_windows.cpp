@@ -2,8 +2,10 @@
 // character set of the names and the drive letters a sysop may map.
 #include <io.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "host/cp437.h"
 #include "host/paths.h"
@@ -23,6 +25,22 @@ wchar_t glyph_code_point(unsigned char byte) {
 }
 
 namespace {
+
+// The command line's paths, which are host text (see note_host_text).
+std::vector<std::string>& host_text_paths() {
+  static std::vector<std::string> paths;
+  return paths;
+}
+
+// How many bytes at the start of `dos_path` are host text: the longest noted path it
+// begins with.
+std::size_t host_text_length(std::string_view dos_path) {
+  std::size_t length = 0;
+  for (const std::string& noted : host_text_paths()) {
+    if (noted.size() > length && dos_path.starts_with(noted)) length = noted.size();
+  }
+  return length;
+}
 
 std::wstring drive_root(char letter) {
   const char upper = dos_upper(letter);
@@ -63,20 +81,29 @@ std::wstring wide_from_utf8(std::string_view text) {
   return out;
 }
 
+void note_host_text(std::string_view dos_path) {
+  std::vector<std::string>& paths = host_text_paths();
+  if (std::find(paths.begin(), paths.end(), dos_path) == paths.end()) paths.emplace_back(dos_path);
+}
+
 std::wstring wide_path(std::string_view dos_path) {
   std::wstring out;
+  std::size_t host_text = host_text_length(dos_path);
   if (dos_path.size() >= 2 && dos_path[1] == ':' &&
       ((dos_path[0] >= 'A' && dos_path[0] <= 'Z') || (dos_path[0] >= 'a' && dos_path[0] <= 'z'))) {
     if (std::wstring root = drive_root(dos_path[0]); !root.empty()) {
       out = std::move(root);
       dos_path.remove_prefix(2);
+      host_text = host_text > 2 ? host_text - 2 : 0;
       const bool rest_has_separator = !dos_path.empty() && (dos_path[0] == '\\' || dos_path[0] == '/');
       const bool root_has_separator = out.back() == L'\\' || out.back() == L'/';
       if (rest_has_separator && root_has_separator) out.pop_back();
       if (!rest_has_separator && !root_has_separator) out.push_back(L'\\');
     }
   }
-  out += wide_from_cp437(dos_path);
+  // A command line's part as typed, whole; the BBS's own part in code page 437.
+  out += wide_from_utf8(dos_path.substr(0, host_text));
+  out += wide_from_cp437(dos_path.substr(host_text));
   for (wchar_t& c : out) {
     if (c == L'/') c = L'\\';
   }
