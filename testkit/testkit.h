@@ -129,5 +129,7 @@ Started start_program(const std::string& program, const std::vector<std::string>
 void feed(const Started& started, std::string_view bytes);
 /// Waits for the program's end: its exit code, or 128 + the signal that ended it.
 int wait_program(Started& started);
+/// The same for at most `seconds`; a program still running then is killed, and -1.
+int wait_program(Started& started, int seconds);
 
 }  // namespace testkit

@@ -238,6 +238,24 @@ int wait_program(Started& started) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+int wait_program(Started& started, int seconds) {
+  if (started.input >= 0) ::close(started.input);
+  started.input = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int status = 0;
+  for (;;) {
+    const pid_t ended = ::waitpid(started.pid, &status, WNOHANG);
+    if (ended == started.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (ended < 0 && errno != EINTR) return -1;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(started.pid, SIGKILL);
+      while (::waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {}
+      return -1;
+    }
+    ::usleep(10000);
+  }
+}
+
 }  // namespace testkit
 
 namespace testkit {

@@ -264,6 +264,21 @@ int wait_program(Started& started) {
   return static_cast<int>(code);
 }
 
+int wait_program(Started& started, int seconds) {
+  if (started.input >= 0) ::_close(started.input);
+  started.input = -1;
+  const auto found = started_processes().find(started.pid);
+  if (found == started_processes().end()) return -1;
+  if (::WaitForSingleObject(found->second, static_cast<DWORD>(seconds) * 1000) != WAIT_OBJECT_0) {
+    ::TerminateProcess(found->second, 1);
+    ::WaitForSingleObject(found->second, INFINITE);
+    ::CloseHandle(found->second);
+    started_processes().erase(found);
+    return -1;
+  }
+  return wait_program(started);
+}
+
 }  // namespace testkit
 
 namespace testkit {
