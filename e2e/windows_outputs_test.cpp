@@ -221,6 +221,35 @@ TEST(WindowsOutputs, AllOutputsAreInPlaceTogetherOrNone) {
   }
 }
 
+// Two runs that copy into the same two targets (each has a second name), each with them the
+// other way round: a copy holds its target from the moment it keeps the target's old bytes,
+// so each run takes its turn at the targets' folder before it holds any, and both end.
+TEST(WindowsOutputs, TwoRunsCopyingIntoTheSameTargetsTheOtherWayRoundBothEnd) {
+  Bbs bbs;
+  const std::string old(8 << 20, 'o');  // enough that keeping it takes a while
+  for (const char* name : {"A", "B"}) {
+    testkit::write_file(bbs.dir / name + ".TXT", old);
+    ASSERT_TRUE(make_hard_link(bbs.dir / name + ".TXT", bbs.dir / name + "2.TXT"));
+    testkit::write_file(bbs.dir / (name == std::string("A") ? "ONE.CFG" : "TWO.CFG"),
+                        bbs.dir / "DATA\\\r\n" + bbs.dir / name + ".TXT\r\n0\r\n");
+  }
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    testkit::Started one = testkit::start_program(VELDRIN_PATH, {"ONE.CFG", "--json=B.TXT"}, bbs.dir.path());
+    testkit::Started two = testkit::start_program(VELDRIN_PATH, {"TWO.CFG", "--json=A.TXT"}, bbs.dir.path());
+    EXPECT_EQ(testkit::wait_program(one, 60), 0);
+    EXPECT_EQ(testkit::wait_program(two, 60), 0);
+    // One run's set: its listing in one target and its JSON in the other, under both names.
+    const std::string a = testkit::read_file(bbs.dir / "A.TXT").value_or("");
+    const std::string b = testkit::read_file(bbs.dir / "B.TXT").value_or("");
+    EXPECT_TRUE((a.rfind("{", 0) == 0) != (b.rfind("{", 0) == 0));
+    EXPECT_NE(a.find("A.ZIP"), std::string::npos);
+    EXPECT_NE(b.find("A.ZIP"), std::string::npos);
+    EXPECT_EQ(testkit::read_file(bbs.dir / "A2.TXT"), a);
+    EXPECT_EQ(testkit::read_file(bbs.dir / "B2.TXT"), b);
+  }
+}
+
 // A whole file by a UTF-8 name; testkit::read_file opens the narrow name, which Windows
 // takes in the ANSI code page.
 std::optional<std::string> read_wide_named(const std::string& utf8_path) {

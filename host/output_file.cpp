@@ -166,9 +166,9 @@ int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed, s
   for (OutputFile* out : outputs) {
     if (!out->target_path_.empty()) targets.push_back(out->target_path_);
   }
-  std::vector<int> turn = turns::take(targets);
+  std::vector<std::intptr_t> turn = turns::take(targets);
   struct GiveBack {
-    std::vector<int>& held;
+    std::vector<std::intptr_t>& held;
     ~GiveBack() { turns::give_back(held); }
   } give_back{turn};
   for (OutputFile* out : outputs) {

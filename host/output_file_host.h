@@ -4,6 +4,8 @@
 // files only.
 #pragma once
 
+#include <cstdint>
+
 #include <cstddef>
 #include <span>
 #include <string>
@@ -43,8 +45,9 @@ namespace host::turns {
 /// Waits for this run's turn at putting outputs in the folders that hold `paths` (host
 /// paths), so that two runs on the same outputs put theirs in place one after the other,
 /// and holds it: a lock on each folder, taken in one order by every run. What it returns
-/// is given back to `give_back`. Nothing where the host has no such locks.
-std::vector<int> take(const std::vector<std::string>& paths);
-void give_back(std::vector<int>& held);
+/// is given back to `give_back`, by the same thread. Nothing where the host has no such
+/// locks.
+std::vector<std::intptr_t> take(const std::vector<std::string>& paths);
+void give_back(std::vector<std::intptr_t>& held);
 
 }  // namespace host::turns

@@ -39,7 +39,7 @@ EndingAction removal_action() { return remove_all; }
 
 namespace turns {
 
-std::vector<int> take(const std::vector<std::string>& paths) {
+std::vector<std::intptr_t> take(const std::vector<std::string>& paths) {
   std::vector<std::pair<FileId, int>> folders;
   for (const std::string& path : paths) {
     const std::string folder = path.rfind('/') == std::string::npos ? "."
@@ -63,7 +63,7 @@ std::vector<int> take(const std::vector<std::string>& paths) {
   std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
     return a.first.device != b.first.device ? a.first.device < b.first.device : a.first.inode < b.first.inode;
   });
-  std::vector<int> held;
+  std::vector<std::intptr_t> held;
   for (const auto& [id, fd] : folders) {
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
@@ -72,8 +72,8 @@ std::vector<int> take(const std::vector<std::string>& paths) {
   return held;
 }
 
-void give_back(std::vector<int>& held) {
-  for (const int fd : held) ::close(fd);
+void give_back(std::vector<std::intptr_t>& held) {
+  for (const std::intptr_t fd : held) ::close(static_cast<int>(fd));
   held.clear();
 }
 

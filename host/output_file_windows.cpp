@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cwchar>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,13 +50,6 @@ EndingAction removal_action() { return remove_all_held; }
 
 }  // namespace pending
 
-namespace turns {
-
-// No lock on a folder that every run could take: each output goes in place on its own.
-std::vector<int> take(const std::vector<std::string>&) { return {}; }
-void give_back(std::vector<int>&) {}
-
-}  // namespace turns
 
 namespace {
 
@@ -427,6 +422,58 @@ int put_old_bytes_back(HANDLE target, int restore, int backup_fd, std::uint64_t 
 }
 
 }  // namespace
+
+namespace turns {
+
+// A folder takes no lock on Windows; its turn is a mutex named after the folder's identity
+// (its volume and file index), seen by every session, which the system gives to the next
+// run when the run holding it ends in any way. A mutex that another user's run made and
+// that this user may not take is done without, as a folder that takes no lock on POSIX.
+std::vector<std::intptr_t> take(const std::vector<std::string>& paths) {
+  std::vector<FileId> folders;
+  for (const std::string& path : paths) {
+    std::wstring folder = folder_of(windows::wide_from_utf8(path));
+    if (folder.empty()) folder = L".";
+    const HANDLE h = ::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(h, &info) != 0;
+    ::CloseHandle(h);
+    if (!known) continue;
+    const FileId id = windows::file_id_of(info);
+    if (std::find(folders.begin(), folders.end(), id) == folders.end()) folders.push_back(id);
+  }
+  // In one order for every run, so two runs never wait for each other's.
+  std::sort(folders.begin(), folders.end(), [](const FileId& a, const FileId& b) {
+    return a.device != b.device ? a.device < b.device : a.inode < b.inode;
+  });
+  std::vector<std::intptr_t> held;
+  for (const FileId& id : folders) {
+    wchar_t name[96];
+    std::swprintf(name, std::size(name), L"Global\\veldrin-outputs-%016llx-%016llx", static_cast<unsigned long long>(id.device),
+                  static_cast<unsigned long long>(id.inode));
+    const HANDLE turn = ::CreateMutexW(nullptr, FALSE, name);
+    if (turn == nullptr) continue;
+    const DWORD waited = ::WaitForSingleObject(turn, INFINITE);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+      ::CloseHandle(turn);
+      continue;
+    }
+    held.push_back(reinterpret_cast<std::intptr_t>(turn));
+  }
+  return held;
+}
+
+void give_back(std::vector<std::intptr_t>& held) {
+  for (const std::intptr_t turn : held) {
+    ::ReleaseMutex(reinterpret_cast<HANDLE>(turn));
+    ::CloseHandle(reinterpret_cast<HANDLE>(turn));
+  }
+  held.clear();
+}
+
+}  // namespace turns
 
 Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) {
   if (dos_path.find('\0') != std::string_view::npos) return Result<OutputFile>::failure(kPathNotFound);
