@@ -73,7 +73,7 @@ class Sender {
 
  private:
   // Enough to keep the disk busy while the next buffer is made, and little memory.
-  static constexpr unsigned kAhead = 4;
+  static constexpr unsigned kAhead = 2;
 
   Sender() { std::thread([this] { run(); }).detach(); }
 

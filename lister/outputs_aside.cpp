@@ -7,8 +7,8 @@ namespace {
 
 // A batch goes to the thread at this many calls or bytes of text, whichever comes first:
 // enough that handing it over is rare, little enough to stay in the processor's cache.
-constexpr std::size_t kBatchCalls = 1024;
-constexpr std::size_t kBatchText = 256 * 1024;
+constexpr std::size_t kBatchCalls = 512;
+constexpr std::size_t kBatchText = 128 * 1024;
 
 }  // namespace
 
