@@ -1,6 +1,7 @@
 // Whatever mode either tool runs in, and however the run ends, no data file of the BBS
 // changes: same bytes, same size, same modification time; and data that may only be read
 // is read as fully as any.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -51,6 +52,29 @@ TEST(DataFiles, NoModeOfEitherToolChangesThem) {
   EXPECT_TRUE(testkit::exists(dir / "MENU/FBLIST.ANS"));
   EXPECT_TRUE(snapshot(dir / "DATA") == before);
   EXPECT_TRUE(snapshot(dir / "BROKEN") == broken_before);
+}
+
+// Their owner's runs leave even the data files' times of last access as they were; an
+// access time older than the modification time is one that any read would move.
+TEST(DataFiles, TheirOwnersRunsLeaveTheirAccessTimes) {
+  testkit::TempDir dir;
+  e2e::make_sample_folder(dir);
+  std::map<std::string, timespec> times;
+  for (const std::string_view name : testkit::kSampleDataFiles) {
+    const std::string path = dir / ("DATA/" + std::string(name));
+    const timespec old[2] = {{.tv_sec = 631152000, .tv_nsec = 0}, {.tv_sec = 0, .tv_nsec = UTIME_OMIT}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    times[path] = st.st_atim;
+  }
+  e2e::expect_clean_end(e2e::run_lister(dir));
+  e2e::expect_clean_end(e2e::run_menu(dir));
+  for (const auto& [path, before] : times) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_atim.tv_sec, before.tv_sec) << path;
+  }
 }
 
 TEST(DataFiles, TheMenuOfReadOnlyDataIsTheSameForAnUnprivilegedUser) {

@@ -53,6 +53,7 @@ Result<File> File::open_existing(std::string_view dos_path, Access access, FileS
   if (!S_ISREG(st.st_mode) && access != Access::in_order) {
     return Result<File>::failure(kAccessDenied, {path, "not a regular file"});
   }
+  if (S_ISREG(st.st_mode)) posix::leave_access_time(fd);
   return file;
 }
 

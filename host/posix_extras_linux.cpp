@@ -32,6 +32,11 @@ int reserve_room(int fd, off_t size) {
   return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL ? EOPNOTSUPP : errno;
 }
 
+void leave_access_time(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NOATIME);
+}
+
 ssize_t read_at(int fd, void* buffer, std::size_t size, off_t offset) {
 #if defined(__LP64__) && defined(SYS_pread64)
   return static_cast<ssize_t>(::syscall(SYS_pread64, fd, buffer, size, offset));

@@ -14,6 +14,8 @@ void start_writeback(int, off_t, off_t) {}
 
 int reserve_room(int, off_t) { return EOPNOTSUPP; }
 
+void leave_access_time(int) {}
+
 ssize_t read_at(int fd, void* buffer, std::size_t size, off_t offset) { return ::pread(fd, buffer, size, offset); }
 
 int exchange_names(const std::string&, const std::string&) { return ENOSYS; }
