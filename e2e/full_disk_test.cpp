@@ -71,6 +71,7 @@ struct Case {
   bool hard_link;     // the target has a second name (else its folder is mode 555, the run nobody's)
   bool json_on_disk;  // the listing goes beside the BBS and the JSON to the small disk
   int exit_code;
+  bool beside = false;  // neither: the new file is made beside its target, on the small disk
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -113,13 +114,13 @@ TEST_P(FullDisk, KeepsEveryOldOutput) {
     if (c.hard_link && path != dir / "OUT.TXT") fs::create_hard_link(path, path + ".second");
   }
   testkit::write_file(dir / "RUN.CFG", dir.path() + "/DATA/\r\n" + listing + "\r\n0\r\n1\r\n2\r\n");
-  if (!c.hard_link) ::chmod(folder.c_str(), 0555);
+  if (!c.hard_link && !c.beside) ::chmod(folder.c_str(), 0555);
   disk.fill_but(c.big ? 64 * 1024 : 512 * 1024);
   const auto names = testkit::names_in(folder);
 
   testkit::RunOptions options;
   options.cwd = lister ? dir.path() : folder;
-  options.unprivileged = !c.hard_link;
+  options.unprivileged = !c.hard_link && !c.beside;
   options.env = {"TMPDIR=" + dir / "TMP"};
   std::vector<std::string> args = {dir / "DATA"};
   if (lister) args = c.json_on_disk ? std::vector<std::string>{"RUN.CFG", "--json=" + json}
@@ -145,6 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"HardLinkedListing", VELDRIN_PATH, true, true, false, 1},
                     Case{"ListingThatFits", VELDRIN_PATH, false, true, false, 0},
                     Case{"HardLinkedJsonAfterTheListing", VELDRIN_PATH, true, true, true, 1},
+                    // The exports' writes go to the disk beside the walk: a failure there
+                    // still ends the run with nothing replaced.
+                    Case{"NewJsonBesideItsTarget", VELDRIN_PATH, true, false, true, 1, true},
                     Case{"HardLinkedMenu", MARBECK_PATH, true, true, false, 101},
                     Case{"MenuThatFits", MARBECK_PATH, false, true, false, 0}),
     [](const testing::TestParamInfo<Case>& param) { return param.param.name; });

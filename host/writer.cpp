@@ -14,9 +14,9 @@
 namespace host {
 
 struct Writer::Sending {
-  explicit Sending(OutputFile file) : out(std::move(file)), in_background(!out.writes_in_place()) {}
+  explicit Sending(OutputFile file) : out(std::move(file)) {}
   OutputFile out;
-  const bool in_background;    // written by the sending thread rather than the caller
+  bool in_background = false;  // written by the sending thread rather than the caller
   std::atomic<int> error{0};   // the sending thread's first failure of `out`
   unsigned unwritten = 0;      // buffers sent and not written yet, under the thread's lock
 };
@@ -110,8 +110,7 @@ class Sender {
 
 }  // namespace
 
-Writer::Writer(OutputFile out)
-    : sending_(std::make_unique<Sending>(std::move(out))), full_(sending_->in_background ? 4 * kBufferSize : kBufferSize) {}
+Writer::Writer(OutputFile out) : sending_(std::make_unique<Sending>(std::move(out))) {}
 Writer::Writer(Writer&& other) noexcept
     : sending_(std::move(other.sending_)),
       buffer_(std::move(other.buffer_)),
@@ -138,11 +137,15 @@ Writer::~Writer() {
 Result<Writer> Writer::replacing(std::string_view dos_path, FileSystem& fs) {
   Result<OutputFile> out = OutputFile::begin(dos_path, fs);
   if (!out) return Result<Writer>::failure_of(out);
-  // A new file's writer takes its room when its first text comes: a run may hold many
-  // of them, each sent out already but for its last bytes.
-  Writer writer(std::move(out).value());
-  if (!writer.sending_->in_background) writer.buffer_.reserve(writer.full_ + 1024);
-  return writer;
+  // The room is taken when the first text comes: a run may hold many writers, each sent
+  // out already but for its last bytes.
+  return Writer(std::move(out).value());
+}
+
+void Writer::send_in_background() {
+  if (sending_->out.writes_in_place() || finished_) return;
+  sending_->in_background = true;
+  full_ = 4 * kBufferSize;
 }
 
 Writer Writer::standard_output() { return Writer(OutputFile::standard_output()); }

@@ -21,15 +21,14 @@ namespace host {
 /// `finish` that succeeds (see OutputFile); a writer dropped unfinished leaves the target
 /// as it was.
 ///
-/// A new file's full buffers are written by one thread that serves every writer of the
-/// program, in the order they filled, while the caller goes on making the next: the disk's
-/// work and the making of the text overlap. Its failure shows in `error` soon after, and at
-/// `finish` for certain. Standard output, and a target written as the bytes come (a
-/// device, a pipe), are written by the caller, in its order among its other writes.
+/// A writer told to `send_in_background` has its full buffers written by one thread that
+/// serves every such writer of the program, in the order they filled, while the caller
+/// goes on making the next: the disk's work and the making of the text overlap. Its
+/// failure shows in `error` soon after, and at `finish` for certain.
 class Writer {
  public:
-  /// Bytes held before they go out in one write; a new file's writer, whose bytes the
-  /// sending thread writes, holds four times as many, and wakes that thread less often.
+  /// Bytes held before they go out in one write; a writer whose bytes the sending thread
+  /// writes holds four times as many, and wakes that thread less often.
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
   /// A writer whose output replaces the file at the BBS path `dos_path` when finished.
@@ -38,6 +37,12 @@ class Writer {
 
   /// A writer on the program's standard output.
   static Writer standard_output();
+
+  /// From now on the full buffers of a new file go to the sending thread (see above):
+  /// worth it where a program makes several big outputs at once; for one, handing them
+  /// over costs more than it saves. Standard output and a target written as the bytes come
+  /// (a device, a pipe) stay with the caller, in its order among its other writes.
+  void send_in_background();
 
   /// Calls `format` with the buffer, to which it appends whole pieces of text in place (a
   /// listing's lines are made where they go out from), then sends a full buffer out.

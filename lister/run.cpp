@@ -284,7 +284,13 @@ bool begin_outputs(std::vector<PlannedOutput>& planned, RunContext& run, publish
       outputs.add(std::move(made));
     }
   }
-  if (aside) outputs.add(std::move(aside));
+  // With the exports made beside the walk, every output's disk work goes beside it too.
+  if (aside) {
+    outputs.add(std::move(aside));
+    for (PlannedOutput& output : planned) {
+      if (output.writer) output.writer->send_in_background();
+    }
+  }
   return true;
 }
 
