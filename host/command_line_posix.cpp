@@ -1,6 +1,6 @@
 #include "host/command_line.h"
 
-#include "host/posix_host.h"
+#include "host/paths.h"
 
 namespace host {
 
@@ -13,7 +13,7 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 // A path typed in the shell is in the host's own text (UTF-8 on a UTF-8 system), as every
 // Unix tool takes it; only the configuration's and the BBS's paths are code page 437.
 std::string dos_path_from_argument(std::string_view argument) {
-  posix::note_host_text(argument);
+  note_host_text(argument);
   return std::string(argument);
 }
 

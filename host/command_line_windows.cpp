@@ -1,6 +1,7 @@
 // The wide command line: the narrow argv of the C runtime is in the machine's ANSI code
 // page, which loses every character outside it and is not the BBS's code page anyway.
 #include "host/command_line.h"
+#include "host/paths.h"
 #include "host/windows_host.h"
 
 // The C runtime's own split of the wide command line, the same rules as for argv.
@@ -29,7 +30,7 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 // them, as every Windows program takes it; only the configuration's and the BBS's paths
 // are code page 437.
 std::string dos_path_from_argument(std::string_view argument) {
-  windows::note_host_text(argument);
+  note_host_text(argument);
   return std::string(argument);
 }
 

@@ -25,6 +25,16 @@ bool same_dos_name(std::string_view a, std::string_view b);
 /// none, which names the current folder.
 std::string_view dos_folder_of(std::string_view dos_path);
 
+/// Notes that the BBS path `dos_path`, taken from the command line, is host text: its
+/// names are the host's own text (its bytes on POSIX, the characters typed on Windows),
+/// never code page 437. So is every path that begins with it (a file in a folder given as
+/// an argument, the state's ".lock").
+void note_host_text(std::string_view dos_path);
+
+/// How many bytes at the start of `dos_path` are host text: the longest noted path it
+/// begins with, else 0.
+std::size_t host_text_length(std::string_view dos_path);
+
 /// The host path for a BBS path: a leading drive letter ("C:") is replaced by the folder
 /// named in the environment variable DOS_DRIVE_<letter> when it is set; "\" becomes the
 /// host separator; and each part that does not exist under its exact name is replaced by

@@ -119,30 +119,9 @@ std::pair<std::string, std::string_view> mapped_drive(std::string_view dos_path)
   return {std::string(), dos_path};
 }
 
-// The command line's paths, which are host text (see note_host_text).
-std::vector<std::string>& host_text_paths() {
-  static std::vector<std::string> paths;
-  return paths;
-}
-
-// How many bytes at the start of `dos_path` are host text: the longest noted path it
-// begins with.
-std::size_t host_text_length(std::string_view dos_path) {
-  std::size_t length = 0;
-  for (const std::string& noted : host_text_paths()) {
-    if (noted.size() > length && dos_path.starts_with(noted)) length = noted.size();
-  }
-  return length;
-}
-
 }  // namespace
 
 namespace posix {
-
-void note_host_text(std::string_view dos_path) {
-  std::vector<std::string>& paths = host_text_paths();
-  if (std::find(paths.begin(), paths.end(), dos_path) == paths.end()) paths.emplace_back(dos_path);
-}
 
 std::string host_spelling(std::string_view dos_path) {
   auto [plain, rest] = mapped_drive(dos_path);

@@ -26,22 +26,6 @@ wchar_t glyph_code_point(unsigned char byte) {
 
 namespace {
 
-// The command line's paths, which are host text (see note_host_text).
-std::vector<std::string>& host_text_paths() {
-  static std::vector<std::string> paths;
-  return paths;
-}
-
-// How many bytes at the start of `dos_path` are host text: the longest noted path it
-// begins with.
-std::size_t host_text_length(std::string_view dos_path) {
-  std::size_t length = 0;
-  for (const std::string& noted : host_text_paths()) {
-    if (noted.size() > length && dos_path.starts_with(noted)) length = noted.size();
-  }
-  return length;
-}
-
 std::wstring drive_root(char letter) {
   const char upper = dos_upper(letter);
   const std::wstring name = std::wstring(L"DOS_DRIVE_") + static_cast<wchar_t>(upper);
@@ -79,11 +63,6 @@ std::wstring wide_from_utf8(std::string_view text) {
   std::wstring out(static_cast<std::size_t>(n), L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
   return out;
-}
-
-void note_host_text(std::string_view dos_path) {
-  std::vector<std::string>& paths = host_text_paths();
-  if (std::find(paths.begin(), paths.end(), dos_path) == paths.end()) paths.emplace_back(dos_path);
 }
 
 std::wstring wide_path(std::string_view dos_path) {

@@ -40,11 +40,6 @@ auto through(FileSystem& fs, FileCall call, const std::string& host_path, Make&&
 /// descriptor goes either way, as it does when the host's close fails.
 int close_fd(FileSystem& fs, int fd, const std::string& host_path);
 
-/// Notes that the BBS path `dos_path`, taken from the command line, is host text: its names
-/// are the host's own bytes, never code page 437. So is every path that begins with it (a
-/// file in a folder given as an argument, the state's ".lock").
-void note_host_text(std::string_view dos_path);
-
 /// The host path for a BBS path as it is spelt: the drive letter mapped and "\" turned
 /// into "/", with no lookup of names on the disk (see resolve_dos_path).
 std::string host_spelling(std::string_view dos_path);

@@ -16,14 +16,11 @@ namespace host::windows {
 /// The wide path for a BBS path. Its bytes are code page 437 (the configuration file,
 /// FBASES.DAT and the dialogue all hold DOS text) and become UTF-16 through the project's
 /// own table, never the machine's OEM code page, which follows the locale; only a path
-/// from the command line (`note_host_text`), and a path that begins with one, is host
+/// from the command line (`host::note_host_text`), and a path that begins with one, is host
 /// text, UTF-8 from the wide command line, up to that path's end. "/" becomes "\". A
 /// leading drive letter is replaced by the folder in DOS_DRIVE_<letter> when that is set;
 /// otherwise Windows' own drive letters apply, and Windows matches letter case.
 std::wstring wide_path(std::string_view dos_path);
-
-/// Notes `dos_path`, as given on the command line, as host text for `wide_path`.
-void note_host_text(std::string_view dos_path);
 
 /// The UTF-16 form of code-page-437 text, byte for byte; ASCII stays as it is.
 std::wstring wide_from_cp437(std::string_view text);
