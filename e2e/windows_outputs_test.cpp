@@ -6,11 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -250,16 +247,6 @@ TEST(WindowsOutputs, TwoRunsCopyingIntoTheSameTargetsTheOtherWayRoundBothEnd) {
   }
 }
 
-// A whole file by a UTF-8 name; testkit::read_file opens the narrow name, which Windows
-// takes in the ANSI code page.
-std::optional<std::string> read_wide_named(const std::string& utf8_path) {
-  std::ifstream in(std::filesystem::path(wide_from_utf8(utf8_path)), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Paths typed on the command line outside ASCII make exactly the names typed, as the Linux
 // side lists them under Wine, in a folder of their own; the title reaches the page whole.
 TEST(WindowsOutputs, CommandLinePathsMakeExactlyTheNamesTyped) {
@@ -279,7 +266,7 @@ TEST(WindowsOutputs, CommandLinePathsMakeExactlyTheNamesTyped) {
                                *listing + "'",
                            bbs.dir / "LS.TXT"));
   EXPECT_EQ(testkit::read_file(bbs.dir / "LS.TXT"), "caf\xC3\xA9.html\nmen\xC3\xBC \xE2\x82\xAC.ans\n\xE2\x98\xBA.json\n");
-  const std::optional<std::string> page = read_wide_named(bbs.dir / "U8\\caf\xC3\xA9.html");
+  const std::optional<std::string> page = testkit::read_file(bbs.dir / "U8\\caf\xC3\xA9.html");
   ASSERT_TRUE(page.has_value());
   EXPECT_NE(page->find("<title>" + title + "</title>"), std::string::npos);
 }

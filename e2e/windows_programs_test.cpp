@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "host/windows_host.h"
@@ -62,16 +60,6 @@ TEST(WindowsPrograms, StandardOutputCarriesCrLfUnchanged) {
   EXPECT_EQ(lister.out.find("\r\r"), std::string::npos);
 }
 
-// A whole file by a UTF-8 name; testkit::read_file opens the narrow name, which Windows
-// takes in the ANSI code page.
-std::optional<std::string> read_wide_named(const std::string& utf8_path) {
-  std::ifstream in(std::filesystem::path(host::windows::wide_from_utf8(utf8_path)), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Paths and the title from the wide command line: letters outside the ANSI code page
 // reach the program whole, the paths as the code page 437 names they are on the BBS.
 TEST(WindowsPrograms, ExportsTakeTheirPathsAndTitleFromTheWideCommandLine) {
@@ -81,12 +69,12 @@ TEST(WindowsPrograms, ExportsTakeTheirPathsAndTitleFromTheWideCommandLine) {
                                               "--title=Dateien \xE2\x80\x93 f\xC3\xBCr alle \xE2\x98\xBA"});
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_EQ(run.err, "");
-  const std::optional<std::string> json = read_wide_named(bbs.dir / "Dateien f\xC3\xBCr \xC3\x9C" "ber.json");
+  const std::optional<std::string> json = testkit::read_file(bbs.dir / "Dateien f\xC3\xBCr \xC3\x9C" "ber.json");
   ASSERT_TRUE(json.has_value());
   EXPECT_NE(json->find("{\"name\": \"A.ZIP\", \"size\": 10, \"description\": \"An archive\", \"extended\": []}"),
             std::string::npos)
       << *json;
-  const std::optional<std::string> page = read_wide_named(bbs.dir / "\xC3\x9C" "bersicht.html");
+  const std::optional<std::string> page = testkit::read_file(bbs.dir / "\xC3\x9C" "bersicht.html");
   ASSERT_TRUE(page.has_value());
   EXPECT_NE(page->find("<title>Dateien \xE2\x80\x93 f\xC3\xBCr alle \xE2\x98\xBA</title>"), std::string::npos);
   EXPECT_TRUE(testkit::exists(bbs.dir / "LIST.UTF8"));

@@ -45,18 +45,29 @@ void put_u32(std::string& rec, std::size_t at, std::uint32_t v) {
   for (std::size_t i = 0; i < 4; ++i) rec[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
+// The file a test names in UTF-8: on Windows the wide name of those characters, not the
+// narrow one, which Windows takes in the ANSI code page; elsewhere, and for bytes that are
+// no UTF-8, the bytes as they stand.
+fs::path file_path(const std::string& path) {
+  try {
+    return fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+  } catch (const std::exception&) {
+    return fs::path(path);
+  }
+}
+
 }  // namespace
 
 void write_file(const std::string& path, std::string_view bytes) {
-  const fs::path p(path);
+  const fs::path p = file_path(path);
   if (p.has_parent_path()) fs::create_directories(p.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(file_path(path), std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream s;
   s << in.rdbuf();

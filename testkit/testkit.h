@@ -53,7 +53,8 @@ class TempDir {
   std::string path_;
 };
 
-/// Writes `bytes` to `path`, creating the folders on the way.
+/// Writes `bytes` to `path`, creating the folders on the way. Paths are UTF-8 (a test's
+/// name of a file with letters outside ASCII), also on Windows.
 void write_file(const std::string& path, std::string_view bytes);
 /// The whole file, or std::nullopt when it cannot be read.
 std::optional<std::string> read_file(const std::string& path);
