@@ -61,7 +61,7 @@ TEST(WindowsPrograms, StandardOutputCarriesCrLfUnchanged) {
 }
 
 // Paths and the title from the wide command line: letters outside the ANSI code page
-// reach the program whole, the paths as the code page 437 names they are on the BBS.
+// reach the program whole, and the paths name the files of exactly the characters typed.
 TEST(WindowsPrograms, ExportsTakeTheirPathsAndTitleFromTheWideCommandLine) {
   Bbs bbs;
   const testkit::RunResult run = bbs.veldrin({"--json=Dateien f\xC3\xBCr \xC3\x9C" "ber.json", "RUN.CFG",
