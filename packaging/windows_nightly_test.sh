@@ -28,9 +28,16 @@ for setup in whole broken; do
   [[ $setup == whole ]] || rm "$c/BBS/MENU/MIDDLE.ANS"
   printf '%s\r\n' "${batch//C:\\/$windows_c\\}" >"$c/BBS/NIGHTLY.BAT"
   # LISTER.CFG names C:\BBS\DATA\ itself: the programs find it through DOS_DRIVE_C.
-  DOS_DRIVE_C=$windows_c "$wine" cmd /c "$windows_c\\BBS\\NIGHTLY.BAT > $windows_c\\BBS\\NIGHTLY.LOG 2>&1" \
-    </dev/null >/dev/null 2>&1 && rc=0 || rc=$?
-  log=$(tr -d '\r' <"$c/BBS/NIGHTLY.LOG")
+  # Wine's cmd, on a loaded machine, now and then fails to start a program at all ("Can't
+  # recognize ... as an internal or external command"), which is all its log then says: the
+  # batch, whose steps give the same outputs when run again, is run again, up to three
+  # times. A log that says anything else is the batch's own.
+  for _ in 1 2 3; do
+    DOS_DRIVE_C=$windows_c "$wine" cmd /c "$windows_c\\BBS\\NIGHTLY.BAT > $windows_c\\BBS\\NIGHTLY.LOG 2>&1" \
+      </dev/null >/dev/null 2>&1 && rc=0 || rc=$?
+    log=$(tr -d '\r' <"$c/BBS/NIGHTLY.LOG")
+    [[ $log == "Can't recognize "* ]] || break
+  done
   if [[ $setup == whole ]]; then
     [[ $rc -eq 0 && -z $log ]] || fail "NIGHTLY.BAT: exit code $rc, NIGHTLY.LOG: $log"
     cmp "$c/BBS/ALLFILES.TXT" "$src/examples/ALLFILES.TXT" || fail "the batch's listing is not the sample's"
