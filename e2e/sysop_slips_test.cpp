@@ -180,3 +180,55 @@ TEST(SysopSlips, MarbecksPathsThatLostTheirBackslashesAreToldOrRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A relative DOS path typed unquoted: ..\..\www\files.html reaches the program as
+// ....wwwfiles.html, which would be a hidden file here and leave the real one stale.
+TEST(SysopSlips, RelativePathsThatLostTheirBackslashesAreRefusedByEveryPathOption) {
+  struct Case {
+    const char* program;
+    const char* option;
+    const char* typed;  // what the shell leaves
+  };
+  const Case cases[] = {
+      {VELDRIN_PATH, "--json", "....wwwfiles.json"},   {VELDRIN_PATH, "--html", "....wwwfiles.html"},
+      {VELDRIN_PATH, "--html-pages", "..www"},         {VELDRIN_PATH, "--utf8", "..wwwALLFILES.UTF8"},
+      {VELDRIN_PATH, "--state", "...STATE.TXT"},       {VELDRIN_PATH, "--new", "....wwwNEWFILES.TXT"},
+      {VELDRIN_PATH, "--atom", "..wwwnew.atom"},       {MARBECK_PATH, "--output", "....wwwFBLIST.ANS"},
+      {MARBECK_PATH, "--templates", "..BBSMENU"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + "=" + c.typed);
+    testkit::TempDir dir;
+    e2e::make_sample_folder(dir);
+    testkit::write_file(dir / "RUN.CFG", "DATA/\r\nOUT.TXT\r\n0\r\n");
+    const bool lister = std::string_view(c.program) == VELDRIN_PATH;
+    const std::string arg = std::string(c.option) + "=" + c.typed;
+    const std::vector<std::string> names_before = testkit::names_in(dir.path());
+    testkit::RunOptions options;
+    options.cwd = dir.path();
+    const testkit::RunResult r =
+        testkit::run_program(c.program, lister ? std::vector<std::string>{"RUN.CFG", arg}
+                                               : std::vector<std::string>{arg, dir / "DATA"},
+                             options);
+    e2e::expect_clean_end(r);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string(lister ? "veldrin" : "marbeck") + ": '" + arg +
+                         "': the shell probably dropped its backslashes: quote the path or write it with /; see '" +
+                         (lister ? "veldrin" : "marbeck") + " --help'\n");
+    EXPECT_EQ(testkit::names_in(dir.path()), names_before);
+  }
+  // A name of its own that begins with one dot, or a path that climbs, is taken.
+  testkit::TempDir dir;
+  e2e::make_sample_folder(dir);
+  std::filesystem::create_directory(dir / "SUB");
+  testkit::RunOptions options;
+  options.cwd = dir / "SUB";
+  const testkit::RunResult r = testkit::run_program(VELDRIN_PATH, {"../LISTER.CFG", "--json=../.files.json"}, options);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(testkit::exists(dir / ".files.json"));
+}
+
+}  // namespace

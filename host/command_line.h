@@ -19,8 +19,10 @@ std::vector<std::string> program_arguments(int argc, char** argv);
 std::string dos_path_from_argument(std::string_view argument);
 
 /// True when the path `argument` has the shape that a Unix shell leaves of a DOS path typed
-/// without quotes, a drive letter and a colon with no separator after it: "C:WWWfiles.html"
-/// for C:\WWW\files.html. Never on Windows, whose shells keep the backslashes.
+/// without quotes: a drive letter and a colon with no separator after it ("C:WWWfiles.html"
+/// for C:\WWW\files.html), or a relative path whose climbs ran into its name
+/// ("....wwwfiles.html" for ..\..\www\files.html). Never on Windows, whose shells keep the
+/// backslashes.
 bool lost_its_backslashes(std::string_view argument);
 
 /// What a diagnostic adds about such an argument.
