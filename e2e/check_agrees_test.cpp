@@ -115,7 +115,7 @@ std::vector<Case> lister_cases() {
          configure(d, "{dir}/DATA/", "{dir}/STORE/games.bin");
        },
        {"RUN.CFG"}, {}, false, 1, kOutputFailed,
-       "veldrin: will not write {dir}/DATA/GAMES.DIR: it is one of the files the run reads\n"},
+       "veldrin: will not write {dir}/STORE/games.bin: it is one of the files the run reads\n"},
       {"JsonIsTheFileADirLinkLeadsTo", v,
        [](const auto& d) {
          fs::create_directory(d / "STORE");
@@ -123,7 +123,7 @@ std::vector<Case> lister_cases() {
          fs::create_symlink("../STORE/games.bin", d / "DATA/GAMES.DIR");
        },
        {"LISTER.CFG", "--json={dir}/STORE/games.bin"}, {}, false, 1, kOutputFailed,
-       "veldrin: will not write {dir}/DATA/GAMES.DIR: it is one of the files the run reads\n"},
+       "veldrin: will not write {dir}/STORE/games.bin: it is one of the files the run reads\n"},
       // A link that leads to where another output is about to be made.
       {"JsonADanglingLinkToTheListing", v,
        [](const auto& d) {

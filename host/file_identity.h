@@ -30,6 +30,16 @@ struct NewFilePlace {
 };
 NewFilePlace new_file_place(std::string_view dos_path);
 
+/// Where the symbolic links in the folder `dos_folder` (a BBS path, "" for the current
+/// folder) whose names end in `suffix`, compared case-blind, lead: the files at their ends,
+/// and where a file would be made for those that lead nowhere yet. One look at the folder;
+/// only its links are looked at further.
+struct LinkedFiles {
+  std::vector<FileId> files;
+  std::vector<NewFilePlace> places;
+};
+LinkedFiles files_linked_from_folder(std::string_view dos_folder, std::string_view suffix);
+
 /// The files in the folder `dos_folder` (a BBS path, "" for the current folder) whose names
 /// end in `suffix`, compared case-blind as DOS does: the data folder's ".DIR" files.
 std::vector<FileId> file_ids_in_folder(std::string_view dos_folder, std::string_view suffix);

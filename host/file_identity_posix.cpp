@@ -61,6 +61,32 @@ NewFilePlace new_file_place(std::string_view dos_path) {
   return place;
 }
 
+LinkedFiles files_linked_from_folder(std::string_view dos_folder, std::string_view suffix) {
+  LinkedFiles linked;
+  if (dos_folder.find('\0') != std::string_view::npos) return linked;
+  const std::string folder = dos_folder.empty() ? std::string() : resolve_dos_path(dos_folder);
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return linked;
+  const bool needs_separator = !folder.empty() && folder[folder.size() - 1] != '/';
+  while (const dirent* de = ::readdir(dir)) {
+    const std::string_view name = de->d_name;
+    if (de->d_type != DT_LNK && de->d_type != DT_UNKNOWN) continue;
+    if (name.size() < suffix.size() || !same_dos_name(name.substr(name.size() - suffix.size()), suffix)) continue;
+    std::string path = folder;
+    if (needs_separator) path += '/';
+    path += name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) continue;
+    if (::stat(path.c_str(), &st) == 0) {
+      linked.files.push_back(id_of(st));
+    } else {
+      linked.places.push_back(new_file_place(path));
+    }
+  }
+  ::closedir(dir);
+  return linked;
+}
+
 std::vector<FileId> file_ids_in_folder(std::string_view dos_folder, std::string_view suffix) {
   std::vector<FileId> ids;
   if (dos_folder.find('\0') != std::string_view::npos) return ids;

@@ -13,7 +13,12 @@ class FileLock {
  public:
   /// Waits for the lock on the file at the BBS path `dos_path` (made empty when missing,
   /// and left there: it is never written) and holds it while this lives.
+  /// A lock file that is no regular file (a FIFO, a device, a folder) is refused with its
+  /// path: it could hold the run for good, or lock nothing.
   static Result<FileLock> acquire(std::string_view dos_path);
+
+  /// Whether `acquire` could take the lock at `dos_path`, asked without making a file.
+  static Result<bool> check(std::string_view dos_path);
 
   FileLock(FileLock&& other) noexcept : handle_(other.handle_) { other.handle_ = kNone; }
   FileLock& operator=(FileLock&& other) noexcept;

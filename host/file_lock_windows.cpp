@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "host/dos_error.h"
 #include "host/file_lock.h"
+#include "host/output_check.h"
 #include "host/windows_host.h"
 
 namespace host {
@@ -23,6 +25,15 @@ Result<FileLock> FileLock::acquire(std::string_view dos_path) {
     return Result<FileLock>::failure(windows::dos_error_from_windows(err), {windows::utf8_from_wide(path), {}});
   }
   return FileLock(static_cast<long long>(reinterpret_cast<std::intptr_t>(file)));
+}
+
+Result<bool> FileLock::check(std::string_view dos_path) {
+  const DWORD attributes = ::GetFileAttributesW(windows::wide_path(dos_path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return Result<bool>::failure(kAccessDenied, {windows::utf8_from_wide(windows::wide_path(dos_path)),
+                                                 "it is a folder, which a lock cannot be: choose another --state"});
+  }
+  return check_output(dos_path);
 }
 
 void FileLock::release() {

@@ -296,18 +296,23 @@ bool begin_outputs(std::vector<PlannedOutput>& planned, RunContext& run, publish
 
 // No output may replace one of the files the run reads, by any spelling or link, nor go
 // where another output goes. False when the walk ends.
-bool guard_outputs(const std::vector<PlannedOutput>& planned, const records::DataFiles& data,
-                   std::initializer_list<std::optional<host::FileId>> inputs, std::vector<OutputPlace>& places,
-                   Findings& found) {
+// A refused output takes no place, so a check tells it once, not again at the .DIR file
+// it names.
+std::optional<std::string> guard_output(const std::string& path, const std::optional<host::FileId>& target,
+                                        const records::DataSet& data_set, std::vector<OutputPlace>& places) {
+  if (data_set.holds(target, path)) return is_an_input_line(path);
+  const OutputPlace place = place_of(path, target);
+  if (is_taken(place, places)) return is_taken_line(path);
+  places.push_back(place);
+  return std::nullopt;
+}
+
+bool guard_outputs(const std::vector<PlannedOutput>& planned, const records::DataSet& data_set,
+                   std::vector<OutputPlace>& places, Findings& found) {
   for (const PlannedOutput& output : planned) {
-    const std::optional<host::FileId> target = output.target();
-    const OutputPlace place = place_of(output.path, target);
-    if (records::is_bbs_input(target, output.path, data, inputs)) {
-      if (found.problem(kOutputNotOpened, is_an_input_line(output.path))) return false;
-    } else if (is_taken(place, places)) {
-      if (found.problem(kOutputNotOpened, is_taken_line(output.path))) return false;
+    if (std::optional<std::string> refused = guard_output(output.path, output.target(), data_set, places)) {
+      if (found.problem(kOutputNotOpened, std::move(*refused))) return false;
     }
-    places.push_back(place);
   }
   return true;
 }
@@ -350,7 +355,7 @@ void show_area_line(console::Console& console, std::string_view dir_file_name) {
 // already): the lines are read on, for the warnings after them. False when the walk ends.
 bool walk_areas(ConfigLines& config, const records::DataFiles& data, records::RecordFile* areas,
                 records::RecordFile* extended, const std::vector<OutputPlace>& places, RunContext& run,
-                console::Console& console, publish::Outputs& outputs, std::vector<host::FileId>& inputs,
+                console::Console& console, publish::Outputs& outputs, records::DataSet& data_set,
                 Findings& found) {
   const bool keep_going = run.line.keep_going;
   std::array<std::byte, records::kAreaRecordSize> area_raw{};
@@ -400,7 +405,7 @@ bool walk_areas(ConfigLines& config, const records::DataFiles& data, records::Re
       continue;
     }
     // Looked at once more when the outputs are put in place.
-    if (dir_file->id()) inputs.push_back(*dir_file->id());
+    data_set.add(dir_file->id());
     if (found.checking()) continue;
 
     outputs.begin_area({.number = area_number, .name = area_name, .dir_file = dir_file_name});
@@ -462,7 +467,7 @@ bool read_state(const CommandLine& line, std::int64_t now, SeenFiles& seen, host
 
 // Every output written out whole, then all put in their targets' places together. A run
 // that fails leaves all the older ones as they were.
-bool finish_outputs(std::vector<PlannedOutput>& planned, std::span<const host::FileId> inputs, Findings& found) {
+bool finish_outputs(std::vector<PlannedOutput>& planned, const records::DataSet& data_set, Findings& found) {
   for (PlannedOutput& output : planned) {
     if (output.pages && output.pages->refused()) return !found.problem(kOutputNotOpened, *output.pages->refused());
   }
@@ -486,7 +491,7 @@ bool finish_outputs(std::vector<PlannedOutput>& planned, std::span<const host::F
       writers.push_back(&*output.writer);
     }
   }
-  if (host::Writer::finish_together(writers, nullptr, inputs) != 0) {
+  if (host::Writer::finish_together(writers, nullptr, data_set.files()) != 0) {
     return !found.problem(kOutputNotWritten, *write_failure(planned));
   }
   for (const PlannedOutput& output : planned) {
@@ -538,30 +543,34 @@ void walk(const CommandLine& command_line, std::int64_t now, console::Console& c
   std::vector<OutputPlace> places;
   const std::optional<host::FileId> extended_id = extended ? extended->id() : std::nullopt;
   const std::optional<host::FileId> areas_id = areas ? areas->id() : std::nullopt;
-  if (!guard_outputs(planned, data, {config.id(), extended_id, areas_id}, places, found)) return;
+  // Every file of the data set, listed or not, there or not, is kept from the outputs.
+  records::DataSet data_set =
+      records::DataSet::of(data, areas ? &areas.value() : nullptr, {config.id(), extended_id, areas_id});
+  if (!guard_outputs(planned, data_set, places, found)) return;
   // The page set's pages, but for its index (guarded above), are guarded as they are made.
   for (PlannedOutput& output : planned) {
     if (!output.pages) continue;
-    output.pages->guard_with([&data, &places, config_id = config.id(), extended_id, areas_id,
-                              index = output.path](const std::string& path) -> std::optional<std::string> {
-      if (path == index) return std::nullopt;
-      const std::optional<host::FileId> target = host::file_id(path);
-      if (records::is_bbs_input(target, path, data, {config_id, extended_id, areas_id})) return is_an_input_line(path);
-      const OutputPlace place = place_of(path, target);
-      if (is_taken(place, places)) return is_taken_line(path);
-      places.push_back(place);
-      return std::nullopt;
-    });
+    output.pages->guard_with(
+        [&data_set, &places, index = output.path](const std::string& path) -> std::optional<std::string> {
+          if (path == index) return std::nullopt;
+          return guard_output(path, host::file_id(path), data_set, places);
+        });
   }
 
   // A second run on the same state waits here for the first to end, and then reads what
-  // the first one wrote. A check takes no turn: it changes nothing.
+  // the first one wrote. The lock file is made as an output is, and guarded as one. A check
+  // takes no turn: it changes nothing.
   std::optional<host::FileLock> state_lock;
-  if (command_line.state_path && !found.checking()) {
+  if (command_line.state_path) {
     const std::string lock_path = host::dos_path_from_argument(*command_line.state_path) + ".lock";
-    host::Result<host::FileLock> lock = host::FileLock::acquire(lock_path);
-    if (!lock) {
-      if (found.problem(kStateNotRead, failure_line("lock", lock_path, lock))) return;
+    if (std::optional<std::string> refused = guard_output(lock_path, host::file_id(lock_path), data_set, places)) {
+      if (found.problem(kOutputNotOpened, std::move(*refused))) return;
+    } else if (found.checking()) {
+      if (host::Result<bool> lockable = host::FileLock::check(lock_path); !lockable) {
+        found.problem(kOutputNotOpened, failure_line("lock", lock_path, lockable));
+      }
+    } else if (host::Result<host::FileLock> lock = host::FileLock::acquire(lock_path); !lock) {
+      if (found.problem(kOutputNotOpened, failure_line("lock", lock_path, lock))) return;
     } else {
       state_lock.emplace(std::move(lock).value());
     }
@@ -573,12 +582,8 @@ void walk(const CommandLine& command_line, std::int64_t now, console::Console& c
     if (areas) outputs.plan_areas(AreasAhead(config, areas.value()).areas());
     outputs.begin_listing();
   }
-  std::vector<host::FileId> inputs;  // every file the run read, for the last look at the outputs
-  for (const std::optional<host::FileId>& input : {config.id(), extended_id, areas_id}) {
-    if (input) inputs.push_back(*input);
-  }
   if (!walk_areas(config, data, areas ? &areas.value() : nullptr, extended ? &extended.value() : nullptr, places,
-                  run, console, outputs, inputs, found)) {
+                  run, console, outputs, data_set, found)) {
     return;
   }
   if (config.read_error() != 0) {
@@ -596,7 +601,7 @@ void walk(const CommandLine& command_line, std::int64_t now, console::Console& c
   outputs.end_listing();
   extended->close();
   areas->close();
-  if (!finish_outputs(planned, inputs, found)) return;
+  if (!finish_outputs(planned, data_set, found)) return;
   console.flush();
 }
 

@@ -62,10 +62,6 @@ Outcome run_wizard(console::Console& console, host::FileSystem& fs) {
   std::string data_path = data_answer.text;
   if (!ends_with_separator(data_path)) data_path += '\\';
   const records::DataFiles data = records::DataFiles::of_data_path(data_path);
-  // A configuration file made over one of the BBS's data files would destroy it.
-  if (records::is_bbs_input(config->target(), config_name.text, data)) {
-    return failed(message::kNewConfigNotOpened, is_an_input_line(config_name.text));
-  }
   // The first failed write of the file, with its path and the host's reason.
   const auto write_failed = [&] {
     return failed(message::kNewConfigNotWritten, failure_line("write", config_name.text, config->error(), config->failure()));
@@ -74,6 +70,11 @@ Outcome run_wizard(console::Console& console, host::FileSystem& fs) {
 
   host::Result<records::RecordFile> areas = data.open_fbases(fs);
   if (!areas) return failed(message::kFbasesNotOpened, failure_line("open", data.fbases(), areas));
+  // A configuration file made over one of the BBS's data files, or in the place of an
+  // area's missing .DIR file, would destroy it.
+  if (records::DataSet::of(data, &areas.value()).holds(config->target(), config_name.text)) {
+    return failed(message::kNewConfigNotOpened, is_an_input_line(config_name.text));
+  }
 
   console.print("\r\nEnter the path and filename of the file listing you wish to create:\r\n");
   const console::TypedLine listing_path = console.read_line();

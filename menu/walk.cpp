@@ -148,15 +148,10 @@ class Walk {
       }
       target_ = host::file_id(places_.menu);
     }
-    const std::optional<host::FileId> inputs[] = {fbases_ ? fbases_->id() : std::nullopt,
-                                                  host::file_id(places_.header), host::file_id(places_.middle),
-                                                  host::file_id(places_.footer)};
-    for (const std::optional<host::FileId>& input : inputs) {
-      if (input) inputs_.push_back(*input);
-    }
-    const bool is_input =
-        records::is_bbs_input(target_, places_.menu, places_.data, {inputs[0], inputs[1], inputs[2], inputs[3]});
-    return !is_input || refused();
+    data_set_ = records::DataSet::of(places_.data, fbases_ ? &*fbases_ : nullptr,
+                                     {fbases_ ? fbases_->id() : std::nullopt, host::file_id(places_.header),
+                                      host::file_id(places_.middle), host::file_id(places_.footer)});
+    return !data_set_->holds(target_, places_.menu) || refused();
   }
 
   // HEADER.ANS or FOOTER.ANS, line by line.
@@ -224,7 +219,7 @@ class Walk {
         if (!refused()) return false;
         continue;
       }
-      if (dir->id()) inputs_.push_back(*dir->id());
+      data_set_->add(dir->id());
       if (menu_) {
         if (const int err = write(middle_pass(middle_text_, area.area_name, dir->record_count())); err != 0) {
           return write_failed(err);
@@ -240,7 +235,7 @@ class Walk {
     if (!menu_) return true;
     // Looked at once more against every file read, as the menu is put in place.
     host::Writer* const menu[] = {&*menu_};
-    if (const int err = host::Writer::finish_together(menu, nullptr, inputs_); err != 0) {
+    if (const int err = host::Writer::finish_together(menu, nullptr, data_set_->files()); err != 0) {
       return failed_in_full(err, "close", places_.menu, menu_->failure(), "write");
     }
     return true;
@@ -258,7 +253,7 @@ class Walk {
   std::string middle_text_;
   std::optional<host::Writer> menu_;      // a build's new menu
   std::optional<host::FileId> target_;  // the file that the menu replaces, when there is one
-  std::vector<host::FileId> inputs_;    // the files the build read
+  std::optional<records::DataSet> data_set_;  // the BBS's files and the templates, kept from the menu
   bool refused_ = false;
 };
 

@@ -1,12 +1,13 @@
 // The BBS's files as both programs name them: the data files under a data path, the menu
 // builder's templates and menu in the current folder, and the one test that keeps an
-// output from ever replacing or emptying one of them.
+// output from ever replacing, emptying or making one of them.
 #pragma once
 
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/file_identity.h"
 #include "host/result.h"
@@ -53,12 +54,39 @@ class DataFiles {
 /// The name of an area's .DIR file: its `dir_name` and ".DIR".
 std::string dir_file_name(std::string_view dir_name);
 
-/// True when `target`, the file that the output path `target_path` names, is one of the
-/// BBS's files: one of `open_inputs` (the files the program has open: its configuration
-/// file, FBASES.DAT, a template), FBASES.DAT or EXTENDED.DAT of `data`, or a .DIR file of
-/// its folder, by any spelling or link. False when there is no target yet. A .DIR file
-/// that only a symbolic link in the data folder leads to is known when it opens.
-bool is_bbs_input(const std::optional<host::FileId>& target, std::string_view target_path, const DataFiles& data,
-                  std::initializer_list<std::optional<host::FileId>> open_inputs = {});
+/// Every file of the BBS's data set, whether it is there or not: FBASES.DAT, EXTENDED.DAT,
+/// the .DIR file of every area record of FBASES.DAT (listed by the run or not, any .DIR file
+/// of the data folder besides), and the files the program has open (its configuration, its
+/// templates). No output may replace one of them or be made in the place of a missing one.
+class DataSet {
+ public:
+  /// Looks at the data once: the data folder, where its .DIR links lead, and the .DIR files
+  /// that area records name outside it, for which `areas` (FBASES.DAT open; nothing when
+  /// it did not open) is read whole. The cost is one reading of the folder's names and one
+  /// of FBASES.DAT in large pieces, and a look at each link.
+  static DataSet of(const DataFiles& data, const RecordFile* areas,
+                    std::initializer_list<std::optional<host::FileId>> open_inputs = {});
+
+  /// Adds a file the program opened since (an area's .DIR file reached by a link).
+  void add(const std::optional<host::FileId>& file);
+
+  /// True when the output path `target_path`, whose file is `target` (nothing when there
+  /// is none yet), is one of the set: by the identity of the file at the end of its links,
+  /// by any spelling or link, or where there is no file yet, by the place a file made there
+  /// would take (a .DIR file in the data folder, or one of the set's missing files).
+  bool holds(const std::optional<host::FileId>& target, std::string_view target_path) const;
+
+  /// The files of the set that are there, for the last look before outputs take their
+  /// places.
+  const std::vector<host::FileId>& files() const { return files_; }
+
+ private:
+  explicit DataSet(const DataFiles& data) : data_(data) {}
+  void add_path(const std::string& dos_path);
+  DataFiles data_;
+  std::optional<host::FileId> folder_;       // the folder of the .DIR files
+  std::vector<host::FileId> files_;          // those there
+  std::vector<host::NewFilePlace> missing_;  // where the others would be made
+};
 
 }  // namespace records

@@ -29,6 +29,11 @@ RecordRead RecordFile::read_record(std::uint32_t n, std::span<std::byte> out) {
   return {};
 }
 
+host::ReadResult RecordFile::read_records(std::uint32_t first, std::span<std::byte> out) const {
+  assert(out.size() % record_size_ == 0);
+  return file_.read_at(std::uint64_t{first} * record_size_, out);
+}
+
 bool RecordFile::at_end() const { return position_ >= file_.size(); }
 
 }  // namespace records

@@ -45,6 +45,11 @@ class RecordFile {
   /// beyond the end reads short.
   RecordRead read_record(std::uint32_t n, std::span<std::byte> out);
 
+  /// Reads the records from `first` on into `out`, as many whole ones as it holds (its size
+  /// a multiple of `record_size`), in one positioned read, for a look at every record at
+  /// once; the read position stays where it was. The bytes that arrived, or the failure.
+  host::ReadResult read_records(std::uint32_t first, std::span<std::byte> out) const;
+
   /// True when the read position is at or past the end of the file as it was opened.
   bool at_end() const;
 
