@@ -145,6 +145,35 @@ TEST(WindowsOutputs, NoOutputIsAFileTheRunReadsHoweverReached) {
       {"the JSON the file that GAMES.DIR, a symbolic link, leads to", moved_behind_a_link, VELDRIN_PATH,
        {"RUN.CFG", "--json=STORE\\games.bin"}, 1, "Error opening output file.",
        "veldrin: will not write STORE\\games.bin: it is one of the files the run reads\r\n"},
+      // The data set is every area of FBASES.DAT, listed or not, there or not.
+      {"the JSON the file that UTILS.DIR of an unlisted area, a symbolic link, leads to",
+       [](Bbs& bbs) {
+         testkit::write_bbs(bbs.dir / "DATA", "area GAMES Games\nfile A.ZIP 10 An archive\narea UTILS Utilities\n"
+                                              "file B.ZIP 20 A tool\nempty-area NEWUP New Uploads\n");
+         ::CreateDirectoryW(wide_from_utf8(bbs.dir / "STORE").c_str(), nullptr);
+         ::MoveFileW(wide_from_utf8(bbs.dir / "DATA\\UTILS.DIR").c_str(),
+                     wide_from_utf8(bbs.dir / "STORE\\utils.bin").c_str());
+         return bbs.link("../STORE/utils.bin", bbs.dir / "DATA\\UTILS.DIR");
+       },
+       VELDRIN_PATH, {"RUN.CFG", "--json=STORE\\utils.bin"}, 1, "Error opening output file.",
+       "veldrin: will not write STORE\\utils.bin: it is one of the files the run reads\r\n"},
+      {"the JSON in the place of an unlisted area's missing .DIR file, in another case",
+       [](Bbs& bbs) {
+         testkit::write_bbs(bbs.dir / "DATA", "area GAMES Games\nfile A.ZIP 10 An archive\n"
+                                              "empty-area NEWUP New Uploads\n");
+         return ::DeleteFileW(wide_from_utf8(bbs.dir / "DATA\\NEWUP.DIR").c_str()) != 0;
+       },
+       VELDRIN_PATH, {"RUN.CFG", "--json=DATA\\newup.dir"}, 1, "Error opening output file.",
+       "veldrin: will not write DATA\\newup.dir: it is one of the files the run reads\r\n"},
+      {"the menu in the place of a missing .DIR file",
+       [](Bbs& bbs) {
+         testkit::write_bbs(bbs.dir / "DATA", "area GAMES Games\nfile A.ZIP 10 An archive\n"
+                                              "empty-area NEWUP New Uploads\n");
+         return ::DeleteFileW(wide_from_utf8(bbs.dir / "DATA\\NEWUP.DIR").c_str()) != 0;
+       },
+       MARBECK_PATH, {"{dir}\\DATA", "--output={dir}\\DATA\\Newup.Dir"}, 5,
+       "Runtime error 005 at create {dir}\\DATA\\Newup.Dir.\r\n",
+       "marbeck: will not write {dir}\\DATA\\Newup.Dir: it is one of the files the build reads\r\n"},
       {"FBLIST.ANS a hard link to a template",
        [](Bbs& bbs) { return make_hard_link(bbs.dir / "MIDDLE.ANS", bbs.dir / "FBLIST.ANS"); }, MARBECK_PATH,
        {"{dir}\\DATA"}, 5, "Runtime error 005 at create FBLIST.ANS.\r\n",
@@ -172,7 +201,7 @@ TEST(WindowsOutputs, NoOutputIsAFileTheRunReadsHoweverReached) {
       for (const std::string& arg : c.args) args.push_back(in(bbs, arg));
       const testkit::RunResult r = bbs.run(c.program, args);
       EXPECT_EQ(r.exit_code, check && std::string_view(c.program) == MARBECK_PATH ? 1 : c.exit_code);
-      EXPECT_EQ(r.out, check ? "" : c.out);
+      EXPECT_EQ(r.out, check ? "" : in(bbs, c.out));
       // The check goes on and tells the .DIR file too, as the output it is.
       EXPECT_EQ(check ? r.err.substr(0, in(bbs, c.err).size()) : r.err, in(bbs, c.err));
       EXPECT_EQ(bbs.files(), before);

@@ -33,7 +33,7 @@ NewFilePlace new_file_place(std::string_view dos_path);
 /// Where the symbolic links in the folder `dos_folder` (a BBS path, "" for the current
 /// folder) whose names end in `suffix`, compared case-blind, lead: the files at their ends,
 /// and where a file would be made for those that lead nowhere yet. One look at the folder;
-/// only its links are looked at further.
+/// only its links are looked at further (on Windows, every such file of it).
 struct LinkedFiles {
   std::vector<FileId> files;
   std::vector<NewFilePlace> places;

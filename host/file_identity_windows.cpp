@@ -59,23 +59,11 @@ std::vector<FileId> file_ids_in_folder(std::string_view dos_folder, std::string_
   return ids;
 }
 
-// A link's place, where it leads nowhere yet, is not worked out on Windows, whose links are
-// the administrator's rare tool: the files that links lead to are known.
+// Windows shows few links as links (none of those a Linux side makes under Wine), and opens
+// a file through them: the identity of each file of the folder is where its name leads. A
+// link that leads nowhere yet is not looked into.
 LinkedFiles files_linked_from_folder(std::string_view dos_folder, std::string_view suffix) {
-  LinkedFiles linked;
-  if (dos_folder.find('\0') != std::string_view::npos) return linked;
-  std::wstring folder = dos_folder.empty() ? std::wstring(L".") : windows::wide_path(dos_folder);
-  if (folder.back() != L'\\' && folder.back() != L':') folder.push_back(L'\\');
-  WIN32_FIND_DATAW found{};
-  const HANDLE search = ::FindFirstFileW((folder + L"*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return linked;
-  do {
-    const std::wstring name = found.cFileName;
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || !ends_with_case_blind(name, suffix)) continue;
-    if (const auto id = id_of_path(folder + name)) linked.files.push_back(*id);
-  } while (::FindNextFileW(search, &found));
-  ::FindClose(search);
-  return linked;
+  return {file_ids_in_folder(dos_folder, suffix), {}};
 }
 
 // Windows names a file's folder and its links less directly; the folder's files are asked
