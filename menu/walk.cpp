@@ -148,9 +148,12 @@ class Walk {
       }
       target_ = host::file_id(places_.menu);
     }
-    data_set_ = records::DataSet::of(places_.data, fbases_ ? &*fbases_ : nullptr,
+    // Every area's .DIR file is opened by the walk and known from then on, through its
+    // links: the last look before the menu takes its place sees them all.
+    data_set_ = records::DataSet::of(places_.data, nullptr,
                                      {fbases_ ? fbases_->id() : std::nullopt, host::file_id(places_.header),
-                                      host::file_id(places_.middle), host::file_id(places_.footer)});
+                                      host::file_id(places_.middle), host::file_id(places_.footer)},
+                                     true);
     return !data_set_->holds(target_, places_.menu) || refused();
   }
 

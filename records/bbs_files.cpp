@@ -53,13 +53,14 @@ bool ends_with_dir_suffix(std::string_view name) {
 }  // namespace
 
 DataSet DataSet::of(const DataFiles& data, const RecordFile* areas,
-                    std::initializer_list<std::optional<host::FileId>> open_inputs) {
+                    std::initializer_list<std::optional<host::FileId>> open_inputs, bool every_dir_file_opened) {
   DataSet set(data);
   for (const std::optional<host::FileId>& input : open_inputs) set.add(input);
   set.add_path(data.fbases());
   set.add_path(data.extended());
   const std::string_view folder = data.dir_folder();
   set.folder_ = host::file_id(folder.empty() ? std::string_view(".") : folder);
+  if (every_dir_file_opened) return set;
   // The .DIR files in the data folder are known by their place; those that are links
   // there, by the files they lead to.
   host::LinkedFiles linked = host::files_linked_from_folder(folder, kDirSuffix);
@@ -89,8 +90,10 @@ DataSet DataSet::of(const DataFiles& data, const RecordFile* areas,
   return set;
 }
 
+// A file met twice is kept twice: looking for it first would cost a walk of thousands of
+// areas the square of their number.
 void DataSet::add(const std::optional<host::FileId>& file) {
-  if (file && std::find(files_.begin(), files_.end(), *file) == files_.end()) files_.push_back(*file);
+  if (file) files_.push_back(*file);
 }
 
 void DataSet::add_path(const std::string& dos_path) {

@@ -63,9 +63,13 @@ class DataSet {
   /// Looks at the data once: the data folder, where its .DIR links lead, and the .DIR files
   /// that area records name outside it, for which `areas` (FBASES.DAT open; nothing when
   /// it did not open) is read whole. The cost is one reading of the folder's names and one
-  /// of FBASES.DAT in large pieces, and a look at each link.
+  /// of FBASES.DAT in large pieces, and a look at each link. A program that opens every
+  /// area's .DIR file itself and `add`s each before its outputs take their places (the
+  /// menu builder) passes no `areas` and `every_dir_file_opened`: the folder alone is
+  /// looked at.
   static DataSet of(const DataFiles& data, const RecordFile* areas,
-                    std::initializer_list<std::optional<host::FileId>> open_inputs = {});
+                    std::initializer_list<std::optional<host::FileId>> open_inputs = {},
+                    bool every_dir_file_opened = false);
 
   /// Adds a file the program opened since (an area's .DIR file reached by a link).
   void add(const std::optional<host::FileId>& file);
