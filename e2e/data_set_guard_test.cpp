@@ -21,6 +21,9 @@ struct DataChange {
   const char* what;
   std::function<void(const TempDir&)> make;  // the sample in DATA changed
   std::string victim;                        // the path an output names, under the folder
+  // marbeck opens every area's .DIR file, and ends at one that is missing: a link there
+  // that leads nowhere ends the build before its menu could take the victim's place.
+  bool menu_ends_at_the_dir_file = false;
 };
 
 // The configuration lists the Games area alone: Utilities and New Uploads are areas of
@@ -63,7 +66,7 @@ const std::vector<DataChange>& setups() {
          fs::remove(d / "DATA/NEWUP.DIR");
          fs::create_symlink("../STORE/newup.bin", d / "DATA/NEWUP.DIR");
        },
-       "STORE/newup.bin"},
+       "STORE/newup.bin", true},
       {"an unlisted area's .DIR file in the folder that the data folder's link leads to",
        [](const TempDir& d) {
          fs::rename(d / "DATA", d / "REAL");
@@ -173,8 +176,13 @@ TEST(DataSetGuard, TheDialoguesConfigurationAndTheMenuAreKeptFromItToo) {
     const testkit::RunResult menu =
         run_in(dir, MARBECK_PATH, {"--output=" + dir / setup.victim, dir / "DATA"}, "", "MENU");
     e2e::expect_clean_end(menu);
-    EXPECT_EQ(menu.exit_code, 5);
-    EXPECT_EQ(menu.out, "Runtime error 005 at create " + dir / setup.victim + ".\r\n");
+    if (setup.menu_ends_at_the_dir_file) {
+      EXPECT_EQ(menu.exit_code, 2);
+      EXPECT_EQ(menu.out, "Runtime error 002 at open " + dir / "DATA\\NEWUP.DIR.\r\n");
+    } else {
+      EXPECT_EQ(menu.exit_code, 5);
+      EXPECT_EQ(menu.out, "Runtime error 005 at create " + dir / setup.victim + ".\r\n");
+    }
     EXPECT_TRUE(e2e::snapshot(dir.path()) == before);
   }
 }
