@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/diagnostic.h"
 #include "host/dos_error.h"
 #include "host/output_file_host.h"
 
@@ -96,6 +97,9 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     old_size_ = other.old_size_;
     old_path_ = std::move(other.old_path_);
     old_kept_ = std::exchange(other.old_kept_, false);
+    keep_ = other.keep_;
+    old_slot_ = std::exchange(other.old_slot_, -1);
+    new_id_ = other.new_id_;
     temp_folder_ = std::move(other.temp_folder_);
     other.new_path_.clear();
     other.old_path_.clear();
@@ -184,7 +188,19 @@ int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed, s
   }
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     if (const int err = outputs[i]->install(); err != 0) {
-      for (std::size_t j = i; j-- > 0;) (void)outputs[j]->put_back();
+      // A target that cannot be put back is told with the failure, and where its old
+      // version is kept, for the sysop to put back by hand.
+      FailureDetail& told = outputs[i]->failure_;
+      for (std::size_t j = i; j-- > 0;) {
+        OutputFile& out = *outputs[j];
+        const std::string kept = out.kept_path();
+        const int back = out.put_back();
+        if (back == 0) continue;
+        if (told.reason.empty()) told.reason = dos_error_text(err);
+        told.reason += "; " + out.target_path() + " could not be put back (" +
+                       (out.failure().reason.empty() ? dos_error_text(back) : out.failure().reason) + ")";
+        if (!kept.empty()) told.reason += ": its previous version is " + kept;
+      }
       return fail(outputs[i], err);
     }
   }
