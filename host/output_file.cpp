@@ -170,7 +170,8 @@ int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed, s
   for (OutputFile* out : outputs) {
     if (!out->target_path_.empty()) targets.push_back(out->target_path_);
   }
-  std::vector<std::intptr_t> turn = turns::take(targets);
+  std::vector<std::intptr_t> turn =
+      turns::take(targets, outputs.empty() ? system_file_system() : *outputs.front()->fs_);
   struct GiveBack {
     std::vector<std::intptr_t>& held;
     ~GiveBack() { turns::give_back(held); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/ending.h"
+#include "host/file_system.h"
 
 namespace host::pending {
 
@@ -46,8 +47,8 @@ namespace host::turns {
 /// paths), so that two runs on the same outputs put theirs in place one after the other,
 /// and holds it: a lock on each folder, taken in one order by every run. What it returns
 /// is given back to `give_back`, by the same thread. Nothing where the host has no such
-/// locks.
-std::vector<std::intptr_t> take(const std::vector<std::string>& paths);
+/// locks. Every host call of it goes through `fs`.
+std::vector<std::intptr_t> take(const std::vector<std::string>& paths, FileSystem& fs);
 void give_back(std::vector<std::intptr_t>& held);
 
 }  // namespace host::turns

@@ -39,35 +39,42 @@ EndingAction removal_action() { return remove_all; }
 
 namespace turns {
 
-std::vector<std::intptr_t> take(const std::vector<std::string>& paths) {
-  std::vector<std::pair<FileId, int>> folders;
+std::vector<std::intptr_t> take(const std::vector<std::string>& paths, FileSystem& fs) {
+  struct Folder {
+    FileId id;
+    int fd;
+    std::string path;
+  };
+  std::vector<Folder> folders;
   for (const std::string& path : paths) {
     const std::string folder = path.rfind('/') == std::string::npos ? "."
                                : path.rfind('/') == 0                ? "/"
                                                                      : path.substr(0, path.rfind('/'));
-    const int fd = posix::open_fd(folder, O_RDONLY | O_DIRECTORY);
+    const int fd =
+        posix::through(fs, FileCall::open, folder, [&] { return posix::open_fd(folder, O_RDONLY | O_DIRECTORY); });
     struct stat st {};
     if (fd < 0) continue;
-    if (::fstat(fd, &st) != 0) {
+    if (posix::through(fs, FileCall::inspect, folder, [&] { return ::fstat(fd, &st); }) != 0) {
       ::close(fd);
       continue;
     }
     const FileId id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    if (std::any_of(folders.begin(), folders.end(), [&](const auto& taken) { return taken.first == id; })) {
+    if (std::any_of(folders.begin(), folders.end(), [&](const Folder& taken) { return taken.id == id; })) {
       ::close(fd);
       continue;
     }
-    folders.emplace_back(id, fd);
+    folders.push_back({id, fd, folder});
   }
   // In one order for every run, so two runs never wait for each other's.
-  std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
-    return a.first.device != b.first.device ? a.first.device < b.first.device : a.first.inode < b.first.inode;
+  std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
+    return a.id.device != b.id.device ? a.id.device < b.id.device : a.id.inode < b.id.inode;
   });
   std::vector<std::intptr_t> held;
-  for (const auto& [id, fd] : folders) {
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  for (const Folder& folder : folders) {
+    const auto lock = [&] { return ::flock(folder.fd, LOCK_EX); };
+    while (posix::through(fs, FileCall::lock, folder.path, lock) != 0 && errno == EINTR) {
     }
-    held.push_back(fd);  // a folder that takes no lock (some network ones) is held all the same
+    held.push_back(folder.fd);  // a folder that takes no lock (some network ones) is held all the same
   }
   return held;
 }
@@ -162,7 +169,8 @@ void remove_if_left_over(FileSystem& fs, const std::string& path) {
                                 [&] { return posix::open_fd(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK); });
   if (fd < 0) return;
   struct stat opened {};
-  if (::fstat(fd, &opened) == 0 && same_file(opened, named) &&
+  if (posix::through(fs, FileCall::inspect, path, [&] { return ::fstat(fd, &opened); }) == 0 &&
+      same_file(opened, named) &&
       posix::through(fs, FileCall::lock, path, [&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
     // Held now, so its maker (if it was about to lock it) sees it gone and makes another.
     (void)posix::through(fs, FileCall::remove, path, [&] { return ::unlink(path.c_str()); });
@@ -240,7 +248,7 @@ int make_own_file(FileSystem& fs, const std::string& folder, const std::string& 
     }
     // Made but not to be held: it goes again at once.
     err = errno;
-    ::unlink(path.c_str());
+    (void)posix::through(fs, FileCall::remove, path, [&] { return ::unlink(path.c_str()); });
     ::close(fd);
     return -1;
   }
@@ -264,7 +272,7 @@ int make_scratch_file(FileSystem& fs, const std::string& folder, int& err) {
   }
   std::string path;
   const int named = make_own_file(fs, folder, *part, path, err);
-  if (named >= 0) ::unlink(path.c_str());
+  if (named >= 0) (void)posix::through(fs, FileCall::remove, path, [&] { return ::unlink(path.c_str()); });
   return named;
 }
 
@@ -441,7 +449,8 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) 
       return fail(posix::dos_error_for_path(err, named), named, err);
     }
     struct stat opened {};
-    out.target_ = ::fstat(out.fd_, &opened) == 0 ? id_of(opened) : id_of(st);
+    const auto inspect_opened = [&] { return ::fstat(out.fd_, &opened); };
+    out.target_ = posix::through(fs, FileCall::inspect, named, inspect_opened) == 0 ? id_of(opened) : id_of(st);
     out.target_path_ = named;
     out.mode_ = Mode::in_place;
     return out;
@@ -482,7 +491,7 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) 
         if (out.fd_ >= 0) {
           out.slot_ = pending::take(with_zero(out.new_path_));
           if (out.slot_ < 0) {
-            ::unlink(out.new_path_.c_str());
+            (void)posix::through(fs, FileCall::remove, out.new_path_, [&] { return ::unlink(out.new_path_.c_str()); });
             ::close(out.fd_);
             out.fd_ = -1;
             err = EMFILE;
@@ -516,7 +525,14 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) 
 
   // Into the target itself at the end, from a file in the temporary folder. Opened to be
   // read too where it may be, for its old bytes to be kept until the copy is whole.
-  const int target_flags = ::access(named.c_str(), R_OK) == 0 ? O_RDWR : O_WRONLY;
+  // A target that may be written and not read (mode 0200) is copied into all the same.
+  const auto readable = [&] { return ::access(named.c_str(), R_OK); };
+  const bool may_read = posix::through(fs, FileCall::inspect, named, readable) == 0;
+  if (!may_read && errno != EACCES) {
+    const int access_err = errno;
+    return fail(posix::dos_error_for_path(access_err, named), named, access_err);
+  }
+  const int target_flags = may_read ? O_RDWR : O_WRONLY;
   out.target_fd_ = posix::through(fs, FileCall::open, named, [&] { return posix::open_fd(named, target_flags); });
   if (out.target_fd_ < 0) {
     const int target_err = errno;
@@ -623,13 +639,16 @@ int OutputFile::keep_old_target() {
         keep_ = Keep::link;
         return 0;
       }
-      ::unlink(keep->c_str());
+      (void)posix::through(*fs_, FileCall::remove, *keep, [&] { return ::unlink(keep->c_str()); });
     }
   }
   // Neither (vfat, many FUSE file systems): the new bytes are copied into the target at
   // the end, its old bytes kept in the temporary folder meanwhile. The new file beside it
   // is what they are copied from.
-  const int target_flags = ::access(target_path_.c_str(), R_OK) == 0 ? O_RDWR : O_WRONLY;
+  const auto readable = [&] { return ::access(target_path_.c_str(), R_OK); };
+  const bool may_read = posix::through(*fs_, FileCall::inspect, target_path_, readable) == 0;
+  if (!may_read && errno != EACCES) return posix::dos_error_for_path(errno, target_path_);
+  const int target_flags = may_read ? O_RDWR : O_WRONLY;
   target_fd_ = posix::through(*fs_, FileCall::open, target_path_,
                               [&] { return posix::open_fd(target_path_, target_flags); });
   if (target_fd_ < 0) return posix::dos_error_for_path(errno, target_path_);
