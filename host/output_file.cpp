@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -187,7 +188,18 @@ int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed, s
       return fail(out, kAccessDenied);
     }
   }
+  // A signal that ends the program is held back from the first install until the set is
+  // in place or put back. One that came before the last install was done puts back every
+  // output installed, and ends the program once they are: the targets are then all as
+  // they were. One that comes after the set is whole ends the program with it all new.
+  std::optional<turns::EndingsHeld> held;
+  held.emplace();
   for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (held->one_came()) {
+      for (std::size_t j = i; j-- > 0;) (void)outputs[j]->put_back();
+      held.reset();  // ends the program
+      return fail(outputs[i], kGeneralFailure);
+    }
     if (const int err = outputs[i]->install(); err != 0) {
       // A target that cannot be put back is told with the failure, and where its old
       // version is kept, for the sysop to put back by hand.
@@ -205,6 +217,12 @@ int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed, s
       return fail(outputs[i], err);
     }
   }
+  if (held->one_came()) {
+    for (std::size_t j = outputs.size(); j-- > 0;) (void)outputs[j]->put_back();
+    held.reset();
+    return fail(outputs.back(), kGeneralFailure);
+  }
+  held.reset();
   // The names of a folder go to the disk once, for all its outputs.
   std::vector<std::string> folders;
   std::vector<std::pair<std::string, FileSystem*>> paths;

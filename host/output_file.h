@@ -123,7 +123,7 @@ class OutputFile {
   // replace: how the old target is kept from `install` to `settle`.
   enum class Keep { nothing, exchange, link };
   int keep_old_target();  // decides `keep_`, or turns the output into a copy
-  int prepare_copy();
+  int prepare_copy_now();  // a copy's steps of `prepare`
   void release();
   int prepare_now();  // the steps without the note of their failure
   int install_now();

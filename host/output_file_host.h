@@ -51,4 +51,22 @@ namespace host::turns {
 std::vector<std::intptr_t> take(const std::vector<std::string>& paths, FileSystem& fs);
 void give_back(std::vector<std::intptr_t>& held);
 
+/// Holds back the signals that end the program while a set of outputs is put in place, so
+/// that one which comes meanwhile finds the set whole, all old or all new; at the end of
+/// its life a signal held meanwhile is let through and ends the program. Nothing on hosts
+/// whose ways out cannot be held (Windows: Ctrl-C waits for a copy's lock only).
+class EndingsHeld {
+ public:
+  EndingsHeld();
+  ~EndingsHeld();
+  EndingsHeld(const EndingsHeld&) = delete;
+  EndingsHeld& operator=(const EndingsHeld&) = delete;
+
+  /// True when a signal that ends the program has come since.
+  bool one_came() const;
+
+ private:
+  alignas(8) unsigned char before_[256];  // the signal mask before, in the host's form
+};
+
 }  // namespace host::turns

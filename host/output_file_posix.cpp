@@ -3,6 +3,7 @@
 // temporary folder that is copied into the target at the end.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -82,6 +83,25 @@ std::vector<std::intptr_t> take(const std::vector<std::string>& paths, FileSyste
 void give_back(std::vector<std::intptr_t>& held) {
   for (const std::intptr_t fd : held) ::close(static_cast<int>(fd));
   held.clear();
+}
+
+static_assert(sizeof(sigset_t) <= 256, "the mask before fits EndingsHeld");
+
+EndingsHeld::EndingsHeld() {
+  const sigset_t endings = posix::ending_signals();
+  ::pthread_sigmask(SIG_BLOCK, &endings, reinterpret_cast<sigset_t*>(before_));
+}
+
+EndingsHeld::~EndingsHeld() { ::pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(before_), nullptr); }
+
+bool EndingsHeld::one_came() const {
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return false;
+  const sigset_t endings = posix::ending_signals();
+  for (int s = 1; s < NSIG; ++s) {
+    if (::sigismember(&endings, s) == 1 && ::sigismember(&pending, s) == 1) return true;
+  }
+  return false;
 }
 
 }  // namespace turns
@@ -597,7 +617,7 @@ int OutputFile::prepare_now() {
       fd_ = -1;
       return err;
     }
-    case Mode::copy: return prepare_copy();
+    case Mode::copy: return prepare_copy_now();
     case Mode::replace:
       break;
   }
@@ -654,10 +674,10 @@ int OutputFile::keep_old_target() {
   if (target_fd_ < 0) return posix::dos_error_for_path(errno, target_path_);
   temp_folder_ = posix::temporary_folder();
   mode_ = Mode::copy;
-  return prepare_copy();
+  return prepare_copy_now();
 }
 
-int OutputFile::prepare_copy() {
+int OutputFile::prepare_copy_now() {
   // Two runs copying into one target take turns, from here to the end of the copy: the
   // bytes kept are those the copy then replaces.
   int locked;

@@ -429,6 +429,10 @@ namespace turns {
 // (its volume and file index), seen by every session, which the system gives to the next
 // run when the run holding it ends in any way. A mutex that another user's run made and
 // that this user may not take is done without, as a folder that takes no lock on POSIX.
+EndingsHeld::EndingsHeld() : before_{} {}
+EndingsHeld::~EndingsHeld() = default;
+bool EndingsHeld::one_came() const { return false; }
+
 std::vector<std::intptr_t> take(const std::vector<std::string>& paths, FileSystem& fs) {
   std::vector<FileId> folders;
   for (const std::string& path : paths) {
