@@ -77,3 +77,24 @@ TEST(OutputsKept, WithNoSignalTheWholeSetIsNew) {
 }
 
 }  // namespace
+
+namespace {
+
+// A limit on file sizes (ulimit -f) fails the run with the host's own reason, not as a
+// full disk, and leaves the previous listing.
+TEST(OutputsKept, ALimitOnFileSizesIsToldAsTheHostTellsIt) {
+  TempDir dir;
+  e2e::make_sample_folder(dir);
+  testkit::write_file(dir / "OUT.TXT", "last good listing\r\n");
+  testkit::RunOptions options;
+  options.cwd = dir.path();
+  const testkit::RunResult r =
+      testkit::run_program("/bin/sh", {"-c", "ulimit -f 1; exec \"$0\" LISTER.CFG", VELDRIN_PATH}, options);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "Error writing output file.");
+  EXPECT_EQ(r.err, "veldrin: cannot write " + dir / "OUT.TXT" + ": File too large\n");
+  EXPECT_EQ(testkit::read_file(dir / "OUT.TXT"), "last good listing\r\n");
+  EXPECT_EQ(testkit::names_in(dir.path()), (std::vector<std::string>{"DATA", "LISTER.CFG", "MENU", "OUT.TXT"}));
+}
+
+}  // namespace

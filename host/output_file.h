@@ -167,6 +167,12 @@ class OutputFile {
 int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed = nullptr,
                     std::span<const FileId> inputs = {});
 
+/// Makes a write that grows a file past the process's limit on file sizes (`ulimit -f`)
+/// fail with the host's reason rather than end the program before its new files can be
+/// removed: SIGXFSZ ignored on POSIX hosts, nothing elsewhere. Process-wide, so once, at
+/// the program's start (`begin_program`).
+void prepare_output_files();
+
 /// Puts the names of the folder that holds `host_path` on the disk; a failure is no
 /// failure of the outputs, which are in place already.
 void sync_folder_of(const std::string& host_path, FileSystem& fs = system_file_system());

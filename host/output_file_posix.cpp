@@ -328,6 +328,7 @@ int reserve(FileSystem& fs, const std::string& path, int fd, off_t size) {
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
       static_cast<rlim_t>(size) > limit.rlim_cur) {
+    errno = EFBIG;
     return kDiskFull;
   }
   const auto reserve_it = [&] {
@@ -440,10 +441,6 @@ bool swaps_names(FileSystem& fs, const std::string& folder) {
 Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) {
   if (dos_path.find('\0') != std::string_view::npos) return Result<OutputFile>::failure(kPathNotFound);
   if (dos_path.empty()) return Result<OutputFile>::failure(kFileNotFound);
-  // A file that grows past the process's limit fails its write like a full disk instead
-  // of ending the program before its new file can be removed.
-  ::signal(SIGXFSZ, SIG_IGN);
-
   OutputFile out;
   out.fs_ = &fs;
   const std::string named = resolve_dos_path(dos_path);
@@ -581,10 +578,15 @@ int OutputFile::write(std::span<const std::byte> bytes) {
     return posix::dos_error_from_errno(refused, true);
   }
   if (const int err = posix::write_fully(fd_, bytes); err != 0) {
-    // A copy's bytes go to the temporary folder first: that is the disk that failed.
-    failure_ = {target_path_, mode_ != Mode::copy             ? std::string()
-                              : err == kDiskFull              ? "disk full in the temporary folder " + temp_folder_
-                                                              : "cannot write in the temporary folder " + temp_folder_};
+    // A limit on file sizes (EFBIG) is no full disk, though DOS has the one number for
+    // both: the host's own reason tells it. A copy's bytes go to the temporary folder
+    // first: that is the disk that failed.
+    const bool too_large = errno == EFBIG;
+    const std::string reason = too_large ? std::strerror(EFBIG) : std::string();
+    failure_ = {target_path_, mode_ != Mode::copy ? reason
+                              : too_large         ? "cannot write in the temporary folder " + temp_folder_ + ": " + reason
+                              : err == kDiskFull  ? "disk full in the temporary folder " + temp_folder_
+                                                  : "cannot write in the temporary folder " + temp_folder_};
     return err;
   }
   written_ += bytes.size();
@@ -709,7 +711,11 @@ int OutputFile::prepare_copy_now() {
       return copied;
     }
   }
-  return reserve(*fs_, target_path_, target_fd_, new_size);
+  if (const int err = reserve(*fs_, target_path_, target_fd_, new_size); err != 0) {
+    if (errno == EFBIG) failure_ = {target_path_, std::strerror(errno)};  // no full disk
+    return err;
+  }
+  return 0;
 }
 
 int OutputFile::install_now() {
@@ -841,6 +847,8 @@ std::optional<FileId> OutputFile::target_now() const {
   }
   return id_of(st);
 }
+
+void prepare_output_files() { ::signal(SIGXFSZ, SIG_IGN); }
 
 void sync_folder_of(const std::string& host_path, FileSystem& fs) {
   const std::string folder_path = folder_of(host_path);

@@ -791,6 +791,8 @@ std::optional<FileId> OutputFile::target_now() const {
 
 void sync_folder_of(const std::string&, FileSystem&) {}
 
+void prepare_output_files() {}
+
 void OutputFile::discard() {
   if (mode_ == Mode::stream) {
     fd_ = -1;
