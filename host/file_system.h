@@ -18,7 +18,9 @@ enum class FileCall {
   sync,      // the bytes, or a folder's names, put on the disk
   set_mode,  // the new file given the target's owner and permission bits
   lock,
-  rename,  // the new file put in the target's place
+  rename,    // the new file put in the target's place, or the old one put back
+  exchange,  // two names swapped in one step: the new file and the target, or two of the run's own
+  link,      // a second name made for the old target, which keeps it while the new one takes its place
   remove,
   close,
   list,  // a folder's names read, for the left-overs of killed runs

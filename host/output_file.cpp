@@ -4,9 +4,11 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "host/diagnostic.h"
 #include "host/dos_error.h"
 #include "host/output_file_host.h"
 
@@ -96,6 +98,9 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     old_size_ = other.old_size_;
     old_path_ = std::move(other.old_path_);
     old_kept_ = std::exchange(other.old_kept_, false);
+    keep_ = other.keep_;
+    old_slot_ = std::exchange(other.old_slot_, -1);
+    new_id_ = other.new_id_;
     temp_folder_ = std::move(other.temp_folder_);
     other.new_path_.clear();
     other.old_path_.clear();
@@ -166,7 +171,8 @@ int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed, s
   for (OutputFile* out : outputs) {
     if (!out->target_path_.empty()) targets.push_back(out->target_path_);
   }
-  std::vector<std::intptr_t> turn = turns::take(targets);
+  std::vector<std::intptr_t> turn =
+      turns::take(targets, outputs.empty() ? system_file_system() : *outputs.front()->fs_);
   struct GiveBack {
     std::vector<std::intptr_t>& held;
     ~GiveBack() { turns::give_back(held); }
@@ -182,12 +188,41 @@ int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed, s
       return fail(out, kAccessDenied);
     }
   }
+  // A signal that ends the program is held back from the first install until the set is
+  // in place or put back. One that came before the last install was done puts back every
+  // output installed, and ends the program once they are: the targets are then all as
+  // they were. One that comes after the set is whole ends the program with it all new.
+  std::optional<turns::EndingsHeld> held;
+  held.emplace();
   for (std::size_t i = 0; i < outputs.size(); ++i) {
-    if (const int err = outputs[i]->install(); err != 0) {
+    if (held->one_came()) {
       for (std::size_t j = i; j-- > 0;) (void)outputs[j]->put_back();
+      held.reset();  // ends the program
+      return fail(outputs[i], kGeneralFailure);
+    }
+    if (const int err = outputs[i]->install(); err != 0) {
+      // A target that cannot be put back is told with the failure, and where its old
+      // version is kept, for the sysop to put back by hand.
+      FailureDetail& told = outputs[i]->failure_;
+      for (std::size_t j = i; j-- > 0;) {
+        OutputFile& out = *outputs[j];
+        const std::string kept = out.kept_path();
+        const int back = out.put_back();
+        if (back == 0) continue;
+        if (told.reason.empty()) told.reason = dos_error_text(err);
+        told.reason += "; " + out.target_path() + " could not be put back (" +
+                       (out.failure().reason.empty() ? dos_error_text(back) : out.failure().reason) + ")";
+        if (!kept.empty()) told.reason += ": its previous version is " + kept;
+      }
       return fail(outputs[i], err);
     }
   }
+  if (held->one_came()) {
+    for (std::size_t j = outputs.size(); j-- > 0;) (void)outputs[j]->put_back();
+    held.reset();
+    return fail(outputs.back(), kGeneralFailure);
+  }
+  held.reset();
   // The names of a folder go to the disk once, for all its outputs.
   std::vector<std::string> folders;
   std::vector<std::pair<std::string, FileSystem*>> paths;

@@ -81,17 +81,27 @@ class OutputFile {
 
   /// Does every step that can fail before the target changes: the new bytes and mode on
   /// the disk; for a copy, the target's old bytes kept in the temporary folder and the room
-  /// for the new ones reserved, or where it cannot be reserved, found free. 0 or a DOS error
-  /// number, after which the output is discarded.
+  /// for the new ones reserved, or where it cannot be reserved, found free. It decides
+  /// here, once, how an existing target's old version is kept until `settle`: swapped
+  /// with the new file in one step where the file system can, else under a second name
+  /// (a hard link) of the run's own, else by the copy, whose old bytes wait in the
+  /// temporary folder. 0 or a DOS error number, after which the output is discarded.
   int prepare();
 
-  /// Puts the prepared output in the target's place, keeping the old one (under the new
-  /// file's name, or its bytes in the temporary folder) until `settle`. 0 or a DOS error
-  /// number, after which the target is as it was and the output is discarded.
+  /// Puts the prepared output in the target's place, keeping the old one the way `prepare`
+  /// chose until `settle`. 0 or a DOS error number, after which the target is as it was
+  /// and the output is discarded.
   int install();
 
-  /// Puts the old target back after `install`, as it was; 0 or a DOS error number.
+  /// Puts the old target back after `install`, as it was; a target that did not exist is
+  /// removed, and only while it is still the new file. 0 or a DOS error number; after a
+  /// failure the old version stays where it was kept (`kept_path`), and `failure()`
+  /// tells the host's reason.
   int put_back();
+
+  /// Where the old target waits between `install` and `settle` under a name of its own;
+  /// empty where it needs none (a copy's old bytes, a target that did not exist).
+  const std::string& kept_path() const { return old_path_; }
 
   /// Forgets the old target after `install`: the output stays. True when it took its
   /// place under a new name, whose folder is still to be synced (`sync_folder_of`).
@@ -110,6 +120,10 @@ class OutputFile {
  private:
   enum class Mode { replace, copy, in_place, stream };
   enum class Stage { writing, prepared, installed, done };
+  // replace: how the old target is kept from `install` to `settle`.
+  enum class Keep { nothing, exchange, link };
+  int keep_old_target();  // decides `keep_`, or turns the output into a copy
+  int prepare_copy_now();  // a copy's steps of `prepare`
   void release();
   int prepare_now();  // the steps without the note of their failure
   int install_now();
@@ -137,6 +151,9 @@ class OutputFile {
   std::uint64_t old_size_ = 0; // copy: how many there are
   std::string old_path_;       // replace: where the old target waits after `install`
   bool old_kept_ = false;      // replace: there is an old target at `old_path_`
+  Keep keep_ = Keep::nothing;  // replace: how, decided at `prepare`
+  int old_slot_ = -1;          // replace: the second name's place among those removed on a way out
+  FileId new_id_{};            // replace: the new file, which alone a put-back may remove
   std::string temp_folder_;    // copy: the temporary folder
   FailureDetail failure_;
 };
@@ -149,6 +166,12 @@ class OutputFile {
 /// `*failed` (its `failure()` tells it).
 int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed = nullptr,
                     std::span<const FileId> inputs = {});
+
+/// Makes a write that grows a file past the process's limit on file sizes (`ulimit -f`)
+/// fail with the host's reason rather than end the program before its new files can be
+/// removed: SIGXFSZ ignored on POSIX hosts, nothing elsewhere. Process-wide, so once, at
+/// the program's start (`begin_program`).
+void prepare_output_files();
 
 /// Puts the names of the folder that holds `host_path` on the disk; a failure is no
 /// failure of the outputs, which are in place already.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/ending.h"
+#include "host/file_system.h"
 
 namespace host::pending {
 
@@ -46,8 +47,26 @@ namespace host::turns {
 /// paths), so that two runs on the same outputs put theirs in place one after the other,
 /// and holds it: a lock on each folder, taken in one order by every run. What it returns
 /// is given back to `give_back`, by the same thread. Nothing where the host has no such
-/// locks.
-std::vector<std::intptr_t> take(const std::vector<std::string>& paths);
+/// locks. Every host call of it goes through `fs`.
+std::vector<std::intptr_t> take(const std::vector<std::string>& paths, FileSystem& fs);
 void give_back(std::vector<std::intptr_t>& held);
+
+/// Holds back the signals that end the program while a set of outputs is put in place, so
+/// that one which comes meanwhile finds the set whole, all old or all new; at the end of
+/// its life a signal held meanwhile is let through and ends the program. Nothing on hosts
+/// whose ways out cannot be held (Windows: Ctrl-C waits for a copy's lock only).
+class EndingsHeld {
+ public:
+  EndingsHeld();
+  ~EndingsHeld();
+  EndingsHeld(const EndingsHeld&) = delete;
+  EndingsHeld& operator=(const EndingsHeld&) = delete;
+
+  /// True when a signal that ends the program has come since.
+  bool one_came() const;
+
+ private:
+  alignas(8) unsigned char before_[256];  // the signal mask before, in the host's form
+};
 
 }  // namespace host::turns

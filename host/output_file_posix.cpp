@@ -3,6 +3,7 @@
 // temporary folder that is copied into the target at the end.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -39,35 +40,42 @@ EndingAction removal_action() { return remove_all; }
 
 namespace turns {
 
-std::vector<std::intptr_t> take(const std::vector<std::string>& paths) {
-  std::vector<std::pair<FileId, int>> folders;
+std::vector<std::intptr_t> take(const std::vector<std::string>& paths, FileSystem& fs) {
+  struct Folder {
+    FileId id;
+    int fd;
+    std::string path;
+  };
+  std::vector<Folder> folders;
   for (const std::string& path : paths) {
     const std::string folder = path.rfind('/') == std::string::npos ? "."
                                : path.rfind('/') == 0                ? "/"
                                                                      : path.substr(0, path.rfind('/'));
-    const int fd = posix::open_fd(folder, O_RDONLY | O_DIRECTORY);
+    const int fd =
+        posix::through(fs, FileCall::open, folder, [&] { return posix::open_fd(folder, O_RDONLY | O_DIRECTORY); });
     struct stat st {};
     if (fd < 0) continue;
-    if (::fstat(fd, &st) != 0) {
+    if (posix::through(fs, FileCall::inspect, folder, [&] { return ::fstat(fd, &st); }) != 0) {
       ::close(fd);
       continue;
     }
     const FileId id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    if (std::any_of(folders.begin(), folders.end(), [&](const auto& taken) { return taken.first == id; })) {
+    if (std::any_of(folders.begin(), folders.end(), [&](const Folder& taken) { return taken.id == id; })) {
       ::close(fd);
       continue;
     }
-    folders.emplace_back(id, fd);
+    folders.push_back({id, fd, folder});
   }
   // In one order for every run, so two runs never wait for each other's.
-  std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
-    return a.first.device != b.first.device ? a.first.device < b.first.device : a.first.inode < b.first.inode;
+  std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
+    return a.id.device != b.id.device ? a.id.device < b.id.device : a.id.inode < b.id.inode;
   });
   std::vector<std::intptr_t> held;
-  for (const auto& [id, fd] : folders) {
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  for (const Folder& folder : folders) {
+    const auto lock = [&] { return ::flock(folder.fd, LOCK_EX); };
+    while (posix::through(fs, FileCall::lock, folder.path, lock) != 0 && errno == EINTR) {
     }
-    held.push_back(fd);  // a folder that takes no lock (some network ones) is held all the same
+    held.push_back(folder.fd);  // a folder that takes no lock (some network ones) is held all the same
   }
   return held;
 }
@@ -77,11 +85,31 @@ void give_back(std::vector<std::intptr_t>& held) {
   held.clear();
 }
 
+static_assert(sizeof(sigset_t) <= 256, "the mask before fits EndingsHeld");
+
+EndingsHeld::EndingsHeld() {
+  const sigset_t endings = posix::ending_signals();
+  ::pthread_sigmask(SIG_BLOCK, &endings, reinterpret_cast<sigset_t*>(before_));
+}
+
+EndingsHeld::~EndingsHeld() { ::pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(before_), nullptr); }
+
+bool EndingsHeld::one_came() const {
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return false;
+  const sigset_t endings = posix::ending_signals();
+  for (int s = 1; s < NSIG; ++s) {
+    if (::sigismember(&endings, s) == 1 && ::sigismember(&pending, s) == 1) return true;
+  }
+  return false;
+}
+
 }  // namespace turns
 
 namespace {
 
 constexpr std::string_view kSuffix = ".partial";
+constexpr std::string_view kSwapPart = "swap";
 constexpr std::size_t kUniqueChars = 12;
 constexpr int kNameAttempts = 16;
 constexpr std::uint64_t kSendToDiskBytes = 8 * 1024 * 1024;
@@ -161,7 +189,8 @@ void remove_if_left_over(FileSystem& fs, const std::string& path) {
                                 [&] { return posix::open_fd(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK); });
   if (fd < 0) return;
   struct stat opened {};
-  if (::fstat(fd, &opened) == 0 && same_file(opened, named) &&
+  if (posix::through(fs, FileCall::inspect, path, [&] { return ::fstat(fd, &opened); }) == 0 &&
+      same_file(opened, named) &&
       posix::through(fs, FileCall::lock, path, [&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
     // Held now, so its maker (if it was about to lock it) sees it gone and makes another.
     (void)posix::through(fs, FileCall::remove, path, [&] { return ::unlink(path.c_str()); });
@@ -171,10 +200,12 @@ void remove_if_left_over(FileSystem& fs, const std::string& path) {
 
 // The names in a folder that may be new files of a target (".<...>.partial"), read once
 // per run for all its outputs there: a folder of thousands of names is not read once per
-// output. Left-overs made by others after it was read wait for the next run.
+// output (nor once per file system it is reached through, for tests). Left-overs made by
+// others after it was read wait for the next run.
 std::vector<std::string>* new_file_names_in(FileSystem& fs, const std::string& folder) {
   static std::unordered_map<std::string, std::vector<std::string>> read;
-  if (const auto known = read.find(folder); known != read.end()) return &known->second;
+  const std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&fs)) + ':' + folder;
+  if (const auto known = read.find(key); known != read.end()) return &known->second;
   if (fs.refuses(FileCall::list, folder) != 0) return nullptr;
   DIR* listing = ::opendir(folder.c_str());
   if (listing == nullptr) return nullptr;
@@ -186,7 +217,7 @@ std::vector<std::string>* new_file_names_in(FileSystem& fs, const std::string& f
     }
   }
   ::closedir(listing);
-  return &(read[folder] = std::move(names));
+  return &(read[key] = std::move(names));
 }
 
 void remove_left_overs(FileSystem& fs, const std::string& folder, const std::string& part, const std::string& name,
@@ -195,7 +226,8 @@ void remove_left_overs(FileSystem& fs, const std::string& folder, const std::str
   if (names == nullptr) return;
   const std::string prefix = folder == "/" ? "/" : folder + "/";
   std::erase_if(*names, [&](const std::string& entry) {
-    if (!is_new_file_name(entry, part, name)) return false;
+    // The scratch files of a folder's swap of names (`swaps_names`) belong to every target.
+    if (!is_new_file_name(entry, part, name) && !is_new_file_name(entry, kSwapPart, {})) return false;
     const std::string path = prefix + entry;
     if (path != own) remove_if_left_over(fs, path);
     return true;  // looked at: not again in this run
@@ -236,7 +268,7 @@ int make_own_file(FileSystem& fs, const std::string& folder, const std::string& 
     }
     // Made but not to be held: it goes again at once.
     err = errno;
-    ::unlink(path.c_str());
+    (void)posix::through(fs, FileCall::remove, path, [&] { return ::unlink(path.c_str()); });
     ::close(fd);
     return -1;
   }
@@ -260,7 +292,7 @@ int make_scratch_file(FileSystem& fs, const std::string& folder, int& err) {
   }
   std::string path;
   const int named = make_own_file(fs, folder, *part, path, err);
-  if (named >= 0) ::unlink(path.c_str());
+  if (named >= 0) (void)posix::through(fs, FileCall::remove, path, [&] { return ::unlink(path.c_str()); });
   return named;
 }
 
@@ -296,6 +328,7 @@ int reserve(FileSystem& fs, const std::string& path, int fd, off_t size) {
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
       static_cast<rlim_t>(size) > limit.rlim_cur) {
+    errno = EFBIG;
     return kDiskFull;
   }
   const auto reserve_it = [&] {
@@ -363,15 +396,51 @@ std::optional<std::string> sibling_name(const std::string& new_path) {
   return path;
 }
 
+// Whether the file system of `folder` swaps two names in one step, learnt once per folder
+// and run from two scratch files of the run's own there, so the choice is made before any
+// target changes. The files go again at once, and on every way out meanwhile.
+bool swaps_names(FileSystem& fs, const std::string& folder) {
+  static std::unordered_map<std::string, bool> known;
+  const std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&fs)) + ':' + folder;
+  if (const auto found = known.find(key); found != known.end()) return found->second;
+  const std::optional<std::string> part = name_part(std::string(kSwapPart), name_limit(folder));
+  if (!part) return false;
+  std::string paths[2];
+  int fds[2] = {-1, -1};
+  int slots[2] = {-1, -1};
+  bool swapped = false;
+  {
+    const posix::SignalsHeld held(posix::ending_signals());
+    for (int i = 0; i < 2; ++i) {
+      int err = 0;
+      fds[i] = make_own_file(fs, folder, *part, paths[i], err);
+      if (fds[i] < 0) break;
+      slots[i] = pending::take(with_zero(paths[i]));
+    }
+  }
+  if (fds[0] >= 0 && fds[1] >= 0 && slots[0] >= 0 && slots[1] >= 0) {
+    const auto exchange = [&] {
+      errno = posix::exchange_names(paths[0], paths[1]);
+      return errno == 0 ? 0 : -1;
+    };
+    swapped = posix::through(fs, FileCall::exchange, paths[0], exchange) == 0;
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i] < 0) continue;
+    (void)posix::through(fs, FileCall::remove, paths[i], [&] { return ::unlink(paths[i].c_str()); });
+    ::close(fds[i]);
+    pending::release(slots[i]);
+  }
+  // Told only when the files could be made: a folder that takes none now may later.
+  if (fds[0] >= 0 && fds[1] >= 0) known[key] = swapped;
+  return swapped;
+}
+
 }  // namespace
 
 Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) {
   if (dos_path.find('\0') != std::string_view::npos) return Result<OutputFile>::failure(kPathNotFound);
   if (dos_path.empty()) return Result<OutputFile>::failure(kFileNotFound);
-  // A file that grows past the process's limit fails its write like a full disk instead
-  // of ending the program before its new file can be removed.
-  ::signal(SIGXFSZ, SIG_IGN);
-
   OutputFile out;
   out.fs_ = &fs;
   const std::string named = resolve_dos_path(dos_path);
@@ -397,7 +466,8 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) 
       return fail(posix::dos_error_for_path(err, named), named, err);
     }
     struct stat opened {};
-    out.target_ = ::fstat(out.fd_, &opened) == 0 ? id_of(opened) : id_of(st);
+    const auto inspect_opened = [&] { return ::fstat(out.fd_, &opened); };
+    out.target_ = posix::through(fs, FileCall::inspect, named, inspect_opened) == 0 ? id_of(opened) : id_of(st);
     out.target_path_ = named;
     out.mode_ = Mode::in_place;
     return out;
@@ -438,7 +508,7 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) 
         if (out.fd_ >= 0) {
           out.slot_ = pending::take(with_zero(out.new_path_));
           if (out.slot_ < 0) {
-            ::unlink(out.new_path_.c_str());
+            (void)posix::through(fs, FileCall::remove, out.new_path_, [&] { return ::unlink(out.new_path_.c_str()); });
             ::close(out.fd_);
             out.fd_ = -1;
             err = EMFILE;
@@ -472,7 +542,14 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) 
 
   // Into the target itself at the end, from a file in the temporary folder. Opened to be
   // read too where it may be, for its old bytes to be kept until the copy is whole.
-  const int target_flags = ::access(named.c_str(), R_OK) == 0 ? O_RDWR : O_WRONLY;
+  // A target that may be written and not read (mode 0200) is copied into all the same.
+  const auto readable = [&] { return ::access(named.c_str(), R_OK); };
+  const bool may_read = posix::through(fs, FileCall::inspect, named, readable) == 0;
+  if (!may_read && errno != EACCES) {
+    const int access_err = errno;
+    return fail(posix::dos_error_for_path(access_err, named), named, access_err);
+  }
+  const int target_flags = may_read ? O_RDWR : O_WRONLY;
   out.target_fd_ = posix::through(fs, FileCall::open, named, [&] { return posix::open_fd(named, target_flags); });
   if (out.target_fd_ < 0) {
     const int target_err = errno;
@@ -501,10 +578,15 @@ int OutputFile::write(std::span<const std::byte> bytes) {
     return posix::dos_error_from_errno(refused, true);
   }
   if (const int err = posix::write_fully(fd_, bytes); err != 0) {
-    // A copy's bytes go to the temporary folder first: that is the disk that failed.
-    failure_ = {target_path_, mode_ != Mode::copy             ? std::string()
-                              : err == kDiskFull              ? "disk full in the temporary folder " + temp_folder_
-                                                              : "cannot write in the temporary folder " + temp_folder_};
+    // A limit on file sizes (EFBIG) is no full disk, though DOS has the one number for
+    // both: the host's own reason tells it. A copy's bytes go to the temporary folder
+    // first: that is the disk that failed.
+    const bool too_large = errno == EFBIG;
+    const std::string reason = too_large ? std::strerror(EFBIG) : std::string();
+    failure_ = {target_path_, mode_ != Mode::copy ? reason
+                              : too_large         ? "cannot write in the temporary folder " + temp_folder_ + ": " + reason
+                              : err == kDiskFull  ? "disk full in the temporary folder " + temp_folder_
+                                                  : "cannot write in the temporary folder " + temp_folder_};
     return err;
   }
   written_ += bytes.size();
@@ -537,40 +619,7 @@ int OutputFile::prepare_now() {
       fd_ = -1;
       return err;
     }
-    case Mode::copy: {
-      // Two runs copying into one target take turns, from here to the end of the copy: the
-      // bytes kept are those the copy then replaces.
-      int locked;
-      do {
-        locked = posix::through(*fs_, FileCall::lock, target_path_, [&] { return ::flock(target_fd_, LOCK_EX); });
-      } while (locked != 0 && errno == EINTR);
-      // A file system without locks (some network ones) still takes the copy, untaken turns and all.
-      const off_t new_size = size_of(*fs_, target_path_, fd_);
-      const off_t old_size = size_of(*fs_, target_path_, target_fd_);
-      if (new_size < 0 || old_size < 0) return posix::dos_error_from_errno(errno, true);
-      old_size_ = static_cast<std::uint64_t>(old_size);
-      restore_fd_ = ::fcntl(target_fd_, F_DUPFD_CLOEXEC, 0);
-      if (restore_fd_ < 0) return posix::dos_error_from_errno(errno, true);
-      // The old bytes, kept in the temporary folder until the copy is on the disk whole.
-      if ((::fcntl(target_fd_, F_GETFL) & O_ACCMODE) == O_RDWR) {
-        int err = 0;
-        backup_fd_ = make_scratch_file(*fs_, temp_folder_, err);
-        if (backup_fd_ < 0) {
-          failure_ = {target_path_, "no temporary file can be made in " + temp_folder_ + ": " + std::strerror(err)};
-          return posix::dos_error_from_errno(err, true);
-        }
-        bool at_backup = false;
-        if (const int copied = copy_bytes(fs_, target_fd_, backup_fd_, old_size, target_path_, at_backup, false);
-            copied != 0) {
-          if (at_backup) {
-            failure_ = {target_path_, copied == kDiskFull ? "disk full in the temporary folder " + temp_folder_
-                                                          : "cannot write in the temporary folder " + temp_folder_};
-          }
-          return copied;
-        }
-      }
-      return reserve(*fs_, target_path_, target_fd_, new_size);
-    }
+    case Mode::copy: return prepare_copy_now();
     case Mode::replace:
       break;
   }
@@ -581,6 +630,90 @@ int OutputFile::prepare_now() {
                        [&] { return ::fchmod(fd_, static_cast<mode_t>(new_mode_)); });
   if (posix::through(*fs_, FileCall::sync, new_path_, [&] { return ::fsync(fd_); }) != 0) {
     return posix::dos_error_from_errno(errno, true);
+  }
+  struct stat made {};
+  if (posix::through(*fs_, FileCall::inspect, new_path_, [&] { return ::fstat(fd_, &made); }) != 0) {
+    return posix::dos_error_from_errno(errno, true);
+  }
+  new_id_ = id_of(made);
+  return keep_old_target();
+}
+
+int OutputFile::keep_old_target() {
+  keep_ = Keep::nothing;
+  if (!target_now()) {
+    if (errno == ENOENT) return 0;  // a new target: a put-back removes it
+    return posix::dos_error_for_path(errno, target_path_);
+  }
+  if (swaps_names(*fs_, folder_of(target_path_))) {
+    keep_ = Keep::exchange;
+    return 0;
+  }
+  // A file system that cannot swap: a second name of the old target keeps it, made now and
+  // registered for removal on every way out before any signal may end the program.
+  if (std::optional<std::string> keep = sibling_name(new_path_)) {
+    const posix::SignalsHeld held(posix::ending_signals());
+    const auto make_link = [&] { return ::link(target_path_.c_str(), keep->c_str()); };
+    if (posix::through(*fs_, FileCall::link, target_path_, make_link) == 0) {
+      old_slot_ = pending::take(with_zero(*keep));
+      if (old_slot_ >= 0) {
+        old_path_ = *keep;
+        keep_ = Keep::link;
+        return 0;
+      }
+      (void)posix::through(*fs_, FileCall::remove, *keep, [&] { return ::unlink(keep->c_str()); });
+    }
+  }
+  // Neither (vfat, many FUSE file systems): the new bytes are copied into the target at
+  // the end, its old bytes kept in the temporary folder meanwhile. The new file beside it
+  // is what they are copied from.
+  const auto readable = [&] { return ::access(target_path_.c_str(), R_OK); };
+  const bool may_read = posix::through(*fs_, FileCall::inspect, target_path_, readable) == 0;
+  if (!may_read && errno != EACCES) return posix::dos_error_for_path(errno, target_path_);
+  const int target_flags = may_read ? O_RDWR : O_WRONLY;
+  target_fd_ = posix::through(*fs_, FileCall::open, target_path_,
+                              [&] { return posix::open_fd(target_path_, target_flags); });
+  if (target_fd_ < 0) return posix::dos_error_for_path(errno, target_path_);
+  temp_folder_ = posix::temporary_folder();
+  mode_ = Mode::copy;
+  return prepare_copy_now();
+}
+
+int OutputFile::prepare_copy_now() {
+  // Two runs copying into one target take turns, from here to the end of the copy: the
+  // bytes kept are those the copy then replaces.
+  int locked;
+  do {
+    locked = posix::through(*fs_, FileCall::lock, target_path_, [&] { return ::flock(target_fd_, LOCK_EX); });
+  } while (locked != 0 && errno == EINTR);
+  // A file system without locks (some network ones) still takes the copy, untaken turns and all.
+  const off_t new_size = size_of(*fs_, target_path_, fd_);
+  const off_t old_size = size_of(*fs_, target_path_, target_fd_);
+  if (new_size < 0 || old_size < 0) return posix::dos_error_from_errno(errno, true);
+  old_size_ = static_cast<std::uint64_t>(old_size);
+  restore_fd_ = ::fcntl(target_fd_, F_DUPFD_CLOEXEC, 0);
+  if (restore_fd_ < 0) return posix::dos_error_from_errno(errno, true);
+  // The old bytes, kept in the temporary folder until the copy is on the disk whole.
+  if ((::fcntl(target_fd_, F_GETFL) & O_ACCMODE) == O_RDWR) {
+    int err = 0;
+    backup_fd_ = make_scratch_file(*fs_, temp_folder_, err);
+    if (backup_fd_ < 0) {
+      failure_ = {target_path_, "no temporary file can be made in " + temp_folder_ + ": " + std::strerror(err)};
+      return posix::dos_error_from_errno(err, true);
+    }
+    bool at_backup = false;
+    if (const int copied = copy_bytes(fs_, target_fd_, backup_fd_, old_size, target_path_, at_backup, false);
+        copied != 0) {
+      if (at_backup) {
+        failure_ = {target_path_, copied == kDiskFull ? "disk full in the temporary folder " + temp_folder_
+                                                      : "cannot write in the temporary folder " + temp_folder_};
+      }
+      return copied;
+    }
+  }
+  if (const int err = reserve(*fs_, target_path_, target_fd_, new_size); err != 0) {
+    if (errno == EFBIG) failure_ = {target_path_, std::strerror(errno)};  // no full disk
+    return err;
   }
   return 0;
 }
@@ -603,9 +736,14 @@ int OutputFile::install_now() {
       if (err == 0) {
         // Another program may have put a file of its own at the target's path meanwhile: the
         // copy went into one that no name shows any more.
-        struct stat named {}, copied {};
-        if (::stat(target_path_.c_str(), &named) != 0 || ::fstat(restore_fd_, &copied) != 0 ||
-            !same_file(named, copied)) {
+        struct stat copied {};
+        const std::optional<FileId> named = target_now();
+        if (!named && errno != ENOENT) {
+          err = posix::dos_error_from_errno(errno, true);
+        } else if (posix::through(*fs_, FileCall::inspect, target_path_,
+                                  [&] { return ::fstat(restore_fd_, &copied); }) != 0) {
+          err = posix::dos_error_from_errno(errno, true);
+        } else if (!named || *named != id_of(copied)) {
           failure_ = {target_path_, "another program put a file of its own there during the copy"};
           err = kAccessDenied;
         }
@@ -615,41 +753,32 @@ int OutputFile::install_now() {
     }
     case Mode::replace: break;
   }
-  // The old target stays, under the new file's name, until `settle`: both names swapped.
-  const auto exchange = [&] {
-    errno = posix::exchange_names(new_path_, target_path_);
-    return errno == 0 ? 0 : -1;
-  };
-  if (posix::through(*fs_, FileCall::rename, target_path_, exchange) == 0) {
-    old_path_ = std::exchange(new_path_, std::string());
-    old_kept_ = true;
-    return 0;
-  }
-  const int exchange_err = errno;
-  if (exchange_err != ENOENT && exchange_err != EINVAL && exchange_err != ENOSYS && exchange_err != EOPNOTSUPP) {
-    return posix::dos_error_for_path(exchange_err, target_path_);
-  }
-  if (exchange_err != ENOENT) {
-    // A file system that cannot swap: a second name of the old target keeps it.
-    if (const std::optional<std::string> keep = sibling_name(new_path_);
-        keep && ::link(target_path_.c_str(), keep->c_str()) == 0) {
-      old_path_ = *keep;
+  switch (keep_) {
+    case Keep::exchange: {
+      // The old target stays under the new file's name until `settle`: both names swapped.
+      const auto exchange = [&] {
+        errno = posix::exchange_names(new_path_, target_path_);
+        return errno == 0 ? 0 : -1;
+      };
+      if (posix::through(*fs_, FileCall::exchange, target_path_, exchange) != 0) {
+        return posix::dos_error_for_path(errno, target_path_);
+      }
+      old_path_ = std::exchange(new_path_, std::string());
       old_kept_ = true;
+      // Its registration for removal on a way out now stands for the old target.
+      return 0;
     }
+    case Keep::link:
+    case Keep::nothing: break;
   }
-  if (::rename(new_path_.c_str(), target_path_.c_str()) != 0) {
-    const int err = errno;
-    if (old_kept_) ::unlink(old_path_.c_str());
-    old_kept_ = false;
-    old_path_.clear();
-    return posix::dos_error_for_path(err, target_path_);
+  // The old target, if any, has its second name already.
+  const auto rename_new = [&] { return ::rename(new_path_.c_str(), target_path_.c_str()); };
+  if (posix::through(*fs_, FileCall::rename, target_path_, rename_new) != 0) {
+    return posix::dos_error_for_path(errno, target_path_);
   }
   new_path_.clear();
-  if (old_kept_) {
-    // The second name goes on every way out, as the new file's did.
-    pending::release(slot_);
-    slot_ = pending::take(with_zero(old_path_));
-  }
+  pending::release(std::exchange(slot_, -1));
+  old_kept_ = keep_ == Keep::link;
   return 0;
 }
 
@@ -668,8 +797,26 @@ int OutputFile::put_back_now() {
     }
     case Mode::replace: break;
   }
-  if (!old_kept_) return ::unlink(target_path_.c_str()) == 0 ? 0 : posix::dos_error_for_path(errno, target_path_);
-  if (::rename(old_path_.c_str(), target_path_.c_str()) != 0) return posix::dos_error_for_path(errno, target_path_);
+  const auto refused = [&](int err) {
+    failure_ = {target_path_, std::strerror(err)};
+    return posix::dos_error_for_path(err, target_path_);
+  };
+  if (!old_kept_) {
+    // No old target: the new one goes, unless another program put a file of its own there.
+    const std::optional<FileId> now = target_now();
+    if (!now) return errno == ENOENT ? 0 : refused(errno);
+    if (*now != new_id_) return 0;
+    const auto remove_new = [&] { return ::unlink(target_path_.c_str()); };
+    return posix::through(*fs_, FileCall::remove, target_path_, remove_new) == 0 ? 0 : refused(errno);
+  }
+  const auto rename_old = [&] { return ::rename(old_path_.c_str(), target_path_.c_str()); };
+  if (posix::through(*fs_, FileCall::rename, target_path_, rename_old) != 0) {
+    // The old version stays where it was kept, and is not removed on the way out.
+    const int err = errno;
+    pending::release(std::exchange(slot_, -1));
+    pending::release(std::exchange(old_slot_, -1));
+    return refused(err);
+  }
   old_kept_ = false;
   old_path_.clear();
   return 0;
@@ -678,7 +825,10 @@ int OutputFile::put_back_now() {
 bool OutputFile::settle() {
   if (stage_ != Stage::installed) return false;
   stage_ = Stage::done;
-  if (old_kept_) ::unlink(old_path_.c_str());
+  if (old_kept_) {
+    // A failure leaves the old version under a name of the run's own, as a left-over.
+    (void)posix::through(*fs_, FileCall::remove, old_path_, [&] { return ::unlink(old_path_.c_str()); });
+  }
   old_kept_ = false;
   old_path_.clear();
   const bool renamed = mode_ == Mode::replace;
@@ -688,9 +838,17 @@ bool OutputFile::settle() {
 
 std::optional<FileId> OutputFile::target_now() const {
   struct stat st {};
-  if (mode_ == Mode::stream || target_path_.empty() || ::stat(target_path_.c_str(), &st) != 0) return std::nullopt;
+  if (mode_ == Mode::stream || target_path_.empty()) {
+    errno = ENOENT;
+    return std::nullopt;
+  }
+  if (posix::through(*fs_, FileCall::inspect, target_path_, [&] { return ::stat(target_path_.c_str(), &st); }) != 0) {
+    return std::nullopt;
+  }
   return id_of(st);
 }
+
+void prepare_output_files() { ::signal(SIGXFSZ, SIG_IGN); }
 
 void sync_folder_of(const std::string& host_path, FileSystem& fs) {
   const std::string folder_path = folder_of(host_path);
@@ -709,9 +867,16 @@ void OutputFile::discard() {
   }
   // Removed while still locked, so no other run's clean-up takes it for a left-over first.
   if (!new_path_.empty()) {
-    ::unlink(new_path_.c_str());
+    (void)posix::through(*fs_, FileCall::remove, new_path_, [&] { return ::unlink(new_path_.c_str()); });
     new_path_.clear();
   }
+  // A second name of a target that was not replaced: the target still has its own.
+  if (keep_ == Keep::link && !old_kept_ && !old_path_.empty() && old_slot_ >= 0) {
+    (void)posix::through(*fs_, FileCall::remove, old_path_, [&] { return ::unlink(old_path_.c_str()); });
+    old_path_.clear();
+  }
+  pending::release(old_slot_);
+  old_slot_ = -1;
   for (int* fd : {&target_fd_, &backup_fd_, &restore_fd_}) {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -24,8 +26,8 @@ constexpr std::string_view kNew = "the new output, longer than the previous one,
 
 constexpr FileCall kEveryCall[] = {FileCall::open,     FileCall::inspect, FileCall::read,   FileCall::write,
                                    FileCall::reserve,  FileCall::truncate, FileCall::sync,  FileCall::set_mode,
-                                   FileCall::lock,     FileCall::rename,  FileCall::remove, FileCall::close,
-                                   FileCall::list};
+                                   FileCall::lock,     FileCall::rename,  FileCall::exchange, FileCall::link,
+                                   FileCall::remove,   FileCall::close,   FileCall::list};
 
 // The host error each kind of call is failed with, and the DOS number the sysop then sees:
 // a full disk where bytes go, a refusal where names and files are made, else the disk's
@@ -38,6 +40,8 @@ std::pair<int, int> fault_for(FileCall call) {
     case FileCall::sync: return {ENOSPC, kDiskFull};
     case FileCall::open:
     case FileCall::rename:
+    case FileCall::exchange:
+    case FileCall::link:
     case FileCall::set_mode: return {EACCES, kAccessDenied};
     default: return {EIO, kGeneralFailure};
   }
@@ -67,7 +71,7 @@ constexpr Tolerated kTolerated[] = {
     {Way::replace, FileCall::list, 1, Then::output_kept, "the left-overs of killed runs wait for the next run"},
     {Way::replace, FileCall::set_mode, 1, Then::output_kept, "the target's owner, where the host allows it"},
     {Way::replace, FileCall::set_mode, 2, Then::output_kept, "permission bits, which a FAT drive refuses"},
-    {Way::replace, FileCall::open, 2, Then::output_kept, "the folder, opened to sync the rename"},
+    {Way::replace, FileCall::open, 4, Then::output_kept, "the folder, opened to sync the rename"},
     {Way::replace, FileCall::sync, 2, Then::output_kept, "the folder's sync, after the rename"},
     {Way::copy, FileCall::inspect, 4, Then::output_kept, "the target not found by its links: the copy all the same"},
     {Way::copy, FileCall::list, 1, Then::output_kept, "the left-overs of killed runs wait for the next run"},
@@ -114,7 +118,7 @@ TEST(OutputFileFaults, EveryCallOfAReplaceAndOfACopyFailingInTurn) {
       Place place(way);
       ASSERT_EQ(put(place.target(), counted), 0);
       ASSERT_EQ(testkit::read_file(place.target()), kNew);
-      ASSERT_EQ(counted.calls(FileCall::rename), way == Way::replace ? 1 : 0);
+      ASSERT_EQ(counted.calls(FileCall::exchange), way == Way::replace ? 2 : 0);  // the folder tried, then the target
     }
     std::set<std::pair<FileCall, int>> tried;
     for (const FileCall call : kEveryCall) {
@@ -127,13 +131,27 @@ TEST(OutputFileFaults, EveryCallOfAReplaceAndOfACopyFailingInTurn) {
         const auto [host_error, dos_error] = fault_for(call);
         fs.fail_nth(call, nth, host_error);
         const int got = put(place.target(), fs);
-        const Tolerated* t = tolerated(way, call, nth);
+        // The scratch files on which the folder's swap of names is tried: any failure there
+        // is a folder that cannot swap, and a second name of the target keeps it instead.
+        static constexpr Tolerated kSwapTried = {Way::replace, FileCall::open, 0, Then::output_kept,
+                                                 "the swap tried on scratch files: a second name instead"};
+        // A file that cannot be removed is a left-over, which the next run removes.
+        static constexpr Tolerated kLeftOver = {Way::replace, FileCall::remove, 0, Then::output_kept,
+                                                "a file not removed: the next run's left-over"};
+        const Tolerated* t = call == FileCall::remove ? &kLeftOver
+                             : counted.path_of(call, nth).find("/.swap.") != std::string::npos
+                                 ? &kSwapTried
+                                 : tolerated(way, call, nth);
         if (t == nullptr) {
           EXPECT_EQ(got, dos_error);
           EXPECT_EQ(testkit::read_file(place.target()), kOld);
         } else {
           EXPECT_EQ(got, 0) << t->why;
           EXPECT_EQ(testkit::read_file(place.target()), kNew) << t->why;
+        }
+        if (t == &kLeftOver) {
+          ASSERT_EQ(put(place.target(), system_file_system()), 0);
+          EXPECT_EQ(testkit::read_file(place.target()), kNew);
         }
         // Nothing left beside the target or in the temporary folder, whatever failed.
         EXPECT_EQ(testkit::names_in(place.folder.path()), std::vector<std::string>{"LIST.TXT"});
@@ -156,7 +174,7 @@ TEST(OutputFileFaults, OneThatFailsLastPutsTheOthersBack) {
     SCOPED_TRACE(first_way == Way::replace ? "replace" : "copy");
     Place first(first_way), last(Way::replace);
     testkit::FaultyFileSystem fs;
-    fs.fail_on(last.target(), FileCall::rename, EACCES);
+    fs.fail_on(last.target(), FileCall::exchange, EACCES);
     std::vector<OutputFile> outputs;
     for (const std::string& target : {first.target(), last.target()}) {
       Result<OutputFile> out = OutputFile::begin(target, fs);
@@ -214,6 +232,104 @@ TEST(OutputFileFaults, ACopyIntoAFileReplacedMeanwhileFails) {
   EXPECT_EQ(put(place.target(), fs), kAccessDenied);
   EXPECT_EQ(testkit::read_file(place.target()), "the other program's output\n");
   EXPECT_EQ(testkit::read_file(place.other / "SECOND.TXT"), kOld);
+}
+
+// File systems that cannot swap names (vfat before Linux 6.0, many FUSE ones), or can make
+// no second name of a file either: each output keeps its old target the one way left to it,
+// chosen before any target changes. Three outputs go in together and the last one fails,
+// while every call of the run is failed in turn besides: each old target is then whole
+// where it was, a target that did not exist is not there, and nothing else is left but
+// an old version that could not be put back, which the failure names.
+TEST(OutputFileFaults, WithoutSwapsOrLinksEveryOldTargetSurvivesAFailedSet) {
+  struct Host {
+    const char* what;
+    int exchange_refused;
+    int link_refused;
+  };
+  constexpr Host kHosts[] = {
+      {"no swap of names (EINVAL)", EINVAL, 0},
+      {"no swap of names (ENOSYS)", ENOSYS, 0},
+      {"no swap, no hard links (EPERM)", EINVAL, EPERM},
+      {"no swap, hard links only to another file system (EXDEV)", EOPNOTSUPP, EXDEV},
+  };
+  constexpr std::string_view kAlpha = "ALPHA.TXT as the last run left it\r\n";
+  constexpr std::string_view kBravo = "BRAVO.TXT, older still\r\n";
+  for (const Host& host : kHosts) {
+    SCOPED_TRACE(host.what);
+    struct Set {
+      testkit::TempDir folder, tmp;
+      testkit::EnvironmentGuard tmpdir{"TMPDIR", tmp.path()};
+      testkit::FaultyFileSystem fs;
+      std::vector<OutputFile> outputs;
+      OutputFile* failed = nullptr;
+      int err = 0;
+    };
+    // ALPHA.TXT and BRAVO.TXT exist, NEW.TXT does not, LAST.TXT fails to take its place.
+    const auto run = [&](Set& set, const std::function<void(testkit::FaultyFileSystem&)>& also) {
+      testkit::write_file(set.folder / "ALPHA.TXT", std::string(kAlpha));
+      testkit::write_file(set.folder / "BRAVO.TXT", std::string(kBravo));
+      if (host.exchange_refused != 0) set.fs.fail_on("", FileCall::exchange, host.exchange_refused);
+      if (host.link_refused != 0) set.fs.fail_on("", FileCall::link, host.link_refused);
+      set.fs.fail_on("LAST.TXT", FileCall::rename, EIO);
+      also(set.fs);
+      for (const char* name : {"ALPHA.TXT", "BRAVO.TXT", "NEW.TXT", "LAST.TXT"}) {
+        Result<OutputFile> out = OutputFile::begin(set.folder / name, set.fs);
+        if (!out) {
+          set.err = out.error();
+          return;
+        }
+        if ((set.err = out->write(std::as_bytes(std::span(kNew.data(), kNew.size())))) != 0) return;
+        set.outputs.push_back(std::move(out).value());
+      }
+      std::vector<OutputFile*> all;
+      for (OutputFile& out : set.outputs) all.push_back(&out);
+      set.err = commit_together(all, &set.failed);
+    };
+    Set counted;
+    run(counted, [](testkit::FaultyFileSystem&) {});
+    ASSERT_NE(counted.err, 0);
+    ASSERT_EQ(counted.failed, &counted.outputs.back());
+    EXPECT_EQ(counted.outputs[0].copies_at_commit(), host.link_refused != 0);
+    for (const FileCall call : kEveryCall) {
+      for (int nth = 0; nth <= counted.fs.calls(call); ++nth) {
+        SCOPED_TRACE(testing::Message() << "call kind " << static_cast<int>(call) << ", number " << nth << ", on "
+                                        << counted.fs.path_of(call, nth));
+        Set set;
+        run(set, [&](testkit::FaultyFileSystem& fs) {
+          if (nth > 0) fs.fail_nth(call, nth, EXDEV);
+        });
+        EXPECT_NE(set.err, 0);
+        const std::string told = set.failed != nullptr ? set.failed->failure().reason : std::string();
+        std::vector<std::string> expected = {"ALPHA.TXT", "BRAVO.TXT"};
+        for (const auto& [name, old] : {std::pair{"ALPHA.TXT", kAlpha}, std::pair{"BRAVO.TXT", kBravo}}) {
+          if (testkit::read_file(set.folder / name) == old) continue;
+          // Not put back: the failure says so, and where the old version is, whole.
+          EXPECT_NE(told.find(set.folder / name + " could not be put back"), std::string::npos) << told;
+          const std::size_t at = told.find(": its previous version is " + set.folder.path() + "/.");
+          ASSERT_NE(at, std::string::npos) << told;
+          const std::string kept = told.substr(at + 26, told.find(';', at) == std::string::npos
+                                                            ? std::string::npos
+                                                            : told.find(';', at) - at - 26);
+          EXPECT_EQ(testkit::read_file(kept), old);
+          expected.push_back(kept.substr(set.folder.path().size() + 1));
+        }
+        if (testkit::read_file(set.folder / "NEW.TXT")) {
+          EXPECT_NE(told.find(set.folder / "NEW.TXT" + " could not be put back"), std::string::npos) << told;
+          expected.push_back("NEW.TXT");
+        }
+        set.outputs.clear();
+        if (call == FileCall::remove && nth > 0) {
+          // A file that could not be removed is a left-over, which the next run removes.
+          for (const char* name : {"ALPHA.TXT", "BRAVO.TXT", "NEW.TXT", "LAST.TXT"}) {
+            ASSERT_TRUE(OutputFile::begin(set.folder / name));
+          }
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(testkit::names_in(set.folder.path()), expected);
+        EXPECT_EQ(testkit::names_in(set.tmp.path()), std::vector<std::string>{});
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -429,11 +429,16 @@ namespace turns {
 // (its volume and file index), seen by every session, which the system gives to the next
 // run when the run holding it ends in any way. A mutex that another user's run made and
 // that this user may not take is done without, as a folder that takes no lock on POSIX.
-std::vector<std::intptr_t> take(const std::vector<std::string>& paths) {
+EndingsHeld::EndingsHeld() : before_{} {}
+EndingsHeld::~EndingsHeld() = default;
+bool EndingsHeld::one_came() const { return false; }
+
+std::vector<std::intptr_t> take(const std::vector<std::string>& paths, FileSystem& fs) {
   std::vector<FileId> folders;
   for (const std::string& path : paths) {
     std::wstring folder = folder_of(windows::wide_from_utf8(path));
     if (folder.empty()) folder = L".";
+    if (windows::refused(fs, FileCall::open, windows::utf8_from_wide(folder))) continue;
     const HANDLE h = ::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) continue;
@@ -785,6 +790,8 @@ std::optional<FileId> OutputFile::target_now() const {
 }
 
 void sync_folder_of(const std::string&, FileSystem&) {}
+
+void prepare_output_files() {}
 
 void OutputFile::discard() {
   if (mode_ == Mode::stream) {

@@ -5,6 +5,7 @@
 
 #include "host/diagnostic.h"
 #include "host/ending.h"
+#include "host/output_file.h"
 #include "host/standard_streams.h"
 #include "host/writer.h"
 
@@ -22,7 +23,10 @@ int write_standard_output(std::string_view text, std::string& reason) {
 
 }  // namespace
 
-void begin_program() { prepare_standard_streams(); }
+void begin_program() {
+  prepare_standard_streams();
+  prepare_output_files();
+}
 
 int end_program(const Outcome& outcome, const ProgramEnd& how) {
   std::string reason;

@@ -18,7 +18,8 @@ struct ProgramEnd {
 };
 
 /// Makes the standard streams carry bytes exactly, and a write to a closed standard output
-/// fail with an error to report instead of ending the program. First thing in `main`.
+/// or past the limit on file sizes fail with an error to report instead of ending the
+/// program. First thing in `main`.
 void begin_program();
 
 /// Writes the outcome's message to standard output and its diagnostics to standard error,

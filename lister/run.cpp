@@ -263,7 +263,7 @@ bool begin_outputs(std::vector<PlannedOutput>& planned, RunContext& run, publish
       outputs.add(std::move(set));
       continue;
     }
-    host::Result<host::Writer> writer = host::Writer::replacing(output.path);
+    host::Result<host::Writer> writer = host::Writer::replacing(output.path, run.fs);
     if (!writer) return !found.problem(kOutputNotOpened, failure_line("create", output.path, writer));
     output.writer.emplace(std::move(writer).value());
     output.out = std::make_unique<publish::WriterOut>(*output.writer);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
@@ -187,6 +189,38 @@ TEST(Check, OpensEveryDirFileButReadsNoFileRecord) {
   // What a run of the same setup meets at its first record.
   EXPECT_EQ(run(std::vector<std::string>{dir / "RUN.CFG"}, console, fs).message, "Error reading GAMES.DIR");
   EXPECT_GT(fs.calls(host::FileCall::read, ".DIR"), 0);
+}
+
+}  // namespace
+}  // namespace lister
+
+namespace lister {
+namespace {
+
+// On a file system that can neither swap names nor make hard links, the listing and the
+// JSON keep their old versions by the copy, and a later output that fails to take its
+// place puts them back: the run's outputs reach the host only through its file system.
+TEST(RunOutputs, WithoutSwapsOrLinksAFailedLaterOutputLeavesTheOldOnes) {
+  testkit::TempDir dir;
+  testkit::write_bbs(dir.path(), kBbs);
+  testkit::write_file(dir / "LIST.TXT", "last listing\r\n");
+  testkit::write_file(dir / "OUT.JSON", "{\"last\": true}\n");
+  testkit::write_file(dir / "RUN.CFG", dir.path() + "/\r\n" + (dir / "LIST.TXT") + "\r\n0\r\n1\r\n2\r\n");
+  testkit::FaultyFileSystem fs;
+  fs.fail_on("", host::FileCall::exchange, EINVAL);
+  fs.fail_on("", host::FileCall::link, EPERM);
+  fs.fail_on("NEW.HTML", host::FileCall::rename, testkit::io_error());
+  console::Console console;
+  const std::vector<std::string> args = {"--json=" + (dir / "OUT.JSON"), "--html=" + (dir / "NEW.HTML"),
+                                         dir / "RUN.CFG"};
+  const Outcome outcome = run(args, console, fs);
+  EXPECT_NE(outcome.exit_code, 0);
+  EXPECT_GT(fs.calls(host::FileCall::link), 0);
+  EXPECT_EQ(testkit::read_file(dir / "LIST.TXT"), "last listing\r\n");
+  EXPECT_EQ(testkit::read_file(dir / "OUT.JSON"), "{\"last\": true}\n");
+  EXPECT_FALSE(testkit::read_file(dir / "NEW.HTML"));
+  ASSERT_EQ(outcome.diagnostics.size(), 1u);
+  EXPECT_NE(outcome.diagnostics[0].find(dir / "NEW.HTML"), std::string::npos) << outcome.diagnostics[0];
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ Outcome run_wizard(console::Console& console, host::FileSystem& fs) {
   // is complete: a dialogue broken off or failed leaves the previous configuration.
   const console::TypedLine config_name = console.read_line();
   if (config_name.broken_off()) return broken_off(config_name);
-  host::Result<host::Writer> config = host::Writer::replacing(config_name.text);
+  host::Result<host::Writer> config = host::Writer::replacing(config_name.text, fs);
   if (!config) return failed(message::kNewConfigNotOpened, failure_line("create", config_name.text, config));
 
   console.print("\r\nEnter the path to your Renegade data files:\r\n");

@@ -12,7 +12,7 @@ constexpr int kUsageExitCode = 1;
 
 }  // namespace
 
-host::Outcome run(const std::vector<std::string>& args) {
+host::Outcome run(const std::vector<std::string>& args, host::FileSystem& fs) {
   const ParsedCommandLine parsed = parse_command_line(args);
   if (!parsed.command_line) {
     host::Outcome out{kUsageExitCode, {}};
@@ -26,7 +26,7 @@ host::Outcome run(const std::vector<std::string>& args) {
     case Action::version: return {0, "marbeck " PROJECT_VERSION_TEXT "\n"};
     case Action::build: break;
   }
-  return walk(Places::of(line), line.check ? Mode::check : Mode::build, line.quiet);
+  return walk(Places::of(line), line.check ? Mode::check : Mode::build, line.quiet, fs);
 }
 
 }  // namespace menu

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/file_system.h"
 #include "host/outcome.h"
 #include "menu/messages.h"
 
@@ -16,6 +17,7 @@ namespace menu {
 /// at all), with one line on standard error for a mistyped command line, with a "Cant Find"
 /// complaint, or after a check that found a problem; a failed build's run-time error report
 /// with its error number as the exit code.
-host::Outcome run(const std::vector<std::string>& args);
+/// Every host call of the menu's output goes through `fs`.
+host::Outcome run(const std::vector<std::string>& args, host::FileSystem& fs = host::system_file_system());
 
 }  // namespace menu

@@ -42,7 +42,8 @@ bool is_missing(int dos_error) { return dos_error == host::kFileNotFound || dos_
 // at a build's first problem, never in a check, which goes on with what it could open.
 class Walk {
  public:
-  Walk(const Places& places, Mode mode, bool quiet) : places_(places), mode_(mode), quiet_(quiet) {}
+  Walk(const Places& places, Mode mode, bool quiet, host::FileSystem& fs)
+      : places_(places), mode_(mode), quiet_(quiet), fs_(fs) {}
 
   host::Outcome run() {
     static_cast<void>(open_fbases() && read_middle() && begin_menu() && copy_lines(places_.header) && walk_areas() &&
@@ -138,7 +139,7 @@ class Walk {
   // check asks whether that new file could be made, and makes none.
   bool begin_menu() {
     if (mode_ == Mode::build) {
-      host::Result<host::Writer> menu = host::Writer::replacing(places_.menu);
+      host::Result<host::Writer> menu = host::Writer::replacing(places_.menu, fs_);
       if (!menu) return failed_in_full(menu.error(), "create", places_.menu, menu.detail());
       target_ = menu->target();
       menu_.emplace(std::move(menu.value()));
@@ -251,6 +252,7 @@ class Walk {
   const Places& places_;
   const Mode mode_;
   const bool quiet_;
+  host::FileSystem& fs_;  // the menu's output reaches the host through it
   host::Outcome out_;  // a check's lines, or a build's ending
   std::optional<records::RecordFile> fbases_;
   std::string middle_text_;
@@ -281,6 +283,8 @@ std::string refused_line(std::string_view menu_path) {
                       ": it is one of the files the build reads");
 }
 
-host::Outcome walk(const Places& places, Mode mode, bool quiet) { return Walk(places, mode, quiet).run(); }
+host::Outcome walk(const Places& places, Mode mode, bool quiet, host::FileSystem& fs) {
+  return Walk(places, mode, quiet, fs).run();
+}
 
 }  // namespace menu

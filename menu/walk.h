@@ -2,6 +2,7 @@
 // makes every decision of a build, and of a check, which is the same walk writing nothing.
 #pragma once
 
+#include "host/file_system.h"
 #include "host/outcome.h"
 #include "menu/places.h"
 
@@ -24,6 +25,7 @@ enum class Mode { build, check };
 /// create that failed with error 5. A check goes on where the walk can, tells every problem
 /// as that line, the first being the one a build would stop at, writes nothing on standard
 /// output and no file, and ends with exit code 1 after a problem, else 0.
-host::Outcome walk(const Places& places, Mode mode, bool quiet);
+/// Every host call of the menu's output goes through `fs`.
+host::Outcome walk(const Places& places, Mode mode, bool quiet, host::FileSystem& fs = host::system_file_system());
 
 }  // namespace menu
