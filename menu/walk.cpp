@@ -87,7 +87,7 @@ class Walk {
 
   bool open_fbases() {
     const std::string path = places_.data.fbases();
-    host::Result<records::RecordFile> fbases = records::RecordFile::open(path, records::kAreaRecordSize);
+    host::Result<records::RecordFile> fbases = places_.data.open_fbases(fs_);
     if (!fbases) {
       std::string failure = failure_line("open", path, fbases.error(), fbases.detail());
       // Unquoted, C:\BBS\DATA reaches a Unix program as C:BBSDATA.
@@ -114,7 +114,7 @@ class Walk {
 
   // MIDDLE.ANS is read whole at once: every pass would read the same bytes.
   bool read_middle() {
-    host::Result<host::File> file = host::File::open_existing(places_.middle, host::Access::in_order);
+    host::Result<host::File> file = host::File::open_existing(places_.middle, host::Access::in_order, fs_);
     if (!file) {
       return problem({kMissingFileExitCode, middle_complaint()},
                      failure_line_in_full("open", places_.middle, file.error(), file.detail()));
@@ -160,7 +160,7 @@ class Walk {
 
   // HEADER.ANS or FOOTER.ANS, line by line.
   bool copy_lines(std::string_view path) {
-    host::Result<host::File> file = host::File::open_existing(path, host::Access::in_order);
+    host::Result<host::File> file = host::File::open_existing(path, host::Access::in_order, fs_);
     if (!file) {
       if (!is_missing(file.error())) {
         warn(failure_line_in_full("open", path, file.error(), file.detail()) + "; it is left out");
@@ -212,7 +212,7 @@ class Walk {
 
       // Opened for every area, whether or not MIDDLE.ANS asks for its count.
       const std::string dir_path = places_.data.dir_file(records::dir_file_name(area.dir_name));
-      host::Result<records::RecordFile> dir = records::RecordFile::open(dir_path, records::kFileRecordSize);
+      host::Result<records::RecordFile> dir = places_.data.open_dir_file(records::dir_file_name(area.dir_name), fs_);
       if (!dir) {
         if (!failed(dir.error(), "open", dir_path, failure_line("open", dir_path, dir.error(), dir.detail()))) {
           return false;
@@ -252,7 +252,7 @@ class Walk {
   const Places& places_;
   const Mode mode_;
   const bool quiet_;
-  host::FileSystem& fs_;  // the menu's output reaches the host through it
+  host::FileSystem& fs_;  // every file of the build reaches the host through it
   host::Outcome out_;  // a check's lines, or a build's ending
   std::optional<records::RecordFile> fbases_;
   std::string middle_text_;
