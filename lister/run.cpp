@@ -246,6 +246,10 @@ bool begin_outputs(std::vector<PlannedOutput>& planned, RunContext& run, publish
                    Findings& found) {
   std::unique_ptr<OutputsAside> aside;
   for (PlannedOutput& output : planned) {
+    // The page set's folder is looked at in a check too.
+    if (output.make == make_page_set) {
+      output.pages = std::make_unique<FolderOfPages>(host::dos_path_from_argument(*run.line.html_pages_path), run.fs);
+    }
     if (found.checking()) {
       if (host::Result<bool> writable = host::check_output(output.path); !writable) {
         found.problem(kOutputNotOpened, failure_line("create", output.path, writable));
@@ -257,7 +261,6 @@ bool begin_outputs(std::vector<PlannedOutput>& planned, RunContext& run, publish
       if (host::Result<bool> writable = host::check_output(output.path); !writable) {
         return !found.problem(kOutputNotOpened, failure_line("create", output.path, writable));
       }
-      output.pages = std::make_unique<FolderOfPages>(host::dos_path_from_argument(*run.line.html_pages_path));
       auto set = std::make_unique<publish::PageSet>(*output.pages, page_head(run, planned, output.path));
       output.page_set = set.get();
       outputs.add(std::move(set));
@@ -464,6 +467,7 @@ bool read_state(const CommandLine& line, std::int64_t now, SeenFiles& seen, host
 // that fails leaves all the older ones as they were.
 bool finish_outputs(std::vector<PlannedOutput>& planned, std::span<const host::FileId> inputs, Findings& found) {
   for (PlannedOutput& output : planned) {
+    if (output.pages) output.pages->record(output.page_set->pages());
     if (output.pages && output.pages->refused()) return !found.problem(kOutputNotOpened, *output.pages->refused());
   }
   for (PlannedOutput& output : planned) {
@@ -539,19 +543,34 @@ void walk(const CommandLine& command_line, std::int64_t now, console::Console& c
   const std::optional<host::FileId> extended_id = extended ? extended->id() : std::nullopt;
   const std::optional<host::FileId> areas_id = areas ? areas->id() : std::nullopt;
   if (!guard_outputs(planned, data, {config.id(), extended_id, areas_id}, places, found)) return;
-  // The page set's pages, but for its index (guarded above), are guarded as they are made.
+  // The page set's pages, but for its index (guarded above), are guarded as they are made;
+  // the files of its folder and the other outputs are looked at first.
   for (PlannedOutput& output : planned) {
     if (!output.pages) continue;
-    output.pages->guard_with([&data, &places, config_id = config.id(), extended_id, areas_id,
-                              index = output.path](const std::string& path) -> std::optional<std::string> {
+    const auto run_file = [&data, &places, config_id = config.id(), extended_id, areas_id,
+                           index = output.path](const std::string& path) -> std::optional<std::string> {
       if (path == index) return std::nullopt;
       const std::optional<host::FileId> target = host::file_id(path);
       if (records::is_bbs_input(target, path, data, {config_id, extended_id, areas_id})) return is_an_input_line(path);
-      const OutputPlace place = place_of(path, target);
-      if (is_taken(place, places)) return is_taken_line(path);
-      places.push_back(place);
+      if (is_taken(place_of(path, target), places)) return is_taken_line(path);
       return std::nullopt;
-    });
+    };
+    for (const PlannedOutput& other : planned) {
+      if (&other == &output) continue;
+      if (std::optional<std::string> refused = output.pages->in_the_way(other.path)) {
+        if (found.problem(kOutputNotOpened, std::move(*refused))) return;
+      }
+    }
+    for (std::string& refused : output.pages->look(config_path, run_file)) {
+      if (found.problem(kOutputNotOpened, std::move(refused))) return;
+    }
+    output.pages->guard_with(
+        [run_file, &places, index = output.path](const std::string& path) -> std::optional<std::string> {
+          if (path == index) return std::nullopt;
+          if (std::optional<std::string> refused = run_file(path)) return refused;
+          places.push_back(place_of(path, host::file_id(path)));
+          return std::nullopt;
+        });
   }
 
   // A second run on the same state waits here for the first to end, and then reads what
