@@ -133,7 +133,10 @@ std::optional<std::string> FolderOfPages::in_the_way(std::string_view dos_path) 
   const host::NewFilePlace place = host::new_file_place(dos_path);
   if (!place.folder || place.folder != host::file_id(folder_.empty() ? "." : folder_)) return std::nullopt;
   if (!publish::names_a_page(place.name) && !host::same_dos_name(place.name, kRecordName)) return std::nullopt;
-  return host::program_line(kProgram, "will not write " + host::shown_path(dos_path) +
+  // Named so, or through a symbolic link.
+  const std::string_view own_name = dos_path.substr(host::dos_folder_of(dos_path).size());
+  const std::string leads = own_name == place.name ? "" : " (it leads to " + host::shown_path(path_of(place.name)) + ")";
+  return host::program_line(kProgram, "will not write " + host::shown_path(dos_path) + leads +
                                           ": it has the name of a page of --html-pages " +
                                           host::shown_path(folder_.empty() ? "." : folder_) +
                                           "; give it another name, or put it in another folder");
