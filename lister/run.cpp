@@ -547,12 +547,15 @@ void walk(const CommandLine& command_line, std::int64_t now, console::Console& c
   // the files of its folder and the other outputs are looked at first.
   for (PlannedOutput& output : planned) {
     if (!output.pages) continue;
-    const auto run_file = [&data, &places, config_id = config.id(), extended_id, areas_id,
-                           index = output.path](const std::string& path) -> std::optional<std::string> {
-      if (path == index) return std::nullopt;
+    // The index, in whatever case the folder holds it, was guarded with the other outputs.
+    const auto run_file = [&data, &places, config_id = config.id(), extended_id, areas_id, index = output.path,
+                           index_place = std::vector<OutputPlace>{place_of(output.path, host::file_id(output.path))}](
+                              const std::string& path) -> std::optional<std::string> {
       const std::optional<host::FileId> target = host::file_id(path);
+      const OutputPlace place = place_of(path, target);
+      if (path == index || is_taken(place, index_place)) return std::nullopt;
       if (records::is_bbs_input(target, path, data, {config_id, extended_id, areas_id})) return is_an_input_line(path);
-      if (is_taken(place_of(path, target), places)) return is_taken_line(path);
+      if (is_taken(place, places)) return is_taken_line(path);
       return std::nullopt;
     };
     for (const PlannedOutput& other : planned) {
