@@ -571,7 +571,9 @@ void walk(const CommandLine& command_line, std::int64_t now, console::Console& c
         [run_file, &places, index = output.path](const std::string& path) -> std::optional<std::string> {
           if (path == index) return std::nullopt;
           if (std::optional<std::string> refused = run_file(path)) return refused;
-          places.push_back(place_of(path, host::file_id(path)));
+          const OutputPlace place = place_of(path, host::file_id(path));
+          if (is_taken(place, places)) return is_taken_line(path);  // the index's file by another name
+          places.push_back(place);
           return std::nullopt;
         });
   }
