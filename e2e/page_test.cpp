@@ -231,8 +231,9 @@ TEST(PageSet, ABigAreaIsSplitAndTheNextRunLeavesNoStalePage) {
   for (const char* name : {"keep.txt", "area-01.html"}) testkit::write_file((www / name).string(), "mine");
   const testkit::RunResult first = veldrin(dir, {"--html-pages=www", "LISTER.CFG"});
   ASSERT_EQ(first.exit_code, 0) << first.err;
-  EXPECT_EQ(names_in(www), (std::vector<std::string>{"area-01.html", "area-1-2.html", "area-1-3.html", "area-1.html",
-                                                     "area-2.html", "area-3.html", "index.html", "keep.txt"}));
+  EXPECT_EQ(names_in(www), (std::vector<std::string>{".veldrin-pages", "area-01.html", "area-1-2.html", "area-1-3.html",
+                                                     "area-1.html", "area-2.html", "area-3.html", "index.html",
+                                                     "keep.txt"}));
 
   // Every file in exactly one page, no page of more than 5,000 rows, every link to a page there.
   std::map<std::string, int> seen;
@@ -261,7 +262,8 @@ TEST(PageSet, ABigAreaIsSplitAndTheNextRunLeavesNoStalePage) {
   testkit::write_file(dir / "LISTER.CFG", "DATA/\r\nALLFILES.TXT\r\n1\r\n");
   const testkit::RunResult second = veldrin(dir, {"--html-pages=www", "LISTER.CFG"});
   ASSERT_EQ(second.exit_code, 0) << second.err;
-  EXPECT_EQ(names_in(www), (std::vector<std::string>{"area-01.html", "area-1.html", "index.html", "keep.txt"}));
+  EXPECT_EQ(names_in(www),
+            (std::vector<std::string>{".veldrin-pages", "area-01.html", "area-1.html", "index.html", "keep.txt"}));
   EXPECT_NE(testkit::read_file(dir / "www/area-1.html")->find("<td class=\"name\">S3.ZIP</td>"), std::string::npos);
   EXPECT_EQ(testkit::read_file(dir / "www/index.html")->find("Big"), std::string::npos);
 }

@@ -1,16 +1,23 @@
+#include <vector>
+
 #include "host/folder_files.h"
 #include "host/windows_host.h"
 
 namespace host {
 
-std::vector<std::string> names_in_folder(std::string_view dos_folder) {
-  std::vector<std::string> names;
-  if (dos_folder.find('\0') != std::string_view::npos) return names;
+std::optional<std::vector<std::string>> names_in_folder(std::string_view dos_folder, FileSystem& fs) {
+  if (dos_folder.find('\0') != std::string_view::npos) return std::nullopt;
   std::wstring folder = dos_folder.empty() ? std::wstring(L".") : windows::wide_path(dos_folder);
+  if (windows::refused(fs, FileCall::list, windows::utf8_from_wide(folder))) return std::nullopt;
   if (folder.back() != L'\\' && folder.back() != L':') folder.push_back(L'\\');
   WIN32_FIND_DATAW found{};
   const HANDLE search = ::FindFirstFileW((folder + L"*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
+  if (search == INVALID_HANDLE_VALUE) {
+    // An empty drive's root has not even "." to find.
+    if (::GetLastError() == ERROR_FILE_NOT_FOUND) return std::vector<std::string>{};
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
   do {
     const std::wstring_view name = found.cFileName;
     if (name != L"." && name != L"..") names.push_back(windows::utf8_from_wide(name));
@@ -19,10 +26,19 @@ std::vector<std::string> names_in_folder(std::string_view dos_folder) {
   return names;
 }
 
-int remove_file(std::string_view dos_path) {
+int remove_file(std::string_view dos_path, FileSystem& fs) {
   if (dos_path.find('\0') != std::string_view::npos) return 2;
-  if (::DeleteFileW(windows::wide_path(dos_path).c_str())) return 0;
+  const std::wstring path = windows::wide_path(dos_path);
+  if (!windows::refused(fs, FileCall::remove, windows::utf8_from_wide(path)) && ::DeleteFileW(path.c_str())) return 0;
   return windows::dos_error_from_windows(::GetLastError());
+}
+
+std::string full_path(std::string_view dos_path) {
+  const std::wstring path = windows::wide_path(dos_path);
+  std::vector<wchar_t> full(32768);
+  const DWORD n = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return windows::utf8_from_wide(path);
+  return windows::utf8_from_wide(std::wstring_view(full.data(), n));
 }
 
 }  // namespace host

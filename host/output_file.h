@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -172,6 +173,13 @@ int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed = 
 /// removed: SIGXFSZ ignored on POSIX hosts, nothing elsewhere. Process-wide, so once, at
 /// the program's start (`begin_program`).
 void prepare_output_files();
+
+/// Removes the new files in the folder at the BBS path `dos_folder` that killed runs left
+/// for targets that no output of this run begins (`begin` removes those of its own): those
+/// whose target's name, as it stands in the new file's name, `whose` takes, and that no run
+/// holds. For an output of many files of which a later run makes fewer (the web page set).
+void remove_left_overs_in(std::string_view dos_folder, const std::function<bool(std::string_view name)>& whose,
+                          FileSystem& fs = system_file_system());
 
 /// Puts the names of the folder that holds `host_path` on the disk; a failure is no
 /// failure of the outputs, which are in place already.

@@ -892,3 +892,28 @@ void OutputFile::release() {
 }
 
 }  // namespace host
+
+namespace host {
+
+void remove_left_overs_in(std::string_view dos_folder, const std::function<bool(std::string_view name)>& whose,
+                          FileSystem& fs) {
+  if (dos_folder.find('\0') != std::string_view::npos) return;
+  std::string folder = dos_folder.empty() ? std::string(".") : resolve_dos_path(dos_folder);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  std::vector<std::string>* names = new_file_names_in(fs, folder);
+  if (names == nullptr) return;
+  const std::string prefix = folder == "/" ? "/" : folder + "/";
+  std::erase_if(*names, [&](const std::string& entry) {
+    // ".<name>.<unique>.partial", or the ".<name>.partial" of earlier versions.
+    const std::string_view inner = std::string_view(entry).substr(1, entry.size() - 1 - kSuffix.size());
+    const std::string_view named = inner.size() > kUniqueChars + 1 && inner[inner.size() - kUniqueChars - 1] == '.'
+                                       ? inner.substr(0, inner.size() - kUniqueChars - 1)
+                                       : std::string_view();
+    const bool its = (!named.empty() && is_new_file_name(entry, named, {}) && whose(named)) ||
+                     (is_new_file_name(entry, {}, inner) && whose(inner));
+    if (its) remove_if_left_over(fs, prefix + entry);
+    return its;  // looked at: not again in this run
+  });
+}
+
+}  // namespace host

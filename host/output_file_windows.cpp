@@ -820,3 +820,41 @@ void OutputFile::release() {
 }
 
 }  // namespace host
+
+namespace host {
+
+void remove_left_overs_in(std::string_view dos_folder, const std::function<bool(std::string_view name)>& whose,
+                          FileSystem& fs) {
+  if (dos_folder.find('\0') != std::string_view::npos) return;
+  std::wstring folder = dos_folder.empty() ? std::wstring(L".") : windows::wide_path(dos_folder);
+  if (windows::refused(fs, FileCall::list, windows::utf8_from_wide(folder))) return;
+  if (folder.back() != L'\\' && folder.back() != L':') folder.push_back(L'\\');
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW((folder + L".*" + std::wstring(kSuffix)).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::vector<std::wstring> theirs;
+  do {
+    // ".<name>.<unique>.partial", or the ".<name>.partial" of earlier versions.
+    const std::wstring_view entry = found.cFileName;
+    if (entry.size() <= 1 + kSuffix.size() || entry[0] != L'.' || !entry.ends_with(kSuffix)) continue;
+    const std::wstring_view inner = entry.substr(1, entry.size() - 1 - kSuffix.size());
+    const std::wstring_view named = inner.size() > kUniqueChars + 1 && inner[inner.size() - kUniqueChars - 1] == L'.'
+                                        ? inner.substr(0, inner.size() - kUniqueChars - 1)
+                                        : std::wstring_view();
+    if ((!named.empty() && is_new_file_name(entry, named, {}) && whose(windows::utf8_from_wide(named))) ||
+        whose(windows::utf8_from_wide(inner))) {
+      theirs.emplace_back(entry);
+    }
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  // A live run's file is open without sharing, so this open of it fails.
+  for (const std::wstring& entry : theirs) {
+    const std::wstring path = folder + entry;
+    if (windows::refused(fs, FileCall::remove, windows::utf8_from_wide(path))) continue;
+    const HANDLE h = ::CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+  }
+}
+
+}  // namespace host

@@ -246,6 +246,10 @@ bool begin_outputs(std::vector<PlannedOutput>& planned, RunContext& run, publish
                    Findings& found) {
   std::unique_ptr<OutputsAside> aside;
   for (PlannedOutput& output : planned) {
+    // The page set's folder is looked at in a check too.
+    if (output.make == make_page_set) {
+      output.pages = std::make_unique<FolderOfPages>(host::dos_path_from_argument(*run.line.html_pages_path), run.fs);
+    }
     if (found.checking()) {
       if (host::Result<bool> writable = host::check_output(output.path); !writable) {
         found.problem(kOutputNotOpened, failure_line("create", output.path, writable));
@@ -257,7 +261,6 @@ bool begin_outputs(std::vector<PlannedOutput>& planned, RunContext& run, publish
       if (host::Result<bool> writable = host::check_output(output.path); !writable) {
         return !found.problem(kOutputNotOpened, failure_line("create", output.path, writable));
       }
-      output.pages = std::make_unique<FolderOfPages>(host::dos_path_from_argument(*run.line.html_pages_path));
       auto set = std::make_unique<publish::PageSet>(*output.pages, page_head(run, planned, output.path));
       output.page_set = set.get();
       outputs.add(std::move(set));
@@ -469,6 +472,7 @@ bool read_state(const CommandLine& line, std::int64_t now, SeenFiles& seen, host
 // that fails leaves all the older ones as they were.
 bool finish_outputs(std::vector<PlannedOutput>& planned, const records::DataSet& data_set, Findings& found) {
   for (PlannedOutput& output : planned) {
+    if (output.pages) output.pages->record(output.page_set->pages());
     if (output.pages && output.pages->refused()) return !found.problem(kOutputNotOpened, *output.pages->refused());
   }
   for (PlannedOutput& output : planned) {
@@ -547,13 +551,38 @@ void walk(const CommandLine& command_line, std::int64_t now, console::Console& c
   records::DataSet data_set =
       records::DataSet::of(data, areas ? &areas.value() : nullptr, {config.id(), extended_id, areas_id});
   if (!guard_outputs(planned, data_set, places, found)) return;
-  // The page set's pages, but for its index (guarded above), are guarded as they are made.
+  // The page set's pages, but for its index (guarded above), are guarded as they are made;
+  // the files of its folder and the other outputs are looked at first.
   for (PlannedOutput& output : planned) {
     if (!output.pages) continue;
+    // The index, in whatever case the folder holds it, was guarded with the other outputs.
+    const auto run_file = [&data_set, &places, index = output.path,
+                           index_place = std::vector<OutputPlace>{place_of(output.path, host::file_id(output.path))}](
+                              const std::string& path) -> std::optional<std::string> {
+      const std::optional<host::FileId> target = host::file_id(path);
+      const OutputPlace place = place_of(path, target);
+      if (path == index || is_taken(place, index_place)) return std::nullopt;
+      if (data_set.holds(target, path)) return is_an_input_line(path);
+      if (is_taken(place, places)) return is_taken_line(path);
+      return std::nullopt;
+    };
+    for (const PlannedOutput& other : planned) {
+      if (&other == &output) continue;
+      if (std::optional<std::string> refused = output.pages->in_the_way(other.path)) {
+        if (found.problem(kOutputNotOpened, std::move(*refused))) return;
+      }
+    }
+    for (std::string& refused : output.pages->look(config_path, run_file)) {
+      if (found.problem(kOutputNotOpened, std::move(refused))) return;
+    }
     output.pages->guard_with(
-        [&data_set, &places, index = output.path](const std::string& path) -> std::optional<std::string> {
+        [run_file, &places, index = output.path](const std::string& path) -> std::optional<std::string> {
           if (path == index) return std::nullopt;
-          return guard_output(path, host::file_id(path), data_set, places);
+          if (std::optional<std::string> refused = run_file(path)) return refused;
+          const OutputPlace place = place_of(path, host::file_id(path));
+          if (is_taken(place, places)) return is_taken_line(path);  // the index's file by another name
+          places.push_back(place);
+          return std::nullopt;
         });
   }
 

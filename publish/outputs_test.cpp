@@ -148,6 +148,13 @@ TEST(Outputs, OnlyThePageSetsOwnNamesAreItsPages) {
                            "area-1234567890.html", "area-1.html.bak", ".area-1.html", "keep.txt"}) {
     EXPECT_FALSE(is_page_set_name(name)) << name;
   }
+  // What a case-blind host or server takes for a page: the same names in any case.
+  for (const char* name : {"index.html", "INDEX.HTML", "Index.html", "AREA-1.HTML", "area-2.HTML", "Area-3-10.Html"}) {
+    EXPECT_TRUE(names_a_page(name)) << name;
+  }
+  for (const char* name : {"AREA-01.HTML", "INDEX.HTM", "AREA-1-1.HTML", "area-1x.html", ".INDEX.HTML", "keep.txt"}) {
+    EXPECT_FALSE(names_a_page(name)) << name;
+  }
 }
 
 }  // namespace

@@ -1,13 +1,28 @@
 #include "publish/page_set.h"
 
+#include "host/paths.h"
 #include "publish/text.h"
 
 namespace publish {
 
-bool is_page_set_name(std::string_view name) {
-  if (name == "index.html") return true;
+namespace {
+
+// The rule of both: `name` after `fold`, which is the identity for the exact names.
+template <class Fold>
+bool is_page_name(std::string_view name, Fold fold) {
+  const auto is = [&](std::string_view part, std::string_view lower) {
+    if (part.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+      if (fold(part[i]) != fold(lower[i])) return false;
+    }
+    return true;
+  };
+  if (is(name, "index.html")) return true;
   constexpr std::string_view kStart = "area-", kEnd = ".html";
-  if (!name.starts_with(kStart) || !name.ends_with(kEnd)) return false;
+  if (name.size() < kStart.size() + kEnd.size() || !is(name.substr(0, kStart.size()), kStart) ||
+      !is(name.substr(name.size() - kEnd.size()), kEnd)) {
+    return false;
+  }
   name = name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size());
   // A number from 1 (or, for the part, from 2) without leading zeros; then nothing or "-P".
   const auto take_number = [&](std::string_view& rest, int least) {
@@ -24,6 +39,14 @@ bool is_page_set_name(std::string_view name) {
   name.remove_prefix(1);
   return take_number(name, 2) && name.empty();
 }
+
+}  // namespace
+
+bool is_page_set_name(std::string_view name) {
+  return is_page_name(name, [](char c) { return c; });
+}
+
+bool names_a_page(std::string_view name) { return is_page_name(name, host::dos_upper); }
 
 void PageSet::send() {
   out_->write(text_);

@@ -41,10 +41,13 @@ class PageFolder {
   virtual TextOut& start_page(std::string_view name) = 0;
 };
 
-/// True when `name` is one the page set makes: "index.html", "area-K.html" or
-/// "area-K-P.html" with K from 1 and P from 2, without leading zeros. Only such files are
-/// removed as left from an earlier run.
+/// True when `name` is one the page set makes, spelt as it makes it: "index.html",
+/// "area-K.html" or "area-K-P.html" with K from 1 and P from 2, without leading zeros.
 bool is_page_set_name(std::string_view name);
+
+/// True when `name` is one of those in any case ("INDEX.HTML", "Area-2.html"): a file a
+/// case-blind host or server could take for a page of the set.
+bool names_a_page(std::string_view name);
 
 class PageSet final : public Output {
  public:
