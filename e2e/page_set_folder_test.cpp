@@ -196,3 +196,26 @@ TEST(PageSetFolder, TwoConfigurationsPublishingIntoOneFolderAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stale page that cannot be removed is told with the host's own reason, and the run's
+// outputs are in place all the same; the record names it one run more.
+TEST(PageSetFolder, AStalePageThatCannotBeRemovedIsToldWithTheHostsReason) {
+  TempDir dir;
+  e2e::make_sample_folder(dir);
+  const std::string www = dir / "www";
+  fs::create_directories(www);
+  ASSERT_EQ(veldrin(dir.path(), {"--html-pages=www", "LISTER.CFG"}).exit_code, 0);
+  fs::remove(www + "/area-3.html");
+  fs::create_directory(www + "/area-3.html");
+  testkit::write_file(dir / "LISTER.CFG", dir.path() + "/DATA/\r\n" + dir.path() + "/OUT.TXT\r\n1\r\n");
+  const testkit::RunResult smaller = veldrin(dir.path(), {"--html-pages=www", "LISTER.CFG"});
+  e2e::expect_clean_end(smaller);
+  EXPECT_EQ(smaller.exit_code, 0);
+  EXPECT_EQ(smaller.err, "veldrin: cannot remove www/area-3.html: Is a directory\n");
+  EXPECT_TRUE(fs::is_directory(www + "/area-3.html"));
+  EXPECT_FALSE(testkit::exists(www + "/area-2.html"));
+}
+
+}  // namespace

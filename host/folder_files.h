@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/file_system.h"
+#include "host/result.h"
 
 namespace host {
 
@@ -18,9 +19,10 @@ namespace host {
 std::optional<std::vector<std::string>> names_in_folder(std::string_view dos_folder,
                                                         FileSystem& fs = system_file_system());
 
-/// Removes the file at the BBS path `dos_path` (not a folder); 0, or the DOS error number.
-/// The removal is a call of `fs` (FileCall::remove).
-int remove_file(std::string_view dos_path, FileSystem& fs = system_file_system());
+/// Removes the file at the BBS path `dos_path` (not a folder); the failure carries the DOS
+/// error number and the host's reason (a folder, an immutable file). The removal is a call
+/// of `fs` (FileCall::remove).
+Result<bool> remove_file(std::string_view dos_path, FileSystem& fs = system_file_system());
 
 /// The full path of the file at the BBS path `dos_path`, its folder's symbolic links
 /// followed, for telling one file from another by name whatever folder a program was

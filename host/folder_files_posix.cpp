@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "host/folder_files.h"
 #include "host/paths.h"
 #include "host/posix_host.h"
@@ -25,11 +27,12 @@ std::optional<std::vector<std::string>> names_in_folder(std::string_view dos_fol
   return names;
 }
 
-int remove_file(std::string_view dos_path, FileSystem& fs) {
-  if (dos_path.find('\0') != std::string_view::npos) return 2;
+Result<bool> remove_file(std::string_view dos_path, FileSystem& fs) {
+  if (dos_path.find('\0') != std::string_view::npos) return Result<bool>::failure(2);
   const std::string path = resolve_dos_path(dos_path);
-  if (posix::through(fs, FileCall::remove, path, [&] { return ::unlink(path.c_str()); }) == 0) return 0;
-  return posix::dos_error_for_path(errno, path);
+  if (posix::through(fs, FileCall::remove, path, [&] { return ::unlink(path.c_str()); }) == 0) return true;
+  const int err = errno;
+  return Result<bool>::failure(posix::dos_error_for_path(err, path), {path, std::strerror(err)});
 }
 
 std::string full_path(std::string_view dos_path) {

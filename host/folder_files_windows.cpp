@@ -26,11 +26,11 @@ std::optional<std::vector<std::string>> names_in_folder(std::string_view dos_fol
   return names;
 }
 
-int remove_file(std::string_view dos_path, FileSystem& fs) {
-  if (dos_path.find('\0') != std::string_view::npos) return 2;
+Result<bool> remove_file(std::string_view dos_path, FileSystem& fs) {
+  if (dos_path.find('\0') != std::string_view::npos) return Result<bool>::failure(2);
   const std::wstring path = windows::wide_path(dos_path);
-  if (!windows::refused(fs, FileCall::remove, windows::utf8_from_wide(path)) && ::DeleteFileW(path.c_str())) return 0;
-  return windows::dos_error_from_windows(::GetLastError());
+  if (!windows::refused(fs, FileCall::remove, windows::utf8_from_wide(path)) && ::DeleteFileW(path.c_str())) return true;
+  return Result<bool>::failure(windows::dos_error_from_windows(::GetLastError()), {windows::utf8_from_wide(path), {}});
 }
 
 std::string full_path(std::string_view dos_path) {

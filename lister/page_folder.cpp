@@ -224,8 +224,8 @@ std::vector<std::string> FolderOfPages::remove_stale(const std::vector<std::stri
     if (holds(written, name) || !names || !holds(*names, name)) continue;
     const std::string path = path_of(name);
     if (run_file_ && run_file_(path)) continue;  // no page of the set any more
-    if (const int error = host::remove_file(path, fs_); error != 0) {
-      warnings.push_back(failure_line("remove", path, error, {host::shown_path(path), {}}));
+    if (host::Result<bool> gone = host::remove_file(path, fs_); !gone) {
+      warnings.push_back(failure_line("remove", path, gone));
       kept.push_back(name);
     } else {
       removed = true;
