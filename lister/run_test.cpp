@@ -215,7 +215,8 @@ TEST(RunOutputs, WithoutSwapsOrLinksAFailedLaterOutputLeavesTheOldOnes) {
                                          dir / "RUN.CFG"};
   const Outcome outcome = run(args, console, fs);
   EXPECT_NE(outcome.exit_code, 0);
-  EXPECT_GT(fs.calls(host::FileCall::link), 0);
+  // POSIX hosts try for a second name of each old target first; Windows moves it aside.
+  EXPECT_GT(fs.calls(host::FileCall::link) + fs.calls(host::FileCall::rename), 0);
   EXPECT_EQ(testkit::read_file(dir / "LIST.TXT"), "last listing\r\n");
   EXPECT_EQ(testkit::read_file(dir / "OUT.JSON"), "{\"last\": true}\n");
   EXPECT_FALSE(testkit::read_file(dir / "NEW.HTML"));
