@@ -29,6 +29,19 @@ struct ReadResult {
   int error = 0;
 };
 
+/// A file measured without being opened: its length and identity.
+struct FileFacts {
+  std::uint64_t size = 0;
+  FileId id;
+};
+
+/// Measures an existing file whose length alone is needed (a .DIR file the menu counts),
+/// without opening it where the host can tell without: it fails as `File::open_existing`
+/// for reading at offsets would, with the same DOS error number and reason (a missing file;
+/// a folder, anything but a regular file, or a file this user may not read). Every host
+/// call goes through `fs`.
+Result<FileFacts> measure_existing(std::string_view dos_path, FileSystem& fs = system_file_system());
+
 /// One open file, closed when it goes out of scope. Paths are BBS paths (see paths.h).
 class File {
  public:

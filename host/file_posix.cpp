@@ -15,8 +15,9 @@
 namespace host {
 namespace {
 
-Result<File> failed(int err, const std::string& path) {
-  return Result<File>::failure(posix::dos_error_for_path(err, path), {path, std::strerror(err)});
+template <class T = File>
+Result<T> failed(int err, const std::string& path) {
+  return Result<T>::failure(posix::dos_error_for_path(err, path), {path, std::strerror(err)});
 }
 
 }  // namespace
@@ -30,7 +31,7 @@ Result<File> File::open_existing(std::string_view dos_path, Access access, FileS
   // it does not find is looked up case-blind.
   std::string path = posix::host_spelling(dos_path);
   const auto open = [&] {
-    return posix::through(fs, FileCall::open, path, [&] { return posix::open_fd(path, flags); });
+    return posix::through(fs, FileCall::open, path, [&] { return posix::open_leaving_access_time(path, flags); });
   };
   int fd = open();
   if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
@@ -53,8 +54,29 @@ Result<File> File::open_existing(std::string_view dos_path, Access access, FileS
   if (!S_ISREG(st.st_mode) && access != Access::in_order) {
     return Result<File>::failure(kAccessDenied, {path, "not a regular file"});
   }
-  if (S_ISREG(st.st_mode)) posix::leave_access_time(fd);
   return file;
+}
+
+Result<FileFacts> measure_existing(std::string_view dos_path, FileSystem& fs) {
+  if (dos_path.find('\0') != std::string_view::npos) return Result<FileFacts>::failure(kFileNotFound);
+  std::string path = posix::host_spelling(dos_path);
+  struct stat st {};
+  const auto look = [&] {
+    return posix::through(fs, FileCall::inspect, path, [&] { return ::stat(path.c_str(), &st); });
+  };
+  int looked = look();
+  if (looked != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    path = resolve_dos_path(dos_path);
+    looked = look();
+  }
+  if (looked != 0) return failed<FileFacts>(errno, path);
+  if (S_ISDIR(st.st_mode)) return Result<FileFacts>::failure(kAccessDenied, {path, std::strerror(EISDIR)});
+  if (!S_ISREG(st.st_mode)) return Result<FileFacts>::failure(kAccessDenied, {path, "not a regular file"});
+  // Whether an open for reading would be granted, judged as the open itself would be.
+  const auto readable = [&] { return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS); };
+  if (posix::through(fs, FileCall::inspect, path, readable) != 0) return failed<FileFacts>(errno, path);
+  return FileFacts{static_cast<std::uint64_t>(st.st_size < 0 ? 0 : st.st_size),
+                   {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}};
 }
 
 ReadResult File::read_at(std::uint64_t offset, std::span<std::byte> out) const {

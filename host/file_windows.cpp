@@ -79,6 +79,15 @@ Result<File> File::open_existing(std::string_view dos_path, Access access, FileS
   return File(fs, fd, std::move(host_path), size, windows::file_id_of(info));
 }
 
+// Windows judges a file's reading at its open: the open tells, as it does for the reads.
+Result<FileFacts> measure_existing(std::string_view dos_path, FileSystem& fs) {
+  Result<File> file = File::open_existing(dos_path, Access::at_offsets, fs);
+  if (!file) return Result<FileFacts>::failure_of(file);
+  const FileFacts facts{file->size(), *file->id()};
+  (void)file->close();
+  return facts;
+}
+
 ReadResult File::read_at(std::uint64_t offset, std::span<std::byte> out) const {
   // One positioned read. It also moves the file's position, which no caller mixes with
   // `read` on the same file.

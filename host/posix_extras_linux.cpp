@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "host/posix_host.h"
@@ -32,9 +33,15 @@ int reserve_room(int fd, off_t size) {
   return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL ? EOPNOTSUPP : errno;
 }
 
-void leave_access_time(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NOATIME);
+int open_leaving_access_time(const std::string& host_path, int flags) {
+  // Read by the threads of a run at any time; a stale answer costs one refused open.
+  static std::atomic<bool> refused{false};
+  if (!refused.load(std::memory_order_relaxed)) {
+    const int fd = open_fd(host_path, flags | O_NOATIME);
+    if (fd >= 0 || errno != EPERM) return fd;
+    refused.store(true, std::memory_order_relaxed);
+  }
+  return open_fd(host_path, flags);
 }
 
 ssize_t read_at(int fd, void* buffer, std::size_t size, off_t offset) {

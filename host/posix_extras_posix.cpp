@@ -14,7 +14,7 @@ void start_writeback(int, off_t, off_t) {}
 
 int reserve_room(int, off_t) { return EOPNOTSUPP; }
 
-void leave_access_time(int) {}
+int open_leaving_access_time(const std::string& host_path, int flags) { return open_fd(host_path, flags); }
 
 ssize_t read_at(int fd, void* buffer, std::size_t size, off_t offset) { return ::pread(fd, buffer, size, offset); }
 

@@ -77,10 +77,12 @@ void start_writeback(int fd, off_t offset, off_t length);
 /// host but Linux), EOPNOTSUPP with nothing taken.
 int reserve_room(int fd, off_t size);
 
-/// Asks that reading `fd` leave the file's time of last access as it was: O_NOATIME on
-/// Linux, which the host grants to the file's owner only; nothing elsewhere or when refused.
-/// The BBS's files stay as the BBS left them, and a read costs less.
-void leave_access_time(int fd);
+/// Opens `host_path` for reading as `open_fd` does, asking in the open itself that reading
+/// leave the file's time of last access as it was: O_NOATIME on Linux, which the host
+/// grants to the file's owner only. Once refused (EPERM: the run is not the files' owner)
+/// it is asked no more in this run. Elsewhere a plain open. The BBS's files stay as the BBS
+/// left them, and a read costs less.
+int open_leaving_access_time(const std::string& host_path, int flags);
 
 /// Reads up to `size` bytes of `fd` at `offset`, as pread does; the number read, or -1 with
 /// errno. On Linux the call itself, without the C library's care for cancelling threads,

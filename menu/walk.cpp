@@ -210,26 +210,27 @@ class Walk {
       }
       const records::AreaRecord area = records::decode_area_record(raw);
 
-      // Opened for every area, whether or not MIDDLE.ANS asks for its count.
+      // Counted for every area, whether or not MIDDLE.ANS asks for its count; its size is
+      // all it is asked, so it is not opened where the host can tell that it could be.
       const std::string dir_path = places_.data.dir_file(records::dir_file_name(area.dir_name));
-      host::Result<records::RecordFile> dir = places_.data.open_dir_file(records::dir_file_name(area.dir_name), fs_);
+      host::Result<records::DataFiles::Counted> dir =
+          places_.data.count_dir_file(records::dir_file_name(area.dir_name), fs_);
       if (!dir) {
         if (!failed(dir.error(), "open", dir_path, failure_line("open", dir_path, dir.error(), dir.detail()))) {
           return false;
         }
         continue;
       }
-      if (target_ && dir->id() == target_) {
+      if (target_ && dir->id == target_) {
         if (!refused()) return false;
         continue;
       }
-      data_set_->add(dir->id());
+      data_set_->add(dir->id);
       if (menu_) {
-        if (const int err = write(middle_pass(middle_text_, area.area_name, dir->record_count())); err != 0) {
+        if (const int err = write(middle_pass(middle_text_, area.area_name, dir->records)); err != 0) {
           return write_failed(err);
         }
       }
-      dir->close();
     }
     fbases_->close();
     return true;

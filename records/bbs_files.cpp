@@ -34,6 +34,12 @@ host::Result<RecordFile> DataFiles::open_dir_file(std::string_view dir_file_name
   return RecordFile::open(dir_file(dir_file_name), kFileRecordSize, fs);
 }
 
+host::Result<DataFiles::Counted> DataFiles::count_dir_file(std::string_view dir_file_name, host::FileSystem& fs) const {
+  host::Result<host::FileFacts> facts = host::measure_existing(dir_file(dir_file_name), fs);
+  if (!facts) return host::Result<Counted>::failure_of(facts);
+  return Counted{RecordFile::count_of(facts->size, kFileRecordSize), facts->id};
+}
+
 std::string_view DataFiles::dir_folder() const { return host::dos_folder_of(prefix_); }
 
 std::string dir_file_name(std::string_view dir_name) {

@@ -13,8 +13,8 @@ host::Result<RecordFile> RecordFile::open(std::string_view dos_path, std::size_t
   return RecordFile(std::move(file).value(), record_size);
 }
 
-std::uint32_t RecordFile::record_count() const {
-  const std::uint64_t count = file_.size() / record_size_;
+std::uint32_t RecordFile::count_of(std::uint64_t bytes, std::size_t record_size) {
+  const std::uint64_t count = bytes / record_size;
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(count, std::numeric_limits<std::uint32_t>::max()));
 }
 

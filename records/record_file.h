@@ -37,7 +37,10 @@ class RecordFile {
 
   /// Whole records in the file when it was opened; a partial record at its end is not
   /// counted.
-  std::uint32_t record_count() const;
+  std::uint32_t record_count() const { return count_of(file_.size(), record_size_); }
+
+  /// Whole records of `record_size` bytes in `bytes` (at most the largest 32-bit number).
+  static std::uint32_t count_of(std::uint64_t bytes, std::size_t record_size);
 
   /// Reads record `n` into `out` (of `record_size` bytes): whole, or short at the end of
   /// the file (then `out` holds what arrived, and what it held before after that). The read position then
