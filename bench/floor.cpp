@@ -2,24 +2,41 @@
 // per record it lists) and the durable writes of as many bytes as its outputs have, with
 // none of the formatting or the console. Each output is written to a new file in 64 KiB
 // writes, synced and renamed over the floor's file of the last round, and the folder is
-// synced once at the end, as a run puts its outputs in place.
+// synced once at the end, as a run puts its outputs in place. None of the lister's code is
+// used, so the floor stays where it is when that code changes.
 //   floor <cfg file> <bytes of the listing> [<bytes of another output>...]
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "records/layouts.h"
-#include "records/record_file.h"
-
-using records::RecordFile;
-
+// The floor reads with calls of its own, not the lister's code, so that it does not move
+// with it: a data file opened with O_NOATIME where the host grants it (as the lister opens
+// them), one positioned read per record, nothing read ahead.
 namespace {
+
+constexpr std::size_t kAreaRecord = 237;
+constexpr std::size_t kFileRecord = 146;
+constexpr std::size_t kExtendedRecord = 204;
+
+int open_data_file(const std::string& path) {
+#ifdef O_NOATIME
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOATIME);
+  if (fd >= 0 || errno != EPERM) return fd;
+#endif
+  return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+std::uint32_t u16_at(const unsigned char* p) { return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8; }
+std::uint32_t u32_at(const unsigned char* p) { return u16_at(p) | u16_at(p + 2) << 16; }
 
 bool write_durably(const std::string& path, unsigned long long bytes, const std::vector<char>& chunk) {
   const std::string fresh = path + ".new";
@@ -47,28 +64,34 @@ int main(int argc, char** argv) {
   if (!data_path.empty() && data_path.back() == '\r') data_path.pop_back();
   if (!listing_path.empty() && listing_path.back() == '\r') listing_path.pop_back();
 
-  auto extended = RecordFile::open(data_path + "extended.dat", records::kExtendedRecordSize);
-  auto fbases = RecordFile::open(data_path + "fbases.dat", records::kAreaRecordSize);
-  if (!extended || !fbases) return 1;
+  const int extended = open_data_file(data_path + "extended.dat");
+  const int fbases = open_data_file(data_path + "fbases.dat");
+  if (extended < 0 || fbases < 0) return 1;
 
-  std::array<std::byte, records::kAreaRecordSize> area_raw{};
-  std::array<std::byte, records::kFileRecordSize> file_raw{};
-  std::array<std::byte, records::kExtendedRecordSize> ext_raw{};
+  unsigned char area[kAreaRecord], file[kFileRecord], ext[kExtendedRecord];
   unsigned long long checksum = 0;
   while (std::getline(cfg, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) break;
-    fbases->read_record(static_cast<std::uint32_t>(std::atoi(line.c_str())), area_raw);
-    const auto area = records::decode_area_record(area_raw);
-    auto dir = RecordFile::open(data_path + area.dir_name + ".DIR", records::kFileRecordSize);
-    if (!dir) break;
-    const std::uint32_t count = dir->record_count();
-    for (std::uint32_t r = 1; r < count; ++r) {
-      dir->read_record(r, file_raw);
-      const auto file = records::decode_file_record(file_raw);
-      checksum += file.file_size();
-      if (file.has_extended_description()) extended->read_record(file.extended_index, ext_raw);
+    const off_t number = std::atoi(line.c_str());
+    if (::pread(fbases, area, kAreaRecord, number * static_cast<off_t>(kAreaRecord)) != static_cast<ssize_t>(kAreaRecord)) {
+      break;
     }
+    const std::size_t length = std::min<std::size_t>(area[41], kAreaRecord - 42);
+    const int dir = open_data_file(data_path + std::string(reinterpret_cast<char*>(area + 42), length) + ".DIR");
+    if (dir < 0) break;
+    struct stat st {};
+    if (::fstat(dir, &st) != 0) return 1;
+    const off_t count = st.st_size / static_cast<off_t>(kFileRecord);
+    for (off_t r = 1; r < count; ++r) {
+      if (::pread(dir, file, kFileRecord, r * static_cast<off_t>(kFileRecord)) != static_cast<ssize_t>(kFileRecord)) break;
+      checksum += u16_at(file + 79) * 128u + file[78];
+      const std::uint32_t index = u32_at(file + 131);
+      if (index != 0xFFFFFFFFu) {
+        (void)!::pread(extended, ext, kExtendedRecord, static_cast<off_t>(index) * static_cast<off_t>(kExtendedRecord));
+      }
+    }
+    ::close(dir);
   }
   const std::vector<char> chunk(65536, 'x');
   for (int i = 2; i < argc; ++i) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The menu builder's benchmark: marbeck on a BBS of many small areas (default 5,000 of 2
 # files), against the floor program that makes only the calls the build cannot do without
-# (a read per area record; an open, a size query and a close per .DIR file) and writes the
-# menu's bytes. Prints the median times and their ratio.
+# (a read per area record; a size query and a look at whether it may be read per .DIR
+# file) and writes the menu's bytes durably. Prints the median times and the paired ratio
+# with its spread.
 #   bench/menu.sh [build folder] [areas]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,9 +36,17 @@ for ((round = 0; round < runs; round++)); do
   t_menu+=("$t")
 done
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# The ratio of each round's pair, so that the machine's load in a round weighs on both:
+# its median, and the lowest and highest.
+ratios() {
+  local -n over=$1 under=$2
+  for ((i = 0; i < ${#over[@]}; i++)); do awk -v a="${over[i]}" -v b="${under[i]}" 'BEGIN { print a / b }'; done |
+    sort -g | awk '{ v[NR] = $1 } END { printf "%8.2f   (%.2f to %.2f over %d rounds)", v[int((NR + 1) / 2)], v[1], v[NR], NR }'
+}
 floor=$(median "${t_floor[@]}")
 menu=$(median "${t_menu[@]}")
 printf 'areas                 %d (%d bytes of menu)\n' "$areas" "$menu_bytes"
 printf 'floor                 %8.4f s\n' "$floor"
 printf 'marbeck               %8.4f s\n' "$menu"
-awk -v m="$menu" -v f="$floor" 'BEGIN { printf "marbeck / floor       %8.2f   (target 1.10)\n", m / f }'
+printf 'marbeck / floor       %s  target 1.05\n' "$(ratios t_menu t_floor)"
+rm -f FBLIST.ANS.floor

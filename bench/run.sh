@@ -75,10 +75,15 @@ printf 'veldrin, on a pty     %8.3f s  %6d KiB peak\n' "$pty" "$pty_kib"
 printf 'with all exports      %8.3f s  %6d KiB peak (%d bytes of exports)\n' "$with_exports" "$exports_kib" "$export_bytes"
 printf 'floor of all outputs  %8.3f s\n' "$exports_floor"
 printf 'all exports, %d records %16d KiB peak\n' "$(( areas * small_files ))" "$small_kib"
-awk -v h="$headless" -v f="$floor" -v p="$pty" -v e="$with_exports" -v ef="$exports_floor" -v big="$exports_kib" -v little="$small_kib" 'BEGIN {
-  printf "headless / floor      %8.2f   (target 1.05)\n", h / f
-  printf "exports / their floor %8.2f   (target 1.15)\n", e / ef
-  printf "pty / headless        %8.2f   (target 1.25)\n", p / h
-  printf "exports / headless    %8.2f   (target 1.5)\n", e / h
-  printf "exports peak growth   %8d KiB (target 1024)\n", big - little
-}'
+# The ratio of each round's pair, so that the machine's load in a round weighs on both:
+# its median, and the lowest and highest.
+ratios() {
+  local -n over=$1 under=$2
+  for ((i = 0; i < ${#over[@]}; i++)); do awk -v a="${over[i]}" -v b="${under[i]}" 'BEGIN { print a / b }'; done |
+    sort -g | awk '{ v[NR] = $1 } END { printf "%8.2f   (%.2f to %.2f over %d rounds)", v[int((NR + 1) / 2)], v[1], v[NR], NR }'
+}
+printf 'headless / floor      %s  target 1.05\n' "$(ratios t_headless t_floor)"
+printf 'exports / their floor %s  target 1.15\n' "$(ratios t_exports t_exports_floor)"
+printf 'pty / headless        %s  target 1.03\n' "$(ratios t_pty t_headless)"
+printf 'exports / headless    %s\n' "$(ratios t_exports t_headless)"
+awk -v big="$exports_kib" -v little="$small_kib" 'BEGIN { printf "exports peak growth   %8d KiB (target 1024)\n", big - little }'
