@@ -58,54 +58,6 @@ TEST(VeldrinOnAPlainTerminal, ARunLeavesOneLinePerArea) {
   }
 }
 
-TEST(VeldrinOnAPlainTerminal, TheDialogueShowsQuestionsAndTypedAnswers) {
-  for (const char* term : kNoEscapes) {
-    SCOPED_TRACE(term);
-    Bbs bbs(4, 1);
-    PtyOptions options;
-    options.env = {term};
-    options.cwd = bbs.dir.path();
-    PtyProgram wizard(VELDRIN_PATH, {"/C"}, options);
-    // Keys typed ahead of a question on a plain terminal are the terminal's to echo: each
-    // is typed once the program reads.
-    ASSERT_TRUE(wizard.wait_for_text("Enter the name of the configuration file you wish to create:"));
-    ASSERT_TRUE(wizard.wait_for_reading());
-    wizard.type("NEW.CFG\r");
-    ASSERT_TRUE(wizard.wait_for_text("Enter the path to your Renegade data files:"));
-    ASSERT_TRUE(wizard.wait_for_reading());
-    wizard.type("DATX\x7f" "A\r");  // the terminal's own editing takes the X back
-    ASSERT_TRUE(wizard.wait_for_text("Enter the path and filename of the file listing you wish to create:"));
-    ASSERT_TRUE(wizard.wait_for_reading());
-    wizard.type("ALL.TXT\r");
-    for (int area = 0; area < 4; ++area) {
-      ASSERT_TRUE(wizard.wait_for_text(question(area)));
-      ASSERT_TRUE(wizard.wait_for_reading());
-      wizard.type(area == 0 ? "y" : area == 1 ? "n" : area == 2 ? "\x1b" : "Y");
-    }
-    ASSERT_EQ(wizard.wait_exit().exit_code, 0);
-    EXPECT_EQ(testkit::read_file(bbs.dir / "NEW.CFG"), "DATA\\\r\nALL.TXT\r\n0\r\n3\r\n");
-    EXPECT_EQ(wizard.output().find('\x1b'), std::string::npos);
-    const std::string want[] = {
-        "Enter the name of the configuration file you wish to create:",
-        "NEW.CFG",
-        "",
-        "Enter the path to your Renegade data files:",
-        "DATA",
-        "",
-        "Enter the path and filename of the file listing you wish to create:",
-        "ALL.TXT",
-        question(0) + " Yes",
-        question(1) + " No",
-        question(2),
-        question(3) + " Yes",
-    };
-    const VirtualTerminal& screen = wizard.screen();
-    for (int row = 1; row <= 12; ++row) EXPECT_EQ(trimmed(screen.row_text(row)), want[row - 1]) << row;
-    EXPECT_EQ(screen.cursor_row(), 13);
-    EXPECT_TRUE(wizard.modes_as_at_start());
-  }
-}
-
 // The rows a terminal `columns` wide shows for `lines` written one after the other, each
 // wrapped by the terminal itself, blanks at the end of a row left out.
 std::vector<std::string> wrapped(const std::vector<std::string>& lines, int columns) {
@@ -181,45 +133,65 @@ TEST(VeldrinOnANarrowTerminal, ALongRunScrollsAndEndsWithItsMessage) {
   EXPECT_EQ(trimmed(screen.row_text(20)), "Error opening AREA35.DIR");
 }
 
-TEST(VeldrinOnANarrowTerminal, TheDialogueShowsEveryWordOfItsQuestions) {
-  Bbs bbs(3, 1);
-  PtyOptions options;
-  options.columns = 40;
-  options.rows = 20;
-  options.cwd = bbs.dir.path();
-  PtyProgram wizard(VELDRIN_PATH, {"/C"}, options);
-  const auto ask = [&](const std::string& text, const std::string& keys) {
-    ASSERT_TRUE(wizard.wait_until([&] { return wizard.output().find(text) != std::string::npos; })) << text;
-    ASSERT_TRUE(wizard.wait_for_reading());
-    wizard.type(keys);
+// The dialogue's transcript on a terminal that takes no escape sequences, and on one
+// narrower than its screen: every question and every answer typed stands on its rows as
+// the terminal wraps them, and the configuration holds the areas answered yes.
+TEST(VeldrinDialogue, ItsTranscriptShowsQuestionsAndTypedAnswersOnPlainAndNarrowTerminals) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> env;
+    int columns, rows;
+    std::vector<std::string> keys;     // one answer per area
+    std::vector<std::string> answers;  // what each answer shows after its question
+    std::string areas;                 // the configuration's area lines
   };
-  ask("Enter the name of the configuration file you wish to create:", "NEW.CFG\r");
-  ask("Enter the path to your Renegade data files:", "DATX\x7f" "A\r");
-  ask("Enter the path and filename of the file listing you wish to create:", "ALL.TXT\r");
-  ask(question(0), "y");
-  ask(question(1), "n");
-  ask(question(2), "Y");
-  ASSERT_EQ(wizard.wait_exit().exit_code, 0);
-  EXPECT_EQ(testkit::read_file(bbs.dir / "NEW.CFG"), "DATA\\\r\nALL.TXT\r\n0\r\n2\r\n");
-  EXPECT_EQ(wizard.output().find('\x1b'), std::string::npos);
-  const std::vector<std::string> rows = wrapped(
-      {
-          "Enter the name of the configuration file you wish to create:",
-          "NEW.CFG",
-          "",
-          "Enter the path to your Renegade data files:",
-          "DATA",
-          "",
-          "Enter the path and filename of the file listing you wish to create:",
-          "ALL.TXT",
-          question(0) + " Yes",
-          question(1) + " No",
-          question(2) + " Yes",
-      },
-      40);
-  expect_rows(wizard.screen(), rows);
-  EXPECT_EQ(wizard.screen().cursor_row(), static_cast<int>(rows.size()) + 1);
-  EXPECT_TRUE(wizard.modes_as_at_start());
+  std::vector<Case> cases;
+  for (const char* term : kNoEscapes) {
+    // Esc leaves an area out without a word.
+    cases.push_back({term, {term}, 80, 25, {"y", "n", "\x1b", "Y"}, {" Yes", " No", "", " Yes"}, "0\r\n3\r\n"});
+  }
+  cases.push_back({"40 x 20", {}, 40, 20, {"y", "n", "Y"}, {" Yes", " No", " Yes"}, "0\r\n2\r\n"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bbs bbs(static_cast<int>(c.keys.size()), 1);
+    PtyOptions options;
+    options.env = c.env;
+    options.columns = c.columns;
+    options.rows = c.rows;
+    options.cwd = bbs.dir.path();
+    PtyProgram wizard(VELDRIN_PATH, {"/C"}, options);
+    // Keys typed ahead of a question on a plain terminal are the terminal's to echo: each
+    // is typed once the program reads.
+    const auto ask = [&](const std::string& text, const std::string& keys) {
+      ASSERT_TRUE(wizard.wait_until([&] { return wizard.output().find(text) != std::string::npos; })) << text;
+      ASSERT_TRUE(wizard.wait_for_reading());
+      wizard.type(keys);
+    };
+    ask("Enter the name of the configuration file you wish to create:", "NEW.CFG\r");
+    ask("Enter the path to your Renegade data files:", "DATX\x7f" "A\r");  // the terminal's own editing
+    ask("Enter the path and filename of the file listing you wish to create:", "ALL.TXT\r");
+    for (std::size_t area = 0; area < c.keys.size(); ++area) ask(question(static_cast<int>(area)), c.keys[area]);
+    ASSERT_EQ(wizard.wait_exit().exit_code, 0);
+    EXPECT_EQ(testkit::read_file(bbs.dir / "NEW.CFG"), "DATA\\\r\nALL.TXT\r\n" + c.areas);
+    EXPECT_EQ(wizard.output().find('\x1b'), std::string::npos);
+    std::vector<std::string> lines = {
+        "Enter the name of the configuration file you wish to create:",
+        "NEW.CFG",
+        "",
+        "Enter the path to your Renegade data files:",
+        "DATA",
+        "",
+        "Enter the path and filename of the file listing you wish to create:",
+        "ALL.TXT",
+    };
+    for (std::size_t area = 0; area < c.answers.size(); ++area) {
+      lines.push_back(question(static_cast<int>(area)) + c.answers[area]);
+    }
+    const std::vector<std::string> rows = wrapped(lines, c.columns);
+    expect_rows(wizard.screen(), rows);
+    EXPECT_EQ(wizard.screen().cursor_row(), static_cast<int>(rows.size()) + 1);
+    EXPECT_TRUE(wizard.modes_as_at_start());
+  }
 }
 
 TEST(VeldrinOnANarrowTerminal, AWindowWidenedMeanwhileKeepsGettingLines) {
