@@ -3,12 +3,14 @@
 // and xmllint), with the run's clock moved on by SOURCE_DATE_EPOCH between the runs.
 #include <sys/file.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -257,6 +259,21 @@ TEST(WhatsNew, TheNewOutputsNeedAState) {
   EXPECT_EQ(e2e::snapshot(board.dir.path()).count("OUT.TXT"), 0u);
 }
 
+// How many wait for a lock on the file at `path`, as /proc/locks lists the waiters ("->").
+int waiting_for_lock(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  std::ifstream locks("/proc/locks");
+  std::string inode = ":";
+  inode += std::to_string(st.st_ino);
+  inode += ' ';
+  int waiting = 0;
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) ++waiting;
+  }
+  return waiting;
+}
+
 TEST(WhatsNew, TwoRunsOnOneStateTakeTurnsAndLoseNoUpdate) {
   Board board;
   board.write("area GAMES Games\nfile A.ZIP 1 A\narea UTILS Utilities\nfile U.ZIP 2 U\n", "0\r\n1\r\n");
@@ -276,8 +293,13 @@ TEST(WhatsNew, TwoRunsOnOneStateTakeTurnsAndLoseNoUpdate) {
   testkit::Started utils = testkit::start_program(
       "/usr/bin/env", {"SOURCE_DATE_EPOCH=" + std::to_string(kNight1 + kDay), VELDRIN_PATH, "UTILS.CFG", "--state=STATE.TXT"},
       board.dir.path());
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_FALSE(fs::exists(board.dir / "G.TXT"));  // both still wait
+  // Both are started and wait at the lock, as the kernel tells: not merely not done yet.
+  int waiting = 0;
+  for (int tries = 0; tries < 1000 && (waiting = waiting_for_lock(board.dir / "STATE.TXT.lock")) < 2; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(waiting, 2);
+  EXPECT_FALSE(fs::exists(board.dir / "G.TXT"));
   EXPECT_FALSE(fs::exists(board.dir / "U.TXT"));
   ::close(lock);
   EXPECT_EQ(testkit::wait_program(games), 0);
