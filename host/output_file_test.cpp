@@ -77,7 +77,10 @@ constexpr Tolerated kTolerated[] = {
     {Way::copy, FileCall::list, 1, Then::output_kept, "the left-overs of killed runs wait for the next run"},
     {Way::copy, FileCall::open, 2, Then::output_kept, "a file with no name: a named one, removed at once, instead"},
     {Way::copy, FileCall::lock, 1, Then::output_kept, "a file system without locks still takes the copy"},
-    {Way::copy, FileCall::open, 3, Then::output_kept, "the old bytes' file with no name: a named one instead"},
+    {Way::copy, FileCall::open, 3, Then::output_kept, "the old bytes' file beside the target: in the temporary folder instead"},
+    {Way::copy, FileCall::lock, 2, Then::output_kept, "the old bytes' file beside the target not held: in the temporary folder instead"},
+    {Way::copy, FileCall::inspect, 8, Then::output_kept, "the old bytes' file beside the target not held: in the temporary folder instead"},
+    {Way::copy, FileCall::list, 2, Then::output_kept, "the left-overs of killed runs in the temporary folder wait for the next run"},
 };
 
 const Tolerated* tolerated(Way way, FileCall call, int nth) {
@@ -318,14 +321,23 @@ TEST(OutputFileFaults, WithoutSwapsOrLinksEveryOldTargetSurvivesAFailedSet) {
           expected.push_back("NEW.TXT");
         }
         set.outputs.clear();
-        if (call == FileCall::remove && nth > 0) {
-          // A file that could not be removed is a left-over, which the next run removes.
-          for (const char* name : {"ALPHA.TXT", "BRAVO.TXT", "NEW.TXT", "LAST.TXT"}) {
-            ASSERT_TRUE(OutputFile::begin(set.folder / name));
-          }
+        // What could not be put back waits with the set's journal, for the next run.
+        std::vector<std::string> left = testkit::names_in(set.folder.path());
+        const std::size_t journals =
+            std::erase_if(left, [](const std::string& name) { return name.ends_with(".journal"); });
+        if (call != FileCall::remove || nth == 0) {  // a file not removed is a left-over besides
+          EXPECT_EQ(journals, expected.size() > 2 ? 1u : 0u);
+          std::sort(expected.begin(), expected.end());
+          EXPECT_EQ(left, expected);
         }
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(testkit::names_in(set.folder.path()), expected);
+        // The next run that begins the outputs puts every old target back and removes
+        // whatever the set left, before it writes a byte.
+        for (const char* name : {"ALPHA.TXT", "BRAVO.TXT", "NEW.TXT", "LAST.TXT"}) {
+          ASSERT_TRUE(OutputFile::begin(set.folder / name));
+        }
+        EXPECT_EQ(testkit::read_file(set.folder / "ALPHA.TXT"), kAlpha);
+        EXPECT_EQ(testkit::read_file(set.folder / "BRAVO.TXT"), kBravo);
+        EXPECT_EQ(testkit::names_in(set.folder.path()), (std::vector<std::string>{"ALPHA.TXT", "BRAVO.TXT"}));
         EXPECT_EQ(testkit::names_in(set.tmp.path()), std::vector<std::string>{});
       }
     }
