@@ -697,7 +697,7 @@ int write(Set& set, const std::vector<std::string>& folders, FileSystem& fs, Wri
       std::string path;
       int err = 0;
       const int fd = make_own_file(fs, dir, kJournalPart, path, err, kJournalSuffix);
-      if (fd < 0) return fail(dir, err);
+      if (fd < 0) return fail(path.empty() ? dir : path, err);
       written.paths.push_back(path);
       written.handles.push_back(fd);
       written.slots.push_back(pending::take(with_zero(path)));
