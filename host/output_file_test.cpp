@@ -82,6 +82,7 @@ constexpr Tolerated kTolerated[] = {
     {Way::copy, FileCall::lock, 2, Then::output_kept, "the old bytes' file beside the target not held: in the temporary folder instead"},
     {Way::copy, FileCall::inspect, 8, Then::output_kept, "the old bytes' file beside the target not held: in the temporary folder instead"},
     {Way::copy, FileCall::list, 2, Then::output_kept, "the left-overs of killed runs in the temporary folder wait for the next run"},
+    {Way::copy, FileCall::inspect, 9, Then::output_kept, "the journal's folder not told from another spelling of it: a journal there all the same"},
 };
 
 const Tolerated* tolerated(Way way, FileCall call, int nth) {
