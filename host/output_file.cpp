@@ -68,6 +68,112 @@ void remove_all() {
 
 }  // namespace pending
 
+namespace journal {
+namespace {
+
+constexpr std::string_view kHeader = "outputs journal 1\n";
+static_assert(kHeader.size() == kDoneAt);
+
+void put_field(std::string& out, std::string_view field) {
+  out += field;
+  out += '\0';
+}
+
+void put_number(std::string& out, std::uint64_t n) { put_field(out, std::to_string(n)); }
+
+// Reads the fields of a journal one by one; any field missing or malformed fails the
+// whole journal.
+class Fields {
+ public:
+  explicit Fields(std::string_view bytes) : rest_(bytes) {}
+  std::optional<std::string_view> next() {
+    const std::size_t end = rest_.find('\0');
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view field = rest_.substr(0, end);
+    rest_.remove_prefix(end + 1);
+    return field;
+  }
+  bool text(std::string& out) {
+    const std::optional<std::string_view> field = next();
+    if (field) out = *field;
+    return field.has_value();
+  }
+  bool number(std::uint64_t& out) {
+    const std::optional<std::string_view> field = next();
+    if (!field || field->empty() || field->size() > 20) return false;
+    out = 0;
+    for (const char c : *field) {
+      if (c < '0' || c > '9') return false;
+      out = out * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return true;
+  }
+  bool at_end() const { return rest_.empty(); }
+
+ private:
+  std::string_view rest_;
+};
+
+}  // namespace
+
+std::string encode(const Set& set) {
+  std::string out(kHeader);
+  out += set.done ? 'D' : 'P';
+  out += '\n';
+  for (const std::string& copy : set.copies) {
+    put_field(out, "J");
+    put_field(out, copy);
+  }
+  for (const Entry& e : set.entries) {
+    put_field(out, "O");
+    const char kept = static_cast<char>(e.kept);
+    put_field(out, std::string_view(&kept, 1));
+    put_field(out, e.target);
+    put_field(out, e.new_path);
+    put_field(out, e.kept_path);
+    put_number(out, e.new_id.device);
+    put_number(out, e.new_id.inode);
+    put_field(out, e.backup);
+    put_number(out, e.old_size);
+    put_number(out, e.target_id.device);
+    put_number(out, e.target_id.inode);
+  }
+  put_field(out, "E");
+  return out;
+}
+
+std::optional<Set> decode(std::string_view bytes) {
+  if (!bytes.starts_with(kHeader) || bytes.size() < kDoneAt + 2 || bytes[kDoneAt + 1] != '\n') return std::nullopt;
+  Set set;
+  if (bytes[kDoneAt] != 'P' && bytes[kDoneAt] != 'D') return std::nullopt;
+  set.done = bytes[kDoneAt] == 'D';
+  Fields fields(bytes.substr(kDoneAt + 2));
+  for (;;) {
+    const std::optional<std::string_view> tag = fields.next();
+    if (!tag) return std::nullopt;
+    if (*tag == "E") return fields.at_end() ? std::optional<Set>(std::move(set)) : std::nullopt;
+    if (*tag == "J") {
+      if (!fields.text(set.copies.emplace_back())) return std::nullopt;
+      continue;
+    }
+    if (*tag != "O") return std::nullopt;
+    Entry e;
+    const std::optional<std::string_view> kept = fields.next();
+    if (!kept || kept->size() != 1 || std::string_view("NXLC").find((*kept)[0]) == std::string_view::npos) {
+      return std::nullopt;
+    }
+    e.kept = static_cast<Kept>((*kept)[0]);
+    if (!fields.text(e.target) || !fields.text(e.new_path) || !fields.text(e.kept_path) ||
+        !fields.number(e.new_id.device) || !fields.number(e.new_id.inode) || !fields.text(e.backup) ||
+        !fields.number(e.old_size) || !fields.number(e.target_id.device) || !fields.number(e.target_id.inode)) {
+      return std::nullopt;
+    }
+    set.entries.push_back(std::move(e));
+  }
+}
+
+}  // namespace journal
+
 OutputFile OutputFile::standard_output() {
   OutputFile out;
   out.mode_ = Mode::stream;
@@ -94,6 +200,8 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     written_ = other.written_;
     sent_to_disk_ = other.sent_to_disk_;
     backup_fd_ = std::exchange(other.backup_fd_, -1);
+    backup_path_ = std::move(other.backup_path_);
+    backup_slot_ = std::exchange(other.backup_slot_, -1);
     restore_fd_ = std::exchange(other.restore_fd_, -1);
     old_size_ = other.old_size_;
     old_path_ = std::move(other.old_path_);
@@ -104,6 +212,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     temp_folder_ = std::move(other.temp_folder_);
     other.new_path_.clear();
     other.old_path_.clear();
+    other.backup_path_.clear();
   }
   return *this;
 }
@@ -152,11 +261,44 @@ int OutputFile::put_back() {
 
 int OutputFile::commit() {
   if (const int err = prepare(); err != 0) return err;
-  if (const int err = install(); err != 0) return err;
-  const std::string path = target_path_;
-  if (settle()) sync_folder_of(path, *fs_);
-  return 0;
+  OutputFile* self = this;
+  return put_in_place(std::span(&self, 1), nullptr);
 }
+
+bool OutputFile::journal_entry(journal::Entry& entry) const {
+  entry.target = target_path_;
+  entry.new_path = new_path_;
+  switch (mode_) {
+    case Mode::stream:
+    case Mode::in_place: return false;  // written as the bytes came: nothing to undo
+    case Mode::copy:
+      entry.kept = journal::Kept::copy;
+      entry.backup = backup_path_;
+      entry.old_size = old_size_;
+      entry.target_id = target_.value_or(FileId{});
+      return true;
+    case Mode::replace: break;
+  }
+  entry.new_id = new_id_;
+  switch (keep_) {
+    case Keep::nothing: entry.kept = journal::Kept::none; break;
+    case Keep::exchange:
+      entry.kept = journal::Kept::exchange;
+      entry.kept_path = new_path_;  // the old version takes the new file's name
+      break;
+    case Keep::link:
+      entry.kept = journal::Kept::link;
+      entry.kept_path = old_path_;
+      break;
+  }
+  return true;
+}
+
+namespace {
+
+std::string folder_part(const std::string& path) { return path.substr(0, path.find_last_of("/\\") + 1); }
+
+}  // namespace
 
 int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed, std::span<const FileId> inputs) {
   const auto fail = [&](OutputFile* out, int err) {
@@ -188,53 +330,111 @@ int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed, s
       return fail(out, kAccessDenied);
     }
   }
+  return OutputFile::put_in_place(outputs, failed);
+}
+
+int OutputFile::put_in_place(std::span<OutputFile* const> outputs, OutputFile** failed) {
+  const auto fail = [&](OutputFile* out, int err) {
+    if (failed != nullptr) *failed = out;
+    for (OutputFile* other : outputs) other->discard();
+    return err;
+  };
+  if (outputs.empty()) return 0;
+  FileSystem& fs = *outputs.front()->fs_;
+  // What a kill or a power cut in the middle would need to undo the set goes to the disk
+  // first: a set of one replaced output needs none (its one rename is the whole set), a
+  // copy does (a kill can leave it half-copied).
+  journal::Set set;
+  std::vector<std::string> folders;
+  std::vector<OutputFile*> in_journal;
+  bool copies = false;
+  for (OutputFile* out : outputs) {
+    journal::Entry entry;
+    if (!out->journal_entry(entry)) continue;
+    copies = copies || entry.kept == journal::Kept::copy;
+    // In the folder of each name the set keeps, which a next run scans before it removes
+    // the names left there: a copy's backup, else the target's.
+    const std::string folder =
+        folder_part(entry.kept == journal::Kept::copy && !entry.backup.empty() ? entry.backup : entry.target);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    set.entries.push_back(std::move(entry));
+    in_journal.push_back(out);
+  }
+  journal::Written written;
+  const bool journaled = copies || set.entries.size() > 1;
+  if (journaled) {
+    FailureDetail why;
+    if (const int err = journal::write(set, folders, fs, written, why); err != 0) {
+      OutputFile* out = in_journal.front();
+      for (OutputFile* candidate : in_journal) {
+        if (folder_part(why.host_path) == folder_part(candidate->target_path_)) out = candidate;
+      }
+      out->failure_ = {out->target_path_, "the journal of its set, " + why.host_path + ", cannot be written" +
+                                               (why.reason.empty() ? std::string() : ": " + why.reason)};
+      return fail(out, err);
+    }
+  }
+  // Puts back every output installed before the `count`th, and tells in `told` those that
+  // could not be; the journal stays on the disk then, for the next run to finish the undo.
+  const auto put_back_first = [&](std::size_t count, FailureDetail* told, int err) {
+    bool all_back = true;
+    for (std::size_t j = count; j-- > 0;) {
+      OutputFile& out = *outputs[j];
+      const std::string kept = out.kept_path();
+      const int back = out.put_back();
+      if (back == 0) continue;
+      all_back = false;
+      if (told == nullptr) continue;
+      if (told->reason.empty()) told->reason = dos_error_text(err);
+      told->reason += "; " + out.target_path() + " could not be put back (" +
+                      (out.failure().reason.empty() ? dos_error_text(back) : out.failure().reason) + ")";
+      if (!kept.empty()) told->reason += ": its previous version is " + kept;
+    }
+    journal::finish(written, fs, !all_back);
+  };
   // A signal that ends the program is held back from the first install until the set is
-  // in place or put back. One that came before the last install was done puts back every
+  // in place and marked whole, or put back. One that came before then puts back every
   // output installed, and ends the program once they are: the targets are then all as
-  // they were. One that comes after the set is whole ends the program with it all new.
+  // they were. One that comes after ends the program with the set all new.
   std::optional<turns::EndingsHeld> held;
   held.emplace();
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
+  for (std::size_t i = 0; i <= outputs.size(); ++i) {
     if (held->one_came()) {
-      for (std::size_t j = i; j-- > 0;) (void)outputs[j]->put_back();
+      put_back_first(i, nullptr, 0);
       held.reset();  // ends the program
-      return fail(outputs[i], kGeneralFailure);
+      return fail(outputs[std::min(i, outputs.size() - 1)], kGeneralFailure);
     }
+    if (i == outputs.size()) break;
     if (const int err = outputs[i]->install(); err != 0) {
       // A target that cannot be put back is told with the failure, and where its old
       // version is kept, for the sysop to put back by hand.
-      FailureDetail& told = outputs[i]->failure_;
-      for (std::size_t j = i; j-- > 0;) {
-        OutputFile& out = *outputs[j];
-        const std::string kept = out.kept_path();
-        const int back = out.put_back();
-        if (back == 0) continue;
-        if (told.reason.empty()) told.reason = dos_error_text(err);
-        told.reason += "; " + out.target_path() + " could not be put back (" +
-                       (out.failure().reason.empty() ? dos_error_text(back) : out.failure().reason) + ")";
-        if (!kept.empty()) told.reason += ": its previous version is " + kept;
-      }
+      put_back_first(i, &outputs[i]->failure_, err);
       return fail(outputs[i], err);
     }
   }
-  if (held->one_came()) {
-    for (std::size_t j = outputs.size(); j-- > 0;) (void)outputs[j]->put_back();
-    held.reset();
-    return fail(outputs.back(), kGeneralFailure);
-  }
-  held.reset();
-  // The names of a folder go to the disk once, for all its outputs.
-  std::vector<std::string> folders;
-  std::vector<std::pair<std::string, FileSystem*>> paths;
+  // The names of a folder go to the disk once, for all its outputs, and before the set is
+  // marked whole: a power cut must not find it marked whole and a target not yet renamed.
+  std::vector<std::string> synced;
   for (OutputFile* out : outputs) {
-    const std::string path = out->target_path();
-    if (!out->settle()) continue;
-    const std::string folder = path.substr(0, path.find_last_of("/\\") + 1);
-    if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
-    folders.push_back(folder);
-    paths.emplace_back(path, out->fs_);
+    if (out->mode_ != Mode::replace) continue;
+    const std::string folder = folder_part(out->target_path_);
+    if (std::find(synced.begin(), synced.end(), folder) != synced.end()) continue;
+    synced.push_back(folder);
+    sync_folder_of(out->target_path_, *out->fs_);
   }
-  for (const auto& [path, fs] : paths) sync_folder_of(path, *fs);
+  if (journaled) {
+    FailureDetail why;
+    if (const int err = journal::mark_done(written, fs, why); err != 0) {
+      OutputFile* out = outputs.back();
+      out->failure_ = {out->target_path_, "the journal of its set, " + why.host_path + ", cannot be written" +
+                                               (why.reason.empty() ? std::string() : ": " + why.reason)};
+      put_back_first(outputs.size(), &out->failure_, err);
+      return fail(out, err);
+    }
+  }
+  for (OutputFile* out : outputs) out->settle();
+  journal::finish(written, fs);
+  held.reset();
   return 0;
 }
 

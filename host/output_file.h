@@ -18,6 +18,10 @@
 
 namespace host {
 
+namespace journal {
+struct Entry;
+}
+
 /// The bytes go to a new file that `commit` puts in the target's place, so that a reader
 /// sees the old or the new output, and a run that ends any other way leaves the target as
 /// it was. Where the new file is made:
@@ -27,7 +31,9 @@ namespace host {
 ///   it is long), made exclusively, readable by its owner only until `commit` gives it the
 ///   target's mode, and held locked while the run lives: two runs on one target each write
 ///   their own, and the one that commits last leaves its whole output. Such files of the
-///   target that no run holds, left by a killed run, are removed. `commit` renames the new
+///   target that no run holds, left by a killed run, are removed, once the journal of
+///   the killed run's set (see `commit_together`), if it left one, put its old set back.
+///   `commit` renames the new
 ///   file over the target in one step. A symbolic link as target stays a link: the file it
 ///   leads to is replaced. An existing target keeps its permission bits, and its owner
 ///   where the host allows it.
@@ -81,12 +87,13 @@ class OutputFile {
   // (`commit_together`).
 
   /// Does every step that can fail before the target changes: the new bytes and mode on
-  /// the disk; for a copy, the target's old bytes kept in the temporary folder and the room
-  /// for the new ones reserved, or where it cannot be reserved, found free. It decides
-  /// here, once, how an existing target's old version is kept until `settle`: swapped
-  /// with the new file in one step where the file system can, else under a second name
-  /// (a hard link) of the run's own, else by the copy, whose old bytes wait in the
-  /// temporary folder. 0 or a DOS error number, after which the output is discarded.
+  /// the disk; for a copy, the target's old bytes kept on the disk in a file of the run's
+  /// own (beside the target where its folder takes one, else in the temporary folder) and
+  /// the room for the new ones reserved, or where it cannot be reserved, found free. It
+  /// decides here, once, how an existing target's old version is kept until `settle`:
+  /// swapped with the new file in one step where the file system can, else under a second
+  /// name (a hard link) of the run's own, else by the copy, whose old bytes wait in that
+  /// backup. 0 or a DOS error number, after which the output is discarded.
   int prepare();
 
   /// Puts the prepared output in the target's place, keeping the old one the way `prepare`
@@ -100,9 +107,9 @@ class OutputFile {
   /// tells the host's reason.
   int put_back();
 
-  /// Where the old target waits between `install` and `settle` under a name of its own;
-  /// empty where it needs none (a copy's old bytes, a target that did not exist).
-  const std::string& kept_path() const { return old_path_; }
+  /// Where the old target waits between `install` and `settle` under a name of its own,
+  /// or a copy's old bytes; empty where it needs none (a target that did not exist).
+  const std::string& kept_path() const { return mode_ == Mode::copy ? backup_path_ : old_path_; }
 
   /// Forgets the old target after `install`: the output stays. True when it took its
   /// place under a new name, whose folder is still to be synced (`sync_folder_of`).
@@ -131,8 +138,12 @@ class OutputFile {
   int put_back_now();
   int failed(int err);  // notes the failure of a step, unless noted already; `err`
   std::optional<FileId> target_now() const;  // the file at the target path now, links followed
+  bool journal_entry(journal::Entry& entry) const;  // false: nothing of it for a set's journal to undo
   friend int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed,
                              std::span<const FileId> inputs);
+  // The prepared `outputs` installed as one set, its journal first where it needs one, and
+  // settled; as `commit_together` from its installs on.
+  static int put_in_place(std::span<OutputFile* const> outputs, OutputFile** failed);
 
   Mode mode_ = Mode::stream;
   Stage stage_ = Stage::writing;
@@ -147,7 +158,9 @@ class OutputFile {
   std::optional<FileId> target_;
   std::uint64_t written_ = 0;     // bytes written so far
   std::uint64_t sent_to_disk_ = 0; // of those, how many the disk was told to take already
-  int backup_fd_ = -1;         // copy: the target's old bytes, in the temporary folder
+  int backup_fd_ = -1;         // copy: the target's old bytes, beside it or in the temporary folder
+  std::string backup_path_;    // copy: their file's name, for the set's journal
+  int backup_slot_ = -1;       // copy: its place among those removed on a way out
   int restore_fd_ = -1;        // copy: the target, open to put the old bytes back
   std::uint64_t old_size_ = 0; // copy: how many there are
   std::string old_path_;       // replace: where the old target waits after `install`
@@ -165,6 +178,11 @@ class OutputFile {
 /// files the run read), however it came to. Each folder that holds one is synced once, at
 /// the end. 0 or the DOS error number of the first failure, whose output is then
 /// `*failed` (its `failure()` tells it).
+///
+/// A set that a kill or a power cut could leave part new and part old (two outputs or more,
+/// or a copy, which a kill can leave half-copied) first has its journal on the disk (see
+/// `journal::Set` in output_file_host.h): the next run that begins any of its outputs finds
+/// it, puts every old target back, and only then removes the names the set left.
 int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed = nullptr,
                     std::span<const FileId> inputs = {});
 

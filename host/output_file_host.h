@@ -7,12 +7,16 @@
 #include <cstdint>
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/ending.h"
+#include "host/file_identity.h"
 #include "host/file_system.h"
+#include "host/result.h"
 
 namespace host::pending {
 
@@ -70,3 +74,77 @@ class EndingsHeld {
 };
 
 }  // namespace host::turns
+
+namespace host::journal {
+
+/// How an output of a set keeps its target's old version while the set goes in.
+enum class Kept : char {
+  none = 'N',      // there was no target: the undo removes the new file from its place
+  exchange = 'X',  // swapped: the old version waits under the new file's name
+  link = 'L',      // a second name of the old target keeps it
+  copy = 'C',      // copied into: the old bytes wait in a backup file
+};
+
+/// One output of a set as its journal records it: what the next run needs to put the old
+/// target back, and every name the set made for it, to remove.
+struct Entry {
+  Kept kept = Kept::none;
+  std::string target;     // the target's host path, links followed
+  std::string new_path;   // the new file beside the target before it goes in; empty when none
+  std::string kept_path;  // exchange, link: where the old version waits
+  FileId new_id{};        // the new file, which alone an undo may replace or remove
+  std::string backup;     // copy: the target's old bytes; empty when the target could not be read
+  std::uint64_t old_size = 0;  // copy: how many
+  FileId target_id{};          // copy: the file copied into, which alone gets them back
+};
+
+/// A set's journal: one file in each folder that holds a name of the set, each listing the
+/// whole set, so the next run that touches any of its outputs finds it. It is on the disk
+/// before the first output goes in, and held locked while the run lives; one no run holds
+/// is a killed run's, which the next run finishes first: it puts every old target back
+/// (`done` false), or, once the set went in whole (`done` true), removes the old versions.
+///
+/// Its bytes: the line "outputs journal 1", the byte 'P' (pending) or 'D' (done) and a line
+/// end, then fields each ended by a zero byte: "J" and the host path of each of the
+/// journal's files; "O", the letter of `Kept`, the target, the new file, the kept name, the
+/// new file's device and number, the backup, the old size, the copied file's device and
+/// number, for each output (numbers in decimal); "E" last. A journal cut short (its run
+/// killed while writing it, before any output went in) lacks the "E".
+struct Set {
+  bool done = false;
+  std::vector<std::string> copies;
+  std::vector<Entry> entries;
+};
+
+/// Where the byte that tells `done` is.
+constexpr std::size_t kDoneAt = 18;
+
+std::string encode(const Set& set);
+
+/// The set of a whole journal's bytes; nothing for bytes cut short or not a journal's.
+std::optional<Set> decode(std::string_view bytes);
+
+/// The journal's files of a set being put in place by this run, each open and locked.
+struct Written {
+  std::vector<std::string> paths;
+  std::vector<std::intptr_t> handles;
+  std::vector<int> slots;  // their places among the files removed on a way out
+};
+
+/// Writes `set` (its `copies` filled here) in each of `folders` (host paths), synced with
+/// their folders, before a target changes: 0 or a DOS error number, with the journal's
+/// file that failed and the host's reason in `failure`; nothing is left of it then. Each
+/// host's own.
+int write(Set& set, const std::vector<std::string>& folders, FileSystem& fs, Written& written,
+          FailureDetail& failure);
+
+/// Marks the set whole in each of the journal's files, on the disk: the next run then
+/// removes its old versions instead of putting them back. 0 or a DOS error number, as
+/// `write`.
+int mark_done(Written& written, FileSystem& fs, FailureDetail& failure);
+
+/// Removes the journal's files. `keep`: they are left on the disk for the next run (an
+/// old target that could not be put back), only given up.
+void finish(Written& written, FileSystem& fs, bool keep = false);
+
+}  // namespace host::journal

@@ -110,6 +110,9 @@ namespace {
 
 constexpr std::string_view kSuffix = ".partial";
 constexpr std::string_view kSwapPart = "swap";
+// A set's journal: ".outputs.<unique>.journal", of no target's name.
+constexpr std::string_view kJournalPart = "outputs";
+constexpr std::string_view kJournalSuffix = ".journal";
 constexpr std::size_t kUniqueChars = 12;
 constexpr int kNameAttempts = 16;
 constexpr std::uint64_t kSendToDiskBytes = 8 * 1024 * 1024;
@@ -159,6 +162,13 @@ std::optional<std::string> unique_chars() {
   return out;
 }
 
+// Letters and digits only, as `unique_chars` makes them.
+bool is_unique(std::string_view chars) {
+  return std::all_of(chars.begin(), chars.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
+}
+
 // One of the target's new files: ".<part>.<unique>.partial", or the ".<name>.partial" that
 // earlier versions made.
 bool is_new_file_name(std::string_view entry, std::string_view part, std::string_view name) {
@@ -170,10 +180,32 @@ bool is_new_file_name(std::string_view entry, std::string_view part, std::string
       entry.substr(1, part.size()) != part || entry[1 + part.size()] != '.' || !entry.ends_with(kSuffix)) {
     return false;
   }
-  const std::string_view unique = entry.substr(2 + part.size(), kUniqueChars);
-  return std::all_of(unique.begin(), unique.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-  });
+  return is_unique(entry.substr(2 + part.size(), kUniqueChars));
+}
+
+bool is_journal_name(std::string_view entry) {
+  return entry.size() == 2 + kJournalPart.size() + kUniqueChars + kJournalSuffix.size() && entry[0] == '.' &&
+         entry.substr(1, kJournalPart.size()) == kJournalPart && entry[1 + kJournalPart.size()] == '.' &&
+         entry.ends_with(kJournalSuffix) && is_unique(entry.substr(2 + kJournalPart.size(), kUniqueChars));
+}
+
+// The names that the journal of a set not yet finished (see `finish_left_sets`) still
+// needs: the clean-up of left-overs passes them by.
+std::vector<std::string>& spared_names() {
+  static std::vector<std::string> spared;
+  return spared;
+}
+
+// `path` from the root, for a journal that a run elsewhere reads.
+std::string absolute(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  std::vector<char> cwd(4096);
+  while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
+    if (errno != ERANGE) return path;
+    cwd.resize(cwd.size() * 2);
+  }
+  const std::string root = cwd.data();
+  return (root == "/" ? "" : root) + "/" + (path.starts_with("./") ? path.substr(2) : path);
 }
 
 // Removes the new file at `path` when no run holds its lock: it was left by a run that was
@@ -212,7 +244,8 @@ std::vector<std::string>* new_file_names_in(FileSystem& fs, const std::string& f
   std::vector<std::string> names;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view entry_name = entry->d_name;
-    if (entry_name.size() > 1 + kSuffix.size() && entry_name[0] == '.' && entry_name.ends_with(kSuffix)) {
+    if ((entry_name.size() > 1 + kSuffix.size() && entry_name[0] == '.' && entry_name.ends_with(kSuffix)) ||
+        is_journal_name(entry_name)) {
       names.emplace_back(entry_name);
     }
   }
@@ -229,7 +262,10 @@ void remove_left_overs(FileSystem& fs, const std::string& folder, const std::str
     // The scratch files of a folder's swap of names (`swaps_names`) belong to every target.
     if (!is_new_file_name(entry, part, name) && !is_new_file_name(entry, kSwapPart, {})) return false;
     const std::string path = prefix + entry;
-    if (path != own) remove_if_left_over(fs, path);
+    const std::vector<std::string>& spared = spared_names();
+    if (path != own && std::find(spared.begin(), spared.end(), absolute(path)) == spared.end()) {
+      remove_if_left_over(fs, path);
+    }
     return true;  // looked at: not again in this run
   });
 }
@@ -238,7 +274,8 @@ void remove_left_overs(FileSystem& fs, const std::string& folder, const std::str
 // existing file, or a link planted under the name, fails the create rather than being
 // opened), readable by its owner only, and locked. The lock tells the other runs that it
 // is in use; a run that is killed drops it with its life.
-int make_own_file(FileSystem& fs, const std::string& folder, const std::string& part, std::string& path, int& err) {
+int make_own_file(FileSystem& fs, const std::string& folder, std::string_view part, std::string& path, int& err,
+                  std::string_view suffix = kSuffix) {
   const std::string prefix = folder == "/" ? "/" : folder + "/";
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::optional<std::string> unique = unique_chars();
@@ -246,7 +283,7 @@ int make_own_file(FileSystem& fs, const std::string& folder, const std::string& 
       err = EIO;
       return -1;
     }
-    path = prefix + "." + part + "." + *unique + std::string(kSuffix);
+    path = prefix + "." + std::string(part) + "." + *unique + std::string(suffix);
     const int fd = posix::through(fs, FileCall::open, path,
                                   [&] { return posix::open_fd(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600); });
     if (fd < 0) {
@@ -436,7 +473,281 @@ bool swaps_names(FileSystem& fs, const std::string& folder) {
   return swapped;
 }
 
+// The file system's identity of the file at `path`, links followed; nothing when there is
+// none (or it cannot be told).
+std::optional<FileId> id_at(FileSystem& fs, const std::string& path) {
+  struct stat st {};
+  if (path.empty() || posix::through(fs, FileCall::inspect, path, [&] { return ::stat(path.c_str(), &st); }) != 0) {
+    return std::nullopt;
+  }
+  return id_of(st);
+}
+
+// Removes a name that a killed run's set made; true when it is gone.
+bool remove_name(FileSystem& fs, const std::string& path) {
+  if (path.empty()) return true;
+  return posix::through(fs, FileCall::remove, path, [&] { return ::unlink(path.c_str()); }) == 0 || errno == ENOENT;
+}
+
+// Puts back the old target of one output of a killed run's set, as it was before the set:
+// the old version renamed back where the target is now the set's new file, a target that
+// did not exist removed where it is the new file, a backup copied back into the file
+// copied into. Nothing where the output had not gone in yet. False when it could not,
+// or when someone else's file is there now: the old version then stays where it waits.
+bool undo(FileSystem& fs, const journal::Entry& e, bool& changed) {
+  const std::optional<FileId> target = id_at(fs, e.target);
+  const auto rename_back = [&] {
+    changed = true;
+    return posix::through(fs, FileCall::rename, e.target,
+                          [&] { return ::rename(e.kept_path.c_str(), e.target.c_str()); }) == 0;
+  };
+  switch (e.kept) {
+    case journal::Kept::none:
+      if (target != e.new_id) return true;
+      changed = true;
+      return remove_name(fs, e.target);
+    case journal::Kept::exchange:
+    case journal::Kept::link: {
+      const std::optional<FileId> kept = id_at(fs, e.kept_path);
+      if (!kept) return true;  // the old version is where it was: gone in, never
+      if (target == e.new_id || !target) return rename_back();
+      // The new file not swapped in yet, or a second name of the untouched target.
+      return kept == e.new_id || kept == target;
+    }
+    case journal::Kept::copy: break;
+  }
+  if (e.backup.empty() && e.old_size > 0) return true;  // a target that could not be read: no old bytes kept
+  int from = -1;
+  if (!e.backup.empty()) {
+    from = posix::through(fs, FileCall::open, e.backup, [&] { return posix::open_fd(e.backup, O_RDONLY); });
+    // Gone: the old bytes went back already, by the run itself.
+    if (from < 0) return errno == ENOENT;
+  }
+  const int to = posix::through(fs, FileCall::open, e.target, [&] { return posix::open_fd(e.target, O_WRONLY); });
+  struct stat st {};
+  bool ok = to >= 0 && posix::through(fs, FileCall::inspect, e.target, [&] { return ::fstat(to, &st); }) == 0 &&
+            id_of(st) == e.target_id &&
+            (from < 0 || size_of(fs, e.backup, from) == static_cast<off_t>(e.old_size));
+  if (ok) {
+    changed = true;
+    bool at_target = false;
+    ok = from >= 0 ? copy_bytes(&fs, from, to, static_cast<off_t>(e.old_size), e.target, at_target) == 0
+                   : posix::through(fs, FileCall::truncate, e.target, [&] { return ::ftruncate(to, 0); }) == 0;
+  }
+  if (from >= 0) ::close(from);
+  if (to >= 0) ::close(to);
+  return ok || (to < 0 && errno == ENOENT);
+}
+
+// Opens and locks the journal's file at `path` when no run holds it: -1 when none is
+// there or a run (the one that wrote it, or another finishing it now) holds it.
+int take_journal(FileSystem& fs, const std::string& path) {
+  struct stat named {};
+  if (posix::through(fs, FileCall::inspect, path, [&] { return ::lstat(path.c_str(), &named); }) != 0 ||
+      !S_ISREG(named.st_mode)) {
+    return -1;
+  }
+  const int fd = posix::through(fs, FileCall::open, path,
+                                [&] { return posix::open_fd(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK); });
+  if (fd < 0) return -1;
+  struct stat opened {};
+  if (posix::through(fs, FileCall::inspect, path, [&] { return ::fstat(fd, &opened); }) != 0 ||
+      !same_file(opened, named) ||
+      posix::through(fs, FileCall::lock, path, [&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Finishes the set of the killed run whose journal is at `path`: every old target put back
+// (or, the set marked whole, left new), then the names the set made removed, the journal's
+// files last. A journal cut short was being written when its run was killed, before any
+// output went in: it only goes. True when a target changed.
+bool finish_left_set(FileSystem& fs, const std::string& path) {
+  const int fd = take_journal(fs, path);
+  if (fd < 0) return false;
+  std::string bytes;
+  const off_t size = size_of(fs, path, fd);
+  if (size > 0 && size < (off_t{1} << 30)) {
+    bytes.resize(static_cast<std::size_t>(size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = posix::through(fs, FileCall::read, path, [&] {
+        return ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+      });
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    if (got < bytes.size()) {  // unread: a later run tries again
+      ::close(fd);
+      return false;
+    }
+  }
+  const std::optional<journal::Set> set = journal::decode(bytes);
+  if (!set) {
+    (void)remove_name(fs, path);
+    ::close(fd);
+    return false;
+  }
+  // Its files in the other folders of the set, held too, unless a run finishes it there now.
+  std::vector<int> others;
+  const auto give_up = [&] {
+    for (const int other : others) ::close(other);
+    ::close(fd);
+  };
+  for (const std::string& copy : set->copies) {
+    if (copy == absolute(path)) continue;
+    if (id_at(fs, copy) && (others.push_back(take_journal(fs, copy)), others.back() < 0)) {
+      others.pop_back();
+      give_up();
+      return false;
+    }
+  }
+  bool changed = false;
+  bool whole = true;
+  if (!set->done) {
+    for (const journal::Entry& e : set->entries) whole = undo(fs, e, changed) && whole;
+  }
+  if (!whole) {
+    // What still waits is kept from the clean-up of left-overs, for a later run to put back.
+    for (const journal::Entry& e : set->entries) {
+      for (const std::string* name : {&e.new_path, &e.kept_path, &e.backup}) {
+        if (!name->empty()) spared_names().push_back(*name);
+      }
+    }
+    give_up();
+    return changed;
+  }
+  for (const journal::Entry& e : set->entries) {
+    for (const std::string* name : {&e.new_path, &e.kept_path, &e.backup}) (void)remove_name(fs, *name);
+  }
+  for (const std::string& copy : set->copies) (void)remove_name(fs, copy);
+  give_up();
+  return changed;
+}
+
+// Finishes the sets whose journals killed runs left in `folder`, once per run and folder,
+// before the left-overs there are removed: some of those hold the old versions that a
+// set's undo puts back. True when a target changed.
+bool finish_left_sets(FileSystem& fs, const std::string& folder) {
+  static std::vector<std::string> looked;
+  const std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&fs)) + ':' + folder;
+  if (std::find(looked.begin(), looked.end(), key) != looked.end()) return false;
+  std::vector<std::string>* names = new_file_names_in(fs, folder);
+  if (names == nullptr) return false;
+  looked.push_back(key);
+  const std::string prefix = folder == "/" ? "/" : folder + "/";
+  bool changed = false;
+  std::erase_if(*names, [&](const std::string& entry) {
+    if (!is_journal_name(entry)) return false;
+    changed = finish_left_set(fs, prefix + entry) || changed;
+    return true;
+  });
+  return changed;
+}
+
 }  // namespace
+
+namespace journal {
+
+namespace {
+
+// Syncs the names of `folder`; a file system that cannot sync a folder (EINVAL) keeps
+// them its own way.
+int sync_folder(FileSystem& fs, const std::string& folder) {
+  const int fd = posix::through(fs, FileCall::open, folder, [&] { return posix::open_fd(folder, O_RDONLY | O_DIRECTORY); });
+  if (fd < 0) return errno;
+  const int synced = posix::through(fs, FileCall::sync, folder, [&] { return ::fsync(fd); }) == 0 || errno == EINVAL ? 0 : errno;
+  ::close(fd);
+  return synced;
+}
+
+}  // namespace
+
+int write(Set& set, const std::vector<std::string>& folders, FileSystem& fs, Written& written,
+          FailureDetail& failure) {
+  const auto fail = [&](const std::string& path, int err) {
+    failure = {path, std::strerror(err)};
+    finish(written, fs);
+    return posix::dos_error_from_errno(err, true);
+  };
+  for (Entry& e : set.entries) {
+    for (std::string* name : {&e.target, &e.new_path, &e.kept_path, &e.backup}) *name = absolute(*name);
+  }
+  // One file in each folder, however its outputs spell it.
+  std::vector<std::string> dirs;
+  std::vector<FileId> ids;
+  for (const std::string& folder : folders) {
+    std::string dir = folder.empty() ? "." : folder;
+    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    dir = absolute(dir);
+    if (dir.ends_with("/.")) dir.resize(dir.size() - 2);
+    if (const std::optional<FileId> id = id_at(fs, dir)) {
+      if (std::find(ids.begin(), ids.end(), *id) != ids.end()) continue;
+      ids.push_back(*id);
+    }
+    dirs.push_back(dir);
+  }
+  {
+    // No ending signal between making a file and registering its removal.
+    const posix::SignalsHeld held(posix::ending_signals());
+    for (const std::string& dir : dirs) {
+      std::string path;
+      int err = 0;
+      const int fd = make_own_file(fs, dir, kJournalPart, path, err, kJournalSuffix);
+      if (fd < 0) return fail(path.empty() ? dir : path, err);
+      written.paths.push_back(path);
+      written.handles.push_back(fd);
+      written.slots.push_back(pending::take(with_zero(path)));
+    }
+  }
+  set.copies = written.paths;
+  const std::string bytes = encode(set);
+  for (std::size_t i = 0; i < written.paths.size(); ++i) {
+    const std::string& path = written.paths[i];
+    const int fd = static_cast<int>(written.handles[i]);
+    if (const int refused = fs.refuses(FileCall::write, path); refused != 0) return fail(path, refused);
+    if (const int dos = posix::write_fully(fd, std::as_bytes(std::span(bytes.data(), bytes.size()))); dos != 0) {
+      const int err = errno;
+      fail(path, err);
+      return dos;
+    }
+    if (posix::through(fs, FileCall::sync, path, [&] { return ::fsync(fd); }) != 0) return fail(path, errno);
+    // Its name too: with the old versions' second names and the backups beside it.
+    if (const int err = sync_folder(fs, dirs[i]); err != 0) return fail(path, err);
+  }
+  return 0;
+}
+
+int mark_done(Written& written, FileSystem& fs, FailureDetail& failure) {
+  static constexpr char kDone = 'D';
+  for (std::size_t i = 0; i < written.paths.size(); ++i) {
+    const std::string& path = written.paths[i];
+    const int fd = static_cast<int>(written.handles[i]);
+    const auto mark = [&] { return ::pwrite(fd, &kDone, 1, static_cast<off_t>(kDoneAt)) == 1 ? 0 : -1; };
+    if (posix::through(fs, FileCall::write, path, mark) != 0 ||
+        posix::through(fs, FileCall::sync, path, [&] { return ::fdatasync(fd); }) != 0) {
+      failure = {path, std::strerror(errno)};
+      return posix::dos_error_from_errno(errno, true);
+    }
+  }
+  return 0;
+}
+
+void finish(Written& written, FileSystem& fs, bool keep) {
+  for (std::size_t i = 0; i < written.paths.size(); ++i) {
+    const std::string& path = written.paths[i];
+    // Removed while still locked, so no other run takes it for a killed run's first.
+    if (!keep) (void)posix::through(fs, FileCall::remove, path, [&] { return ::unlink(path.c_str()); });
+    ::close(static_cast<int>(written.handles[i]));
+    pending::release(written.slots[i]);
+  }
+  written = {};
+}
+
+}  // namespace journal
 
 Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) {
   if (dos_path.find('\0') != std::string_view::npos) return Result<OutputFile>::failure(kPathNotFound);
@@ -493,6 +804,9 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) 
 
   const std::string folder = folder_of(path);
   const std::string name = name_of(path);
+  // A killed run's set in this folder is put back before anything here is looked at
+  // again, and before its left-overs, some of which hold old versions, are removed.
+  if (finish_left_sets(fs, folder)) return begin(dos_path, fs);
   const std::optional<std::string> part = name_part(name, name_limit(folder));
   // Beside the target, unless it has other names that must show the new output too, or
   // the name it was reached by is no path to it (a /proc link to a removed file),
@@ -556,6 +870,11 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) 
     return fail(posix::dos_error_for_path(target_err, named), named, target_err);
   }
   out.temp_folder_ = posix::temporary_folder();
+  // A copy's old bytes may wait in the temporary folder, with their set's journal.
+  if (finish_left_sets(fs, out.temp_folder_)) return begin(dos_path, fs);
+  if (const std::optional<std::string> in_temp = name_part(name, name_limit(out.temp_folder_))) {
+    remove_left_overs(fs, out.temp_folder_, *in_temp, name, {});
+  }
   {
     const posix::SignalsHeld held(posix::ending_signals());
     out.fd_ = make_scratch_file(fs, out.temp_folder_, err);
@@ -693,16 +1012,39 @@ int OutputFile::prepare_copy_now() {
   old_size_ = static_cast<std::uint64_t>(old_size);
   restore_fd_ = ::fcntl(target_fd_, F_DUPFD_CLOEXEC, 0);
   if (restore_fd_ < 0) return posix::dos_error_from_errno(errno, true);
-  // The old bytes, kept in the temporary folder until the copy is on the disk whole.
+  // The old bytes, kept on the disk until the copy is whole, in a file of the run's own
+  // that the set's journal names: a kill during the copy leaves them for the next run to
+  // copy back. Beside the target, where the folder takes a file and the clean-up of the
+  // target's left-overs finds it; else in the temporary folder.
   if ((::fcntl(target_fd_, F_GETFL) & O_ACCMODE) == O_RDWR) {
     int err = 0;
-    backup_fd_ = make_scratch_file(*fs_, temp_folder_, err);
+    {
+      const posix::SignalsHeld held(posix::ending_signals());
+      for (const std::string& folder : {folder_of(target_path_), temp_folder_}) {
+        const std::optional<std::string> part = name_part(name_of(target_path_), name_limit(folder));
+        if (!part) {
+          err = ENAMETOOLONG;
+          continue;
+        }
+        backup_fd_ = make_own_file(*fs_, folder, *part, backup_path_, err);
+        if (backup_fd_ >= 0) break;
+      }
+      if (backup_fd_ >= 0) {
+        backup_slot_ = pending::take(with_zero(backup_path_));
+        if (backup_slot_ < 0) {
+          (void)posix::through(*fs_, FileCall::remove, backup_path_, [&] { return ::unlink(backup_path_.c_str()); });
+          ::close(std::exchange(backup_fd_, -1));
+          err = EMFILE;
+        }
+      }
+      if (backup_fd_ < 0) backup_path_.clear();
+    }
     if (backup_fd_ < 0) {
       failure_ = {target_path_, "no temporary file can be made in " + temp_folder_ + ": " + std::strerror(err)};
       return posix::dos_error_from_errno(err, true);
     }
     bool at_backup = false;
-    if (const int copied = copy_bytes(fs_, target_fd_, backup_fd_, old_size, target_path_, at_backup, false);
+    if (const int copied = copy_bytes(fs_, target_fd_, backup_fd_, old_size, backup_path_, at_backup);
         copied != 0) {
       if (at_backup) {
         failure_ = {target_path_, copied == kDiskFull ? "disk full in the temporary folder " + temp_folder_
@@ -793,6 +1135,11 @@ int OutputFile::put_back_now() {
       const int err = backup_fd_ < 0 ? (::ftruncate(restore_fd_, 0) == 0 ? 0 : kGeneralFailure)
                                      : copy_bytes(nullptr, backup_fd_, restore_fd_, static_cast<off_t>(old_size_),
                                                   target_path_, at_target);
+      if (err != 0 && !backup_path_.empty()) {
+        // The old bytes stay where they were kept, and are not removed on the way out.
+        pending::release(std::exchange(backup_slot_, -1));
+        backup_path_.clear();
+      }
       return err;
     }
     case Mode::replace: break;
@@ -877,6 +1224,11 @@ void OutputFile::discard() {
   }
   pending::release(old_slot_);
   old_slot_ = -1;
+  if (!backup_path_.empty()) {
+    (void)posix::through(*fs_, FileCall::remove, backup_path_, [&] { return ::unlink(backup_path_.c_str()); });
+    backup_path_.clear();
+  }
+  pending::release(std::exchange(backup_slot_, -1));
   for (int* fd : {&target_fd_, &backup_fd_, &restore_fd_}) {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/dos_error.h"
+#include "host/output_file_host.h"
 #include "testkit/faulty_file_system.h"
 #include "testkit/testkit.h"
 
@@ -77,7 +78,11 @@ constexpr Tolerated kTolerated[] = {
     {Way::copy, FileCall::list, 1, Then::output_kept, "the left-overs of killed runs wait for the next run"},
     {Way::copy, FileCall::open, 2, Then::output_kept, "a file with no name: a named one, removed at once, instead"},
     {Way::copy, FileCall::lock, 1, Then::output_kept, "a file system without locks still takes the copy"},
-    {Way::copy, FileCall::open, 3, Then::output_kept, "the old bytes' file with no name: a named one instead"},
+    {Way::copy, FileCall::open, 3, Then::output_kept, "the old bytes' file beside the target: in the temporary folder instead"},
+    {Way::copy, FileCall::lock, 2, Then::output_kept, "the old bytes' file beside the target not held: in the temporary folder instead"},
+    {Way::copy, FileCall::inspect, 8, Then::output_kept, "the old bytes' file beside the target not held: in the temporary folder instead"},
+    {Way::copy, FileCall::list, 2, Then::output_kept, "the left-overs of killed runs in the temporary folder wait for the next run"},
+    {Way::copy, FileCall::inspect, 9, Then::output_kept, "the journal's folder not told from another spelling of it: a journal there all the same"},
 };
 
 const Tolerated* tolerated(Way way, FileCall call, int nth) {
@@ -318,18 +323,112 @@ TEST(OutputFileFaults, WithoutSwapsOrLinksEveryOldTargetSurvivesAFailedSet) {
           expected.push_back("NEW.TXT");
         }
         set.outputs.clear();
-        if (call == FileCall::remove && nth > 0) {
-          // A file that could not be removed is a left-over, which the next run removes.
-          for (const char* name : {"ALPHA.TXT", "BRAVO.TXT", "NEW.TXT", "LAST.TXT"}) {
-            ASSERT_TRUE(OutputFile::begin(set.folder / name));
-          }
+        // What could not be put back waits with the set's journal, for the next run.
+        std::vector<std::string> left = testkit::names_in(set.folder.path());
+        const std::size_t journals =
+            std::erase_if(left, [](const std::string& name) { return name.ends_with(".journal"); });
+        if (call != FileCall::remove || nth == 0) {  // a file not removed is a left-over besides
+          EXPECT_EQ(journals, expected.size() > 2 ? 1u : 0u);
+          std::sort(expected.begin(), expected.end());
+          EXPECT_EQ(left, expected);
         }
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(testkit::names_in(set.folder.path()), expected);
+        // The next run that begins the outputs puts every old target back and removes
+        // whatever the set left, before it writes a byte.
+        for (const char* name : {"ALPHA.TXT", "BRAVO.TXT", "NEW.TXT", "LAST.TXT"}) {
+          ASSERT_TRUE(OutputFile::begin(set.folder / name));
+        }
+        EXPECT_EQ(testkit::read_file(set.folder / "ALPHA.TXT"), kAlpha);
+        EXPECT_EQ(testkit::read_file(set.folder / "BRAVO.TXT"), kBravo);
+        EXPECT_EQ(testkit::names_in(set.folder.path()), (std::vector<std::string>{"ALPHA.TXT", "BRAVO.TXT"}));
         EXPECT_EQ(testkit::names_in(set.tmp.path()), std::vector<std::string>{});
       }
     }
   }
+}
+
+// The journal of a set of outputs that fails to reach the disk fails the set before any
+// target changes: every call of writing it failed in turn, both targets keep their old
+// bytes, the failure names the journal, and nothing of it is left.
+TEST(OutputFileFaults, AJournalThatCannotBeWrittenFailsTheSetWithEveryTargetOld) {
+  constexpr std::string_view kCalls[] = {"the journal's file made", "locked", "looked at", "written",
+                                         "synced", "its folder opened", "its folder synced"};
+  const auto fault = [](testkit::FaultyFileSystem& fs, std::size_t i, const std::string& folder) {
+    switch (i) {
+      case 0: fs.fail_on(".journal", FileCall::open, EACCES); break;
+      case 1: fs.fail_on(".journal", FileCall::lock, EIO); break;
+      case 2: fs.fail_on(".journal", FileCall::inspect, EIO); break;
+      case 3: fs.fail_on(".journal", FileCall::write, ENOSPC); break;
+      case 4: fs.fail_on(".journal", FileCall::sync, EIO); break;
+      case 5: fs.fail_on(folder, FileCall::open, EIO, 2); break;  // the first: the run's turn at the folder
+      default: fs.fail_on(folder, FileCall::sync, EIO); break;
+    }
+  };
+  for (std::size_t i = 0; i < std::size(kCalls); ++i) {
+    SCOPED_TRACE(kCalls[i]);
+    testkit::TempDir folder, tmp;
+    testkit::EnvironmentGuard tmpdir("TMPDIR", tmp.path());
+    testkit::write_file(folder / "ONE.TXT", std::string(kOld));
+    testkit::write_file(folder / "TWO.TXT", std::string(kOld));
+    testkit::FaultyFileSystem fs;
+    fault(fs, i, folder.path());
+    std::vector<OutputFile> outputs;
+    for (const char* name : {"ONE.TXT", "TWO.TXT"}) {
+      Result<OutputFile> out = OutputFile::begin(folder / name, fs);
+      ASSERT_TRUE(out);
+      ASSERT_EQ(out->write(std::as_bytes(std::span(kNew.data(), kNew.size()))), 0);
+      outputs.push_back(std::move(out).value());
+    }
+    OutputFile* failed = nullptr;
+    EXPECT_NE(commit_together(std::vector<OutputFile*>{&outputs[0], &outputs[1]}, &failed), 0);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_NE(failed->failure().reason.find("the journal of its set, " + folder.path() + "/.outputs."),
+              std::string::npos)
+        << failed->failure().reason;
+    for (const char* name : {"ONE.TXT", "TWO.TXT"}) EXPECT_EQ(testkit::read_file(folder / name), kOld) << name;
+    EXPECT_EQ(testkit::names_in(folder.path()), (std::vector<std::string>{"ONE.TXT", "TWO.TXT"}));
+    EXPECT_EQ(testkit::names_in(tmp.path()), std::vector<std::string>{});
+  }
+}
+
+// A journal cut short anywhere, as a kill while it is written leaves it, is no journal:
+// nothing of it is undone. Whole, it gives back every field.
+TEST(SetJournal, CutShortAnywhereIsNoJournal) {
+  journal::Set set;
+  set.copies = {"/srv/bbs/.outputs.AAAAAAAAAAAA.journal", "/srv/www/.outputs.BBBBBBBBBBBB.journal"};
+  set.entries.push_back({journal::Kept::exchange, "/srv/bbs/ALLFILES.TXT", "/srv/bbs/.ALLFILES.TXT.x.partial",
+                         "/srv/bbs/.ALLFILES.TXT.x.partial", {2049, 77}, "", 0, {}});
+  set.entries.push_back({journal::Kept::copy, "/srv/www/files.html", "", "", {}, "/srv/www/.files.html.y.partial",
+                         123456789012ULL, {2050, 18446744073709551615ULL}});
+  set.entries.push_back({journal::Kept::none, "/srv/bbs/NEW \n name", "/srv/bbs/.NEW.z.partial", "", {1, 2}, "", 0, {}});
+  const std::string bytes = journal::encode(set);
+  for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+    EXPECT_FALSE(journal::decode(bytes.substr(0, cut))) << cut;
+  }
+  const std::optional<journal::Set> back = journal::decode(bytes);
+  ASSERT_TRUE(back);
+  EXPECT_FALSE(back->done);
+  EXPECT_EQ(back->copies, set.copies);
+  ASSERT_EQ(back->entries.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const journal::Entry& a = back->entries[i];
+    const journal::Entry& b = set.entries[i];
+    EXPECT_EQ(a.kept, b.kept);
+    EXPECT_EQ(a.target, b.target);
+    EXPECT_EQ(a.new_path, b.new_path);
+    EXPECT_EQ(a.kept_path, b.kept_path);
+    EXPECT_EQ(a.new_id, b.new_id);
+    EXPECT_EQ(a.backup, b.backup);
+    EXPECT_EQ(a.old_size, b.old_size);
+    EXPECT_EQ(a.target_id, b.target_id);
+  }
+  // The mark of a set gone in whole is one byte, where the journal's own write puts it.
+  std::string whole = bytes;
+  whole[journal::kDoneAt] = 'D';
+  ASSERT_TRUE(journal::decode(whole));
+  EXPECT_TRUE(journal::decode(whole)->done);
+  whole[journal::kDoneAt] = 'x';
+  EXPECT_FALSE(journal::decode(whole));
+  EXPECT_FALSE(journal::decode(bytes + "more"));
 }
 
 }  // namespace

@@ -791,6 +791,17 @@ std::optional<FileId> OutputFile::target_now() const {
 
 void sync_folder_of(const std::string&, FileSystem&) {}
 
+// FIXME: a set's journal on Windows. Until then a set killed from outside (Task Manager,
+// a power cut) between two installs is left part new, and a copy cut off half-way torn,
+// as the journal's files are not written here and nothing finishes a killed run's set.
+namespace journal {
+
+int write(Set&, const std::vector<std::string>&, FileSystem&, Written&, FailureDetail&) { return 0; }
+int mark_done(Written&, FileSystem&, FailureDetail&) { return 0; }
+void finish(Written& written, FileSystem&, bool) { written = {}; }
+
+}  // namespace journal
+
 void prepare_output_files() {}
 
 void OutputFile::discard() {
