@@ -1263,7 +1263,11 @@ void remove_left_overs_in(std::string_view dos_folder, const std::function<bool(
                                        : std::string_view();
     const bool its = (!named.empty() && is_new_file_name(entry, named, {}) && whose(named)) ||
                      (is_new_file_name(entry, {}, inner) && whose(inner));
-    if (its) remove_if_left_over(fs, prefix + entry);
+    // What a set that could not be finished still needs stays for a later run.
+    const std::vector<std::string>& spared = spared_names();
+    if (its && std::find(spared.begin(), spared.end(), absolute(prefix + entry)) == spared.end()) {
+      remove_if_left_over(fs, prefix + entry);
+    }
     return its;  // looked at: not again in this run
   });
 }
