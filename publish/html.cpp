@@ -11,16 +11,12 @@ void HtmlExport::send() {
 void HtmlExport::plan_areas(std::span<const ListedArea> areas) {
   numbers_.plan(areas);
   for (std::size_t i = 0; i < numbers_.areas().size(); ++i) {
-    nav_ += "<li><a href=\"#area-";
-    append_number(nav_, i + 1);
-    nav_ += "\">" + numbers_.areas()[i].name_html + "</a></li>\n";
+    nav_ += "<li><a href=\"#" + numbers_.areas()[i].anchor + "\">" + numbers_.areas()[i].name_html + "</a></li>\n";
   }
 }
 
 void HtmlExport::add_left_out(std::size_t planned) {
-  text_ += "<section class=\"area left-out\" id=\"area-";
-  append_number(text_, planned + 1);
-  text_ += "\">\n<h2>" + numbers_.areas()[planned].name_html +
+  text_ += "<section class=\"area left-out\" id=\"" + numbers_.areas()[planned].anchor + "\">\n<h2>" + numbers_.areas()[planned].name_html +
            "</h2>\n<p>Not listed in this run: its files could not be read.</p>\n"
            "<a class=\"top\" href=\"#index\">Back to the index</a>\n</section>\n";
 }
@@ -44,10 +40,9 @@ void HtmlExport::begin_listing() {
 void HtmlExport::begin_area(const ListedArea& area) {
   ++sections_;
   area_has_files_ = false;
-  const std::uint64_t k = numbers_.begin(area, left_out_);
+  numbers_.begin(area, left_out_);
   for (const std::size_t planned : left_out_) add_left_out(planned);
-  std::string id = "area-";
-  append_number(id, k);
+  const std::string& id = numbers_.anchor();
   if (!numbers_.planned()) {
     nav_ += "<li><a href=\"#" + id + "\">";
     append_html_text(nav_, area.name);
@@ -65,8 +60,10 @@ void HtmlExport::begin_area(const ListedArea& area) {
 
 void HtmlExport::add_file(const ListedFile& file) {
   area_has_files_ = true;
-  if (file.seen.is_new && head_.new_days) markup::append_new_file_item(new_files_, file, "#" + section_id_, area_name_html_);
-  markup::append_file_row(text_, file);
+  row_id_.assign(1, '#');
+  append_file_anchor(row_id_, section_id_, file.name);
+  if (file.seen.is_new && head_.new_days) markup::append_new_file_item(new_files_, file, row_id_, area_name_html_);
+  markup::append_file_row(text_, file, std::string_view(row_id_).substr(1));
   send();
 }
 

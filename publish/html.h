@@ -6,15 +6,16 @@
 //     a link to each other output of the run that lies beside the page or under its
 //     folder] </header>      (with a feed, a <link rel="alternate"> names it in <head>)
 //   <nav id="index"> a link to every section
-//   <section class="area" id="area-K"> <h2>name</h2> <table> <thead> <th scope="col">
-//     ... one <tr class="file"> per file (class="file new" and <strong class="new-mark">
+//   <section class="area" id="area-N"> <h2>name</h2> <table> <thead> <th scope="col">
+//     ... one <tr id="file-N-NAME.EXT" class="file"> per file (class="file new" and <strong class="new-mark">
 //     for a new one): <td class="name">, <td class="size"> holding
 //     <data value="BYTES">2.3 MB</data>, <td class="description"> with a
 //     <div class="extended"> per extended line; an area without files has one
 //     <tr class="none"> ... <tfoot><tr class="totals"> (td.size as above, td.files) </table>
-//     <a class="top" href="#index"> </section>   (K counts the planned areas from 1)
+//     <a class="top" href="#index"> </section>   (N the area's number, its anchor and its
+//     rows' ids the same from run to run: see area_anchor)
 //   with a state, <section class="new-files" id="new-files">: each new file with its size
-//     and a link to its area's section (shown under the index: a link in the header
+//     and a link to its row (shown under the index: a link in the header
 //     leads there, since the new files are known only once every area is read)
 //   <p class="grand-total top" aria-hidden="true"> (shown under the title) and
 //   <p class="grand-total"> <data class="bytes">, .files, .areas of the whole listing
@@ -67,6 +68,7 @@ class HtmlExport final : public Output {
   std::uint64_t total_files_ = 0;
   bool area_has_files_ = false;
   std::string section_id_;      // of the section at hand
+  std::string row_id_;          // "#" and the id of the row at hand
   std::string area_name_html_;  // its name, as HTML text
   std::string new_files_;       // the list items of the new files so far: few, in a night
 };

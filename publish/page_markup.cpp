@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/paths.h"
 #include "publish/text.h"
 
 namespace publish {
@@ -92,8 +93,10 @@ void append_table_start(std::string& out) {
       "<th scope=\"col\">Description</th></tr></thead>\n<tbody>\n";
 }
 
-void append_file_row(std::string& out, const ListedFile& file) {
-  out += file.seen.is_new ? "<tr class=\"file new\"><td class=\"name\">" : "<tr class=\"file\"><td class=\"name\">";
+void append_file_row(std::string& out, const ListedFile& file, std::string_view row_id) {
+  out += "<tr id=\"";
+  out += row_id;
+  out += file.seen.is_new ? "\" class=\"file new\"><td class=\"name\">" : "\" class=\"file\"><td class=\"name\">";
   append_html_text(out, file.name);
   // Seen, and read out, as a word: not a colour alone.
   if (file.seen.is_new) out += " <strong class=\"new-mark\">new</strong>";
@@ -199,10 +202,47 @@ void append_size(std::string& out, std::uint64_t bytes, std::string_view class_n
 
 }  // namespace markup
 
+std::string area_anchor(std::int16_t number, std::uint32_t occurrence) {
+  std::string anchor = "area-";
+  append_number(anchor, static_cast<std::uint64_t>(number < 0 ? 0 : number));
+  if (occurrence > 1) {
+    anchor += "-again-";
+    append_number(anchor, occurrence);
+  }
+  return anchor;
+}
+
+std::string area_page_name(std::string_view area_anchor, std::uint32_t part) {
+  std::string name(area_anchor);
+  if (part > 1) {
+    name += '-';
+    append_number(name, part);
+  }
+  return name + ".html";
+}
+
+void append_file_anchor(std::string& out, std::string_view area_anchor, std::string_view name) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  out += "file-";
+  out += area_anchor.substr(std::string_view("area-").size());
+  out += '-';
+  for (const char c : name) {
+    const char u = host::dos_upper(c);
+    if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' || u == '-') {
+      out += u;
+    } else {
+      const auto b = static_cast<unsigned char>(u);
+      out += '_';
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    }
+  }
+}
+
 void SectionNumbers::plan(std::span<const ListedArea> areas) {
   planned_ = true;
   for (const ListedArea& area : areas) {
-    Planned planned{area.number, std::string(area.dir_file), {}};
+    Planned planned{area.number, std::string(area.dir_file), {}, area_anchor(area.number, ++sections_of_[area.number])};
     append_html_text(planned.name_html, area.name);
     plan_.push_back(std::move(planned));
   }
@@ -210,13 +250,16 @@ void SectionNumbers::plan(std::span<const ListedArea> areas) {
 
 std::uint64_t SectionNumbers::begin(const ListedArea& area, std::vector<std::size_t>& left_out) {
   left_out.clear();
-  if (!planned_) return ++last_;
   std::size_t at = next_;
-  while (at < plan_.size() && (plan_[at].number != area.number || plan_[at].dir_file != area.dir_file)) ++at;
-  if (at == plan_.size()) {
-    last_ = std::max<std::uint64_t>(last_, plan_.size()) + 1;
+  while (planned_ && at < plan_.size() && (plan_[at].number != area.number || plan_[at].dir_file != area.dir_file)) {
+    ++at;
+  }
+  if (!planned_ || at == plan_.size()) {
+    anchor_ = area_anchor(area.number, ++sections_of_[area.number]);
+    last_ = planned_ ? std::max<std::uint64_t>(last_, plan_.size()) + 1 : last_ + 1;
     return last_;
   }
+  anchor_ = plan_[at].anchor;
   for (; next_ < at; ++next_) left_out.push_back(next_);
   next_ = at + 1;
   last_ = std::max<std::uint64_t>(last_, at + 1);

@@ -10,9 +10,10 @@
 //     <nav id="index" class="areas"> <table> one row per area: <td class="name"> linking
 //       to its first page (an area left out: no link, "not listed in this run"),
 //       <td class="count"> its files, <td class="size"> its bytes </table> </nav>
-//   area-K.html, area-K-2.html, ... (K as the single page numbers its sections):
+//   area-N.html, area-N-2.html, ... (area-N the anchor of the area's section on the single
+//   page, from the area's number: see area_anchor):
 //     <header> <a class="top" href="index.html"> <h1>area name</h1> [part P] </header>
-//     [<nav class="parts"> <a rel="prev">] <section class="area" id="area-K"> the table of
+//     [<nav class="parts"> <a rel="prev">] <section class="area" id="area-N"> the table of
 //     the part's rows as on the single page, the section's totals on its last part
 //     </section> [<nav class="parts"> <a rel="next">]
 //
@@ -41,8 +42,9 @@ class PageFolder {
   virtual TextOut& start_page(std::string_view name) = 0;
 };
 
-/// True when `name` is one the page set makes: "index.html", "area-K.html" or
-/// "area-K-P.html" with K from 1 and P from 2, without leading zeros. Only such files are
+/// True when `name` is one the page set makes: "index.html", "area-N.html" or
+/// "area-N-P.html" with N from 0 and P from 2, without leading zeros, and the same with
+/// "area-N-again-R" (R from 2) for "area-N". Only such files are
 /// removed as left from an earlier run.
 bool is_page_set_name(std::string_view name);
 
@@ -65,6 +67,7 @@ class PageSet final : public Output {
  private:
   struct Entry {
     std::uint64_t k = 0;
+    std::string anchor;
     std::string name_html;
     bool listed = false;
     std::uint64_t bytes = 0;
@@ -88,6 +91,8 @@ class PageSet final : public Output {
   std::string text_;
   std::string area_name_html_;
   std::uint64_t k_ = 0;
+  std::string anchor_;    // of the section at hand: its pages' names
+  std::string row_link_;  // the page and "#" and the id of the row at hand
   std::uint32_t part_ = 0;
   std::uint32_t rows_in_part_ = 0;
   std::uint64_t total_bytes_ = 0;
