@@ -52,6 +52,17 @@ struct Board {
     return testkit::run_program(VELDRIN_PATH, args, options);
   }
   std::string file(const std::string& name) const { return testkit::read_file(dir / name).value_or("(none)"); }
+  // The state with its feed id, the same every night, as "{id}".
+  std::string state() {
+    std::string text = file("STATE.TXT");
+    const std::string start = "veldrin-state 2\nfeed\turn:uuid:";
+    if (!text.starts_with(start) || text.size() < start.size() + 37 || text[start.size() + 36] != '\n') return text;
+    const std::string id = text.substr(start.size(), 36);
+    if (feed_id.empty()) feed_id = id;
+    EXPECT_EQ(id, feed_id) << "the feed id changed";
+    return text.replace(start.size(), 36, "{id}");
+  }
+  std::string feed_id;
 };
 
 // What jq makes of the JSON: each file's name, first-seen time and whether it is new.
@@ -71,11 +82,16 @@ std::string seen_in_feed(const std::string& python, const Board& board) {
   const testkit::RunResult r = testkit::run_program(
       python,
       {"-c",
-       "import sys, feedparser\n"
+       "import sys, uuid, feedparser\n"
        "f = feedparser.parse(sys.argv[1])\n"
        "print(int(f.bozo), f.feed.title, f.feed.link)\n"
-       "for e in f.entries: print(e.id, '|', e.title, '|', e.updated, '|', e.link, '|', e.summary.replace('\\n', '/'))\n",
-       board.dir / "NEW.ATOM"},
+       "ns = uuid.UUID(open(sys.argv[2]).read().split('\\n')[1].split(':')[2])\n"
+       "for e in f.entries:\n"
+       "  name, size = e.title.split(' ')[0], dict(a.split('=') for a in sys.argv[3:])[e.title.split(' ')[0]]\n"
+       "  want = 'urn:uuid:' + str(uuid.uuid5(ns, name.upper() + '\\t' + size + '\\t' + e.updated))\n"
+       "  print('uuid5' if e.id == want else e.id, '|', e.title, '|', e.updated, '|', e.link, '|', "
+       "e.content[0].value.replace('\\n', '/'))\n",
+       board.dir / "NEW.ATOM", board.dir / "STATE.TXT", "B.ZIP=201", "C.ZIP=400", "D.ZIP=500", "c.zip=400"},
       options);
   return r.out + r.err;
 }
@@ -101,8 +117,9 @@ TEST(WhatsNew, ThreeNightsOfUploadsReUploadsRemovalsAndAnAreaLeftOut) {
   testkit::RunResult r = board.run(kNight1);
   e2e::expect_clean_end(r);
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(board.file("STATE.TXT"),
-            "veldrin-state 1\n-\tGAMES.DIR\tA.ZIP\t100\n-\tGAMES.DIR\tB.ZIP\t200\n-\tUTILS.DIR\tU.ZIP\t300\nend 3\n");
+  EXPECT_EQ(board.state(),
+            "veldrin-state 2\nfeed\turn:uuid:{id}\narea\tGAMES.DIR\n-\tGAMES.DIR\tA.ZIP\t100\n-\tGAMES.DIR\tB.ZIP\t200\n"
+            "area\tUTILS.DIR\n-\tUTILS.DIR\tU.ZIP\t300\nend 3\n");
   EXPECT_EQ(board.file("NEWFILES.TXT"), "No file is new in the last 7 days.\r\n");
   EXPECT_EQ(seen_in_json(jq, board),
             "2026-12-01T00:00:00Z 7\nGAMES.DIR A.ZIP null false\nGAMES.DIR B.ZIP null false\n"
@@ -118,9 +135,9 @@ TEST(WhatsNew, ThreeNightsOfUploadsReUploadsRemovalsAndAnAreaLeftOut) {
               "0\r\n");
   r = board.run(kNight1 + kDay);
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(board.file("STATE.TXT"),
-            "veldrin-state 1\n2026-12-02T00:00:00Z\tGAMES.DIR\tB.ZIP\t201\n2026-12-02T00:00:00Z\tGAMES.DIR\tC.ZIP\t400\n"
-            "-\tUTILS.DIR\tU.ZIP\t300\nend 3\n");
+  EXPECT_EQ(board.state(),
+            "veldrin-state 2\nfeed\turn:uuid:{id}\narea\tGAMES.DIR\n2026-12-02T00:00:00Z\tGAMES.DIR\tB.ZIP\t201\n"
+            "2026-12-02T00:00:00Z\tGAMES.DIR\tC.ZIP\t400\narea\tUTILS.DIR\n-\tUTILS.DIR\tU.ZIP\t300\nend 3\n");
   EXPECT_EQ(board.file("NEWFILES.TXT"),
             section("Games",
                     {"B.ZIP       201  Beta 2", "C.ZIP       400  Gamma & <more>",
@@ -131,10 +148,10 @@ TEST(WhatsNew, ThreeNightsOfUploadsReUploadsRemovalsAndAnAreaLeftOut) {
             "GAMES.DIR C.ZIP 2026-12-02T00:00:00Z true\n");
   EXPECT_EQ(seen_in_feed(python, board),
             "0 File listing: new files https://bbs.example/files.html\n"
-            "urn:veldrin:file:GAMES.DIR:B.ZIP:2026-12-02T00:00:00Z | B.ZIP in Games | 2026-12-02T00:00:00Z | "
-            "https://bbs.example/files.html#area-1 | Beta 2\n"
-            "urn:veldrin:file:GAMES.DIR:C.ZIP:2026-12-02T00:00:00Z | C.ZIP in Games | 2026-12-02T00:00:00Z | "
-            "https://bbs.example/files.html#area-1 | Gamma & <more>/second line\n");
+            "uuid5 | B.ZIP in Games | 2026-12-02T00:00:00Z | "
+            "https://bbs.example/files.html#file-0-B.ZIP | Beta 2\n"
+            "uuid5 | C.ZIP in Games | 2026-12-02T00:00:00Z | "
+            "https://bbs.example/files.html#file-0-C.ZIP | Gamma & <more>/second line\n");
   testkit::RunOptions options;
   EXPECT_EQ(testkit::run_program(xmllint, {"--noout", board.dir / "NEW.ATOM"}, options).exit_code, 0);
   // The page: when it was made, the feed named for feed readers, every new row marked in
@@ -143,9 +160,9 @@ TEST(WhatsNew, ThreeNightsOfUploadsReUploadsRemovalsAndAnAreaLeftOut) {
   for (const char* part :
        {"<time datetime=\"2026-12-02T00:00:00Z\">2026-12-02 00:00 UTC</time>",
         "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"New files\" href=\"NEW.ATOM\">",
-        "<tr class=\"file new\"><td class=\"name\">B.ZIP <strong class=\"new-mark\">new</strong></td>",
-        "<tr class=\"file new\"><td class=\"name\">C.ZIP <strong class=\"new-mark\">new</strong></td>",
-        "<li><span class=\"name\">C.ZIP</span> <data value=\"400\">400 B</data> in <a href=\"#area-1\">Games</a>: "
+        "<tr id=\"file-0-B.ZIP\" class=\"file new\"><td class=\"name\">B.ZIP <strong class=\"new-mark\">new</strong></td>",
+        "<tr id=\"file-0-C.ZIP\" class=\"file new\"><td class=\"name\">C.ZIP <strong class=\"new-mark\">new</strong></td>",
+        "<li><span class=\"name\">C.ZIP</span> <data value=\"400\">400 B</data> in <a href=\"#file-0-C.ZIP\">Games</a>: "
         "Gamma &amp; &lt;more&gt;</li>",
         "<a class=\"skip\" href=\"#new-files\">New files</a>"}) {
     EXPECT_NE(page.find(part), std::string::npos) << part;
@@ -158,17 +175,18 @@ TEST(WhatsNew, ThreeNightsOfUploadsReUploadsRemovalsAndAnAreaLeftOut) {
               "1\r\n0\r\n");
   r = board.run(kNight1 + 9 * kDay);
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(board.file("STATE.TXT"),
-            "veldrin-state 1\n-\tUTILS.DIR\tU.ZIP\t300\n2026-12-10T00:00:00Z\tUTILS.DIR\tD.ZIP\t500\n"
-            "2026-12-02T00:00:00Z\tGAMES.DIR\tB.ZIP\t201\n2026-12-02T00:00:00Z\tGAMES.DIR\tc.zip\t400\nend 4\n");
+  EXPECT_EQ(board.state(),
+            "veldrin-state 2\nfeed\turn:uuid:{id}\narea\tUTILS.DIR\n-\tUTILS.DIR\tU.ZIP\t300\n"
+            "2026-12-10T00:00:00Z\tUTILS.DIR\tD.ZIP\t500\narea\tGAMES.DIR\n2026-12-02T00:00:00Z\tGAMES.DIR\tB.ZIP\t201\n"
+            "2026-12-02T00:00:00Z\tGAMES.DIR\tc.zip\t400\nend 4\n");
   EXPECT_EQ(board.file("NEWFILES.TXT"), section("Utilities", {"D.ZIP       500  Delta"}, 500, 1));
   EXPECT_EQ(seen_in_json(jq, board),
             "2026-12-10T00:00:00Z 7\nUTILS.DIR U.ZIP null false\nUTILS.DIR D.ZIP 2026-12-10T00:00:00Z true\n"
             "GAMES.DIR B.ZIP 2026-12-02T00:00:00Z false\nGAMES.DIR c.zip 2026-12-02T00:00:00Z false\n");
   EXPECT_EQ(seen_in_feed(python, board),
             "0 File listing: new files https://bbs.example/files.html\n"
-            "urn:veldrin:file:UTILS.DIR:D.ZIP:2026-12-10T00:00:00Z | D.ZIP in Utilities | 2026-12-10T00:00:00Z | "
-            "https://bbs.example/files.html#area-1 | Delta\n");
+            "uuid5 | D.ZIP in Utilities | 2026-12-10T00:00:00Z | "
+            "https://bbs.example/files.html#file-1-D.ZIP | Delta\n");
 
   // --new-days widens "new": with 10 days, night 2's files are new again.
   r = board.run(kNight1 + 9 * kDay, {"--new-days=10"});
@@ -185,13 +203,13 @@ TEST(WhatsNew, ADamagedStateIsRefusedWithItsLineAndChangesNothing) {
     std::string err;
   } cases[] = {
       {"an unknown format line", "veldrin-state 9\nend 0\n",
-       "STATE.TXT line 1: not a veldrin state of this version (\"veldrin-state 1\" expected)"},
+       "STATE.TXT line 1: not a veldrin state of a version this one reads (\"veldrin-state 2\" expected)"},
       {"cut short", "veldrin-state 1\n-\tGAMES.DIR\tA.ZIP\t100\n",
        "STATE.TXT line 3: the file ends before its \"end\" line: it was cut short"},
       {"a line that does not parse", "veldrin-state 1\n-\tGAMES.DIR\tA.ZIP\n", "STATE.TXT line 2: not four fields apart by tabs"},
       {"a time in the future", "veldrin-state 1\n2026-12-03T00:00:01Z\tGAMES.DIR\tA.ZIP\t100\nend 1\n",
        "STATE.TXT line 2: a time more than a day after the run's clock"},
-      {"empty", "", "STATE.TXT line 1: the file is empty, with no \"veldrin-state 1\" line"},
+      {"empty", "", "STATE.TXT line 1: the file is empty, with no \"veldrin-state 2\" line"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
