@@ -164,9 +164,11 @@ TEST(WhatsNew, ThreeNightsOfUploadsReUploadsRemovalsAndAnAreaLeftOut) {
         "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"New files\" href=\"NEW.ATOM\">",
         "<tr id=\"file-0-B.ZIP\" class=\"file new\"><td class=\"name\">B.ZIP <strong class=\"new-mark\">new</strong></td>",
         "<tr id=\"file-0-C.ZIP\" class=\"file new\"><td class=\"name\">C.ZIP <strong class=\"new-mark\">new</strong></td>",
-        "<li><span class=\"name\">C.ZIP</span> <data value=\"400\">400 B</data> in <a href=\"#file-0-C.ZIP\">Games</a>: "
+        "<li><span class=\"name\">C.ZIP</span> <data value=\"400\">400 B</data> in <a href=\"#file-0-C.ZIP\">Games</a>, "
+        "first seen <time datetime=\"2026-12-02T00:00:00Z\">2026-12-02 00:00 UTC</time>: "
         "Gamma &amp; &lt;more&gt;</li>",
-        "<a class=\"skip\" href=\"#new-files\">New files</a>"}) {
+        "<a class=\"skip\" href=\"#new-files\">New files</a>",
+        "<li><a href=\"#area-0\">Games</a> <span class=\"new-count\">2 new</span></li>"}) {
     EXPECT_NE(page.find(part), std::string::npos) << part;
   }
 
@@ -419,6 +421,64 @@ TEST(WhatsNew, AnAreaListedForTheFirstTimeIsItsOwnBaselineAndAMovedFileKeepsItsF
   ASSERT_EQ(entries.size(), 3u);
   // Announced once, under the id it had: only its link follows it.
   EXPECT_EQ(entries[2], "UPLOAD.ZIP in Games|" + upload_id + "|https://bbs.example/files.html#file-0-UPLOAD.ZIP");
+}
+
+// How often `part` stands in `text`.
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(WhatsNew, ThePageAndTheIndexListTheNewestThousandNewFilesAndCountTheRest) {
+  Board board;
+  // An empty area and a small one at the baseline; then 3,000 uploads one night and 2,000
+  // the next: 5,000 new files, the newest 2,000 of the second night.
+  const auto uploads = [](int from, int to) {
+    std::string files;
+    for (int i = from; i < to; ++i) files += "file N" + std::to_string(i) + ".ZIP 1 upload " + std::to_string(i) + "\n";
+    return files;
+  };
+  const std::string small = "area SMALL Small\nfile S.ZIP 5 Small one\n";
+  board.write("area UPLOADS Uploads\n" + small, "0\r\n1\r\n");
+  std::filesystem::create_directories(board.dir / "www");
+  ASSERT_EQ(board.run(kNight1, {"--html-pages=www"}).exit_code, 0);
+  board.write("area UPLOADS Uploads\n" + uploads(0, 3000) + small, "0\r\n1\r\n");
+  ASSERT_EQ(board.run(kNight1 + kDay, {"--html-pages=www"}).exit_code, 0);
+  board.write("area UPLOADS Uploads\n" + uploads(0, 5000) + small, "0\r\n1\r\n");
+  const testkit::RunResult r = board.run(kNight1 + 2 * kDay, {"--html-pages=www"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string page = board.file("FILES.HTML"), index = board.file("www/index.html");
+  for (const std::string* list : {&page, &index}) {
+    SCOPED_TRACE(list == &page ? "the page" : "the index");
+    const std::size_t start = list->find("<section class=\"new-files");
+    ASSERT_NE(start, std::string::npos);
+    const std::string section = list->substr(start, list->find("</section>", start) - start);
+    EXPECT_EQ(count_of(section, "<li>"), 1000u);
+    EXPECT_EQ(count_of(section, "first seen <time datetime=\"2026-12-03T00:00:00Z\">2026-12-03 00:00 UTC</time>"),
+              1000u);
+    // The newest, and of those first seen together the first listed.
+    EXPECT_NE(section.find("<span class=\"name\">N3000.ZIP</span>"), std::string::npos);
+    EXPECT_NE(section.find("<span class=\"name\">N3999.ZIP</span>"), std::string::npos);
+    EXPECT_EQ(section.find("<span class=\"name\">N4000.ZIP</span>"), std::string::npos);
+    EXPECT_EQ(section.find("<span class=\"name\">N0.ZIP</span>"), std::string::npos);
+    // The page links NEWFILES beside it; the index, in its folder, reaches no output above it.
+    EXPECT_NE(section.find(list == &page ? "<p class=\"more\">The newest 1000 are shown, and 4000 more files are new: "
+                                           "<a href=\"NEWFILES.TXT\">New files (code page 437)</a>.</p>"
+                                         : "<p class=\"more\">The newest 1000 are shown, and 4000 more files are new.</p>"),
+              std::string::npos);
+  }
+  // Each area's count of new files: on the page's links and in the index's table.
+  EXPECT_NE(page.find("<li><a href=\"#area-0\">Uploads</a> <span class=\"new-count\">5000 new</span></li>\n"
+                      "<li><a href=\"#area-1\">Small</a></li>"),
+            std::string::npos);
+  EXPECT_NE(index.find("<a href=\"area-0.html\">Uploads</a></td><td class=\"count\">5000</td>"
+                       "<td class=\"count new-count\">5000</td>"),
+            std::string::npos);
+  EXPECT_NE(index.find("<a href=\"area-1.html\">Small</a></td><td class=\"count\">1</td>"
+                       "<td class=\"count new-count\">0</td>"),
+            std::string::npos);
+  EXPECT_LT(index.size(), 600u * 1024);
 }
 
 TEST(WhatsNew, ASiteThatIsNoWebAddressIsRefusedBeforeAnythingIsRead) {

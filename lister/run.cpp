@@ -250,6 +250,10 @@ publish::PageHead page_head(const RunContext& run, const std::vector<PlannedOutp
                                                       : nullptr;
     if (text != nullptr) head.outputs.push_back({*href, text});
     if (other.make == make_feed) head.feed = *href;
+    // The page lists the newest new files; NEWFILES holds them all, the feed the newest of them.
+    if (other.make == make_new_files || (other.make == make_feed && !head.all_new_files)) {
+      head.all_new_files = publish::PageLink{*href, text};
+    }
   }
   return head;
 }

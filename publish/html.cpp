@@ -10,9 +10,23 @@ void HtmlExport::send() {
 
 void HtmlExport::plan_areas(std::span<const ListedArea> areas) {
   numbers_.plan(areas);
-  for (std::size_t i = 0; i < numbers_.areas().size(); ++i) {
-    nav_ += "<li><a href=\"#" + numbers_.areas()[i].anchor + "\">" + numbers_.areas()[i].name_html + "</a></li>\n";
+  for (const SectionNumbers::Planned& planned : numbers_.areas()) nav_.push_back({planned.anchor, planned.name_html, 0});
+}
+
+bool HtmlExport::nav_leads() const { return numbers_.planned() && !head_.new_days; }
+
+void HtmlExport::append_nav() {
+  text_ += "<nav id=\"index\" aria-label=\"File areas\">\n<ul>\n";
+  for (const NavItem& item : nav_) {
+    text_ += "<li><a href=\"#" + item.anchor + "\">" + item.name_html + "</a>";
+    if (item.new_files > 0) {
+      text_ += " <span class=\"new-count\">";
+      append_number(text_, item.new_files);
+      text_ += " new</span>";
+    }
+    text_ += "</li>\n";
   }
+  text_ += "</ul>\n</nav>\n";
 }
 
 void HtmlExport::add_left_out(std::size_t planned) {
@@ -27,30 +41,28 @@ void HtmlExport::begin_listing() {
   markup::append_document_start(text_, title, head_.feed);
   text_ += "<header>\n<h1>" + title + "</h1>\n";
   markup::append_generated(text_, head_.generated);
-  if (!numbers_.planned()) text_ += "<a class=\"skip\" href=\"#index\">Index of the areas</a>\n";
+  if (!nav_leads()) text_ += "<a class=\"skip\" href=\"#index\">Index of the areas</a>\n";
   // The new files are known only once every area is read: their section comes last, shown
   // under the index, and this link leads a keyboard there at once.
   if (head_.new_days) text_ += "<a class=\"skip\" href=\"#new-files\">New files</a>\n";
   markup::append_output_links(text_, head_.outputs);
   text_ += "</header>\n";
-  if (numbers_.planned()) text_ += "<nav id=\"index\" aria-label=\"File areas\">\n<ul>\n" + nav_ + "</ul>\n</nav>\n";
+  if (nav_leads()) append_nav();
   send();
 }
 
 void HtmlExport::begin_area(const ListedArea& area) {
   ++sections_;
   area_has_files_ = false;
-  numbers_.begin(area, left_out_);
+  const std::uint64_t k = numbers_.begin(area, left_out_);
   for (const std::size_t planned : left_out_) add_left_out(planned);
   const std::string& id = numbers_.anchor();
-  if (!numbers_.planned()) {
-    nav_ += "<li><a href=\"#" + id + "\">";
-    append_html_text(nav_, area.name);
-    nav_ += "</a></li>\n";
-  }
   section_id_ = id;
   area_name_html_.clear();
   append_html_text(area_name_html_, area.name);
+  // A section of the plan has its link; one the plan does not hold gets one at the end.
+  if (!numbers_.planned() || k > numbers_.areas().size()) nav_.push_back({id, area_name_html_, 0});
+  nav_item_ = numbers_.planned() && k <= numbers_.areas().size() ? static_cast<std::size_t>(k - 1) : nav_.size() - 1;
   text_ += "<section class=\"area\" id=\"" + id + "\">\n<h2>";
   append_html_text(text_, area.name);
   text_ += "</h2>\n";
@@ -62,7 +74,10 @@ void HtmlExport::add_file(const ListedFile& file) {
   area_has_files_ = true;
   row_id_.assign(1, '#');
   append_file_anchor(row_id_, section_id_, file.name);
-  if (file.seen.is_new && head_.new_days) markup::append_new_file_item(new_files_, file, row_id_, area_name_html_);
+  if (file.seen.is_new && head_.new_days) {
+    new_files_.add(file, row_id_, area_name_html_);
+    ++nav_[nav_item_].new_files;
+  }
   markup::append_file_row(text_, file, std::string_view(row_id_).substr(1));
   send();
 }
@@ -79,14 +94,14 @@ void HtmlExport::end_area(const AreaTotals& totals) {
 void HtmlExport::end_listing() {
   for (const std::size_t planned : numbers_.rest()) add_left_out(planned);
   if (head_.new_days) {
-    markup::append_new_files_section(text_, "late", new_files_, *head_.new_days,
-                                     "<a class=\"top\" href=\"#index\">Back to the index</a>\n");
+    new_files_.append_section(text_, "late", *head_.new_days, head_.all_new_files,
+                              "<a class=\"top\" href=\"#index\">Back to the index</a>\n");
   }
   // The grand total, at the end and, for the eye, under the title (the same words once
   // more, which a screen reader need not hear twice).
   markup::append_grand_total(text_, "top", "aria-hidden=\"true\"", total_bytes_, total_files_, sections_);
   markup::append_grand_total(text_, {}, {}, total_bytes_, total_files_, sections_);
-  if (!numbers_.planned()) text_ += "<nav id=\"index\" aria-label=\"File areas\">\n<ul>\n" + nav_ + "</ul>\n</nav>\n";
+  if (!nav_leads()) append_nav();
   markup::append_document_end(text_);
   send();
 }

@@ -29,6 +29,35 @@ struct PageHead {
   std::int64_t generated = 0;          // the run's clock, seconds since 1970 UTC
   std::optional<int> new_days = {};    // with a state: the page tells the new files
   std::optional<std::string> feed = {};  // the feed's relative URL, escaped as `href` is
+  std::optional<PageLink> all_new_files = {};  // NEWFILES, or the feed: where the new files not shown are
+};
+
+/// The new files as a page lists them: the newest kMostShown, newest first (in the
+/// listing's order when first seen together), and a line that counts the others. Only as
+/// many are kept as are shown, so a night of 50,000 new files makes no page of 36 MB.
+class NewFilesList {
+ public:
+  static constexpr std::size_t kMostShown = 1000;
+
+  /// A new file, linked to `href` (escaped), named by its area's name (HTML text already).
+  void add(const ListedFile& file, std::string_view href, std::string_view area_name_html);
+
+  /// <section class="new-files[ more_classes]" id="new-files"> of the files, or a line that
+  /// no file is new in the last `new_days` days; past the cap, a <p class="more"> counting
+  /// the others, with a link to `all` where there is one; `after` goes at its end.
+  void append_section(std::string& out, std::string_view more_classes, int new_days,
+                      const std::optional<PageLink>& all, std::string_view after = {});
+
+ private:
+  struct Item {
+    std::int64_t first_seen;
+    std::uint64_t order;
+    std::string html;
+  };
+  void keep_the_newest();
+
+  std::vector<Item> items_;
+  std::uint64_t count_ = 0;
 };
 
 namespace markup {
@@ -54,14 +83,13 @@ void append_no_files_row(std::string& out);
 void append_table_end(std::string& out, const AreaTotals* totals);
 
 /// One new file in a list of the new files: its name, size, and a link `href` to where it
-/// stands, named by its area's name (HTML text already); then its description.
+/// stands, named by its area's name (HTML text already); when it was first seen; then its
+/// description.
 void append_new_file_item(std::string& out, const ListedFile& file, std::string_view href,
                           std::string_view area_name_html);
 
-/// <section class="new-files[ more_classes]" id="new-files"> of the `items`, or a line that
-/// no file is new in the last `new_days` days; `after` goes at its end.
-void append_new_files_section(std::string& out, std::string_view more_classes, const std::string& items,
-                              int new_days, std::string_view after = {});
+/// <time datetime="2026-12-25T03:00:00Z">2026-12-25 03:00 UTC</time>
+void append_time(std::string& out, std::int64_t seconds);
 
 /// <p class="grand-total[ more_classes]"[ attributes]> of the whole listing: its bytes,
 /// files and areas.

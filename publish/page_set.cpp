@@ -115,7 +115,10 @@ void PageSet::add_file(const ListedFile& file) {
   append_file_anchor(row_link_, anchor_, file.name);
   markup::append_file_row(text_, file, std::string_view(row_link_).substr(id_at));
   // For the index, which is written last: the file with a link to its row.
-  if (file.seen.is_new && head_.new_days) markup::append_new_file_item(new_files_, file, row_link_, area_name_html_);
+  if (file.seen.is_new && head_.new_days) {
+    new_files_.add(file, row_link_, area_name_html_);
+    ++entry_for(k_, area_name_html_).new_files;
+  }
   send();
 }
 
@@ -141,20 +144,24 @@ void PageSet::end_listing() {
   markup::append_output_links(text_, head_.outputs);
   text_ += "</header>\n";
   markup::append_grand_total(text_, {}, {}, total_bytes_, total_files_, sections_);
-  if (head_.new_days) markup::append_new_files_section(text_, {}, new_files_, *head_.new_days);
+  if (head_.new_days) new_files_.append_section(text_, {}, *head_.new_days, head_.all_new_files);
   text_ +=
       "<nav id=\"index\" class=\"areas\" aria-label=\"File areas\">\n<table>\n<thead><tr>"
-      "<th scope=\"col\">Area</th><th scope=\"col\" class=\"count\">Files</th><th scope=\"col\" "
-      "class=\"size\">Size</th>"
-      "</tr></thead>\n<tbody>\n";
+      "<th scope=\"col\">Area</th><th scope=\"col\" class=\"count\">Files</th>";
+  if (head_.new_days) text_ += "<th scope=\"col\" class=\"count\">New</th>";
+  text_ += "<th scope=\"col\" class=\"size\">Size</th></tr></thead>\n<tbody>\n";
   for (const Entry& entry : entries_) {
     if (!entry.listed) {
-      text_ += "<tr class=\"left-out\"><td class=\"name\">" + entry.name_html +
-               "</td><td colspan=\"2\">not listed in this run</td></tr>\n";
+      text_ += "<tr class=\"left-out\"><td class=\"name\">" + entry.name_html + "</td><td colspan=\"" +
+               (head_.new_days ? "3" : "2") + "\">not listed in this run</td></tr>\n";
       continue;
     }
     text_ += "<tr><td class=\"name\"><a href=\"" + entry.anchor + ".html\">" + entry.name_html + "</a></td><td class=\"count\">";
     append_number(text_, entry.files);
+    if (head_.new_days) {
+      text_ += "</td><td class=\"count new-count\">";
+      append_number(text_, entry.new_files);
+    }
     text_ += "</td><td class=\"size\">";
     markup::append_size(text_, entry.bytes);
     text_ += "</td></tr>\n";

@@ -6,10 +6,11 @@
 //   index.html: <header> <h1>title</h1> [<ul class="outputs">] </header>
 //     (the place for the generation time)
 //     <p class="grand-total"> as on the single page
-//     (the place for a section of new files)
+//     with a state, the single page's section of new files, each linking to its row
 //     <nav id="index" class="areas"> <table> one row per area: <td class="name"> linking
 //       to its first page (an area left out: no link, "not listed in this run"),
-//       <td class="count"> its files, <td class="size"> its bytes </table> </nav>
+//       <td class="count"> its files, with a state <td class="count new-count"> its new
+//       files, <td class="size"> its bytes </table> </nav>
 //   area-N.html, area-N-2.html, ... (area-N the anchor of the area's section on the single
 //   page, from the area's number: see area_anchor):
 //     <header> <a class="top" href="index.html"> <h1>area name</h1> [part P] </header>
@@ -72,6 +73,7 @@ class PageSet final : public Output {
     bool listed = false;
     std::uint64_t bytes = 0;
     std::uint32_t files = 0;
+    std::uint64_t new_files = 0;
   };
 
   void start_part();
@@ -98,7 +100,7 @@ class PageSet final : public Output {
   std::uint64_t total_bytes_ = 0;
   std::uint64_t total_files_ = 0;
   std::uint64_t sections_ = 0;
-  std::string new_files_;  // the index's list items of the new files: few, in a night
+  NewFilesList new_files_;  // for the index
 };
 
 }  // namespace publish
