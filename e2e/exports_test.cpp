@@ -144,10 +144,15 @@ TEST(Exports, TheBrowserFindsEverySectionRowCellAndTotal) {
   testkit::write_file(dir / "page.json", page.out.substr(begin + 13, end - begin - 13));
 
   // What the page must show, made by jq from the JSON that the fixture's records give.
+  // A section's anchor is its area's number; an area listed again gets "-again-" and the
+  // time it is listed.
   const std::string model =
+      "def anchor($a; $k): \"area-\\($a[$k].area)\" + ([$a[:$k][] | select(.area == $a[$k].area)] | length |"
+      "   if . > 0 then \"-again-\\(. + 1)\" else \"\" end);"
+      " .areas as $all |"
       "{title: $t, h1: $t, charset: \"UTF-8\", viewport: true, scripts: 0, loads: 0,"
-      " nav: [.areas | to_entries[] | {href: \"#area-\\(.key + 1)\", text: .value.name}],"
-      " areas: [.areas | to_entries[] | {id: \"area-\\(.key + 1)\", name: .value.name,"
+      " nav: [.areas | to_entries[] | {href: \"#\\(anchor($all; .key))\", text: .value.name}],"
+      " areas: [.areas | to_entries[] | {id: anchor($all; .key), name: .value.name,"
       "   files: [.value.files[] | {cells: 3, name, size: (.size | tostring), description, extended}],"
       "   totals: [{size: (.value.total_bytes | tostring), files: \"\\(.value.total_files) file(s)\"}]}],"
       // The grand total twice: under the title and at the end.

@@ -124,8 +124,8 @@ TEST(PageSetFolder, FilesOfPageNamesItDidNotMakeAreRefusedByTheCheckAndTheRun) {
   for (const char* name : {"index.html", "area-9.html", "AREA-2.HTML", "area-1.HTML"}) fs::remove(www + "/" + name);
   const testkit::RunResult first = veldrin(dir.path(), {"--html-pages=www", "LISTER.CFG"});
   ASSERT_EQ(first.exit_code, 0) << first.err;
-  EXPECT_EQ(names_in(www), (std::vector<std::string>{".veldrin-pages", "area-01.html", "area-1.html", "area-2.html",
-                                                     "area-3.html", "index.html", "keep.txt"}));
+  EXPECT_EQ(names_in(www), (std::vector<std::string>{".veldrin-pages", "area-0.html", "area-01.html", "area-1.html",
+                                                     "area-2.html", "index.html", "keep.txt"}));
   for (const char* name : {"area-9.html", "AREA-2.HTML", "Index.html"}) {
     SCOPED_TRACE(name);
     testkit::write_file(www + "/" + name, "the sysop's");
@@ -150,11 +150,11 @@ TEST(PageSetFolder, ASmallerRunRemovesOnlyItsOwnStalePagesAndTheirLeftOvers) {
   const std::string configuration = fs::canonical(dir.path()).string() + "/LISTER.CFG";
   EXPECT_EQ(testkit::read_file(www + "/.veldrin-pages"),
             "veldrin page set\r\nconfiguration " + configuration +
-                "\r\narea-1.html\r\narea-2.html\r\narea-3.html\r\nindex.html\r\n");
+                "\r\narea-0.html\r\narea-1.html\r\narea-2.html\r\nindex.html\r\n");
   // The new files that killed runs left: of pages the next run writes, of pages of the
   // record it no longer writes, of a page no record named (a bigger run, killed), one of an
   // earlier version's form; and the sysop's own files.
-  const std::vector<std::string> left_overs = {".area-1.html.Kil1edRun001.partial", ".area-3.html.Kil1edRun002.partial",
+  const std::vector<std::string> left_overs = {".area-1.html.Kil1edRun001.partial", ".area-2.html.Kil1edRun002.partial",
                                                ".area-40.html.Kil1edRun003.partial", ".area-41-2.html.Kil1edRun004.partial",
                                                ".index.html.partial"};
   for (const std::string& name : left_overs) testkit::write_file(www + "/" + name, "left by a killed run");
@@ -175,8 +175,8 @@ TEST(PageSetFolder, ASmallerRunRemovesOnlyItsOwnStalePagesAndTheirLeftOvers) {
   EXPECT_FALSE(has(index, "href=\"area-2.html\"")) << index;
 
   // A name the record forgot is the sysop's again.
-  testkit::write_file(www + "/area-3.html", "the sysop's");
-  expect_refused(dir, {"--html-pages=www", "LISTER.CFG"}, "www/area-3.html");
+  testkit::write_file(www + "/area-2.html", "the sysop's");
+  expect_refused(dir, {"--html-pages=www", "LISTER.CFG"}, "www/area-2.html");
 }
 
 TEST(PageSetFolder, TwoConfigurationsPublishingIntoOneFolderAreRefused) {
@@ -207,15 +207,15 @@ TEST(PageSetFolder, AStalePageThatCannotBeRemovedIsToldWithTheHostsReason) {
   const std::string www = dir / "www";
   fs::create_directories(www);
   ASSERT_EQ(veldrin(dir.path(), {"--html-pages=www", "LISTER.CFG"}).exit_code, 0);
-  fs::remove(www + "/area-3.html");
-  fs::create_directory(www + "/area-3.html");
+  fs::remove(www + "/area-2.html");
+  fs::create_directory(www + "/area-2.html");
   testkit::write_file(dir / "LISTER.CFG", dir.path() + "/DATA/\r\n" + dir.path() + "/OUT.TXT\r\n1\r\n");
   const testkit::RunResult smaller = veldrin(dir.path(), {"--html-pages=www", "LISTER.CFG"});
   e2e::expect_clean_end(smaller);
   EXPECT_EQ(smaller.exit_code, 0);
-  EXPECT_EQ(smaller.err, "veldrin: cannot remove www/area-3.html: Is a directory\n");
-  EXPECT_TRUE(fs::is_directory(www + "/area-3.html"));
-  EXPECT_FALSE(testkit::exists(www + "/area-2.html"));
+  EXPECT_EQ(smaller.err, "veldrin: cannot remove www/area-2.html: Is a directory\n");
+  EXPECT_TRUE(fs::is_directory(www + "/area-2.html"));
+  EXPECT_FALSE(testkit::exists(www + "/area-0.html"));
 }
 
 }  // namespace

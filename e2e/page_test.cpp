@@ -212,12 +212,13 @@ TEST(Page, TheIndexComesFirstAndEachOfItsLinksLeadsToItsArea) {
   EXPECT_LT(nav, page.find("<section"));
   EXPECT_LT(page.find("</header>"), nav);
   const std::string index = page.substr(nav, page.find("</nav>", nav) - nav);
-  EXPECT_EQ(all_between(index, "<a href=\"#", "\">"), (std::vector<std::string>{"area-1", "area-2", "area-3"}));
+  // Each section's anchor is its area's number, whichever areas are listed.
+  EXPECT_EQ(all_between(index, "<a href=\"#", "\">"), (std::vector<std::string>{"area-0", "area-1", "area-2"}));
   EXPECT_EQ(all_between(page, "<section class=\"", "\">"),
-            (std::vector<std::string>{"area\" id=\"area-1", "area left-out\" id=\"area-2", "area\" id=\"area-3"}));
-  const std::size_t left_out = page.find("id=\"area-2\"");
+            (std::vector<std::string>{"area\" id=\"area-0", "area left-out\" id=\"area-1", "area\" id=\"area-2"}));
+  const std::size_t left_out = page.find("id=\"area-1\"");
   EXPECT_EQ(page.substr(left_out, page.find("</section>", left_out) - left_out),
-            "id=\"area-2\">\n<h2>Leer</h2>\n<p>Not listed in this run: its files could not be read.</p>\n"
+            "id=\"area-1\">\n<h2>Leer</h2>\n<p>Not listed in this run: its files could not be read.</p>\n"
             "<a class=\"top\" href=\"#index\">Back to the index</a>\n");
   EXPECT_NE(page.find("<span class=\"areas\">2</span> area(s)"), std::string::npos);  // the two listed
 }
@@ -231,8 +232,8 @@ TEST(PageSet, ABigAreaIsSplitAndTheNextRunLeavesNoStalePage) {
   for (const char* name : {"keep.txt", "area-01.html"}) testkit::write_file((www / name).string(), "mine");
   const testkit::RunResult first = veldrin(dir, {"--html-pages=www", "LISTER.CFG"});
   ASSERT_EQ(first.exit_code, 0) << first.err;
-  EXPECT_EQ(names_in(www), (std::vector<std::string>{".veldrin-pages", "area-01.html", "area-1-2.html", "area-1-3.html",
-                                                     "area-1.html", "area-2.html", "area-3.html", "index.html",
+  EXPECT_EQ(names_in(www), (std::vector<std::string>{".veldrin-pages", "area-0-2.html", "area-0-3.html", "area-0.html",
+                                                     "area-01.html", "area-1.html", "area-2.html", "index.html",
                                                      "keep.txt"}));
 
   // Every file in exactly one page, no page of more than 5,000 rows, every link to a page there.
@@ -240,7 +241,7 @@ TEST(PageSet, ABigAreaIsSplitAndTheNextRunLeavesNoStalePage) {
   for (const std::string& name : names_in(www)) {
     if (!name.ends_with(".html") || name == "area-01.html") continue;
     const std::string page = *testkit::read_file((www / name).string());
-    const std::vector<std::string> rows = all_between(page, "<tr class=\"file\"><td class=\"name\">", "</td>");
+    const std::vector<std::string> rows = all_between(page, "class=\"file\"><td class=\"name\">", "</td>");
     EXPECT_LE(rows.size(), 5000u) << name;
     for (const std::string& row : rows) ++seen[row];
     for (const std::string& href : all_between(page, "href=\"", "\"")) {
@@ -250,11 +251,11 @@ TEST(PageSet, ABigAreaIsSplitAndTheNextRunLeavesNoStalePage) {
   EXPECT_EQ(seen.size(), 12003u);
   EXPECT_EQ(seen["F00001.ZIP"] + seen["F05000.ZIP"] + seen["F05001.ZIP"] + seen["F12000.ZIP"] + seen["S3.ZIP"], 5);
   for (const auto& [name, count] : seen) EXPECT_EQ(count, 1) << name;
-  const std::string second_part = *testkit::read_file(dir / "www/area-1-2.html");
-  EXPECT_NE(second_part.find("<a rel=\"prev\" href=\"area-1.html\">"), std::string::npos);
-  EXPECT_NE(second_part.find("<a rel=\"next\" href=\"area-1-3.html\">"), std::string::npos);
+  const std::string second_part = *testkit::read_file(dir / "www/area-0-2.html");
+  EXPECT_NE(second_part.find("<a rel=\"prev\" href=\"area-0.html\">"), std::string::npos);
+  EXPECT_NE(second_part.find("<a rel=\"next\" href=\"area-0-3.html\">"), std::string::npos);
   const std::string index = *testkit::read_file(dir / "www/index.html");
-  EXPECT_NE(index.find("<a href=\"area-1.html\">Big</a></td><td class=\"count\">12000</td>"), std::string::npos);
+  EXPECT_NE(index.find("<a href=\"area-0.html\">Big</a></td><td class=\"count\">12000</td>"), std::string::npos);
   EXPECT_NE(index.find("<span class=\"files\">12003</span> file(s), <span class=\"areas\">3</span> area(s)"),
             std::string::npos);
 
@@ -298,7 +299,7 @@ TEST(PageSet, EveryPageFitsAndPassesTheCheckerAndTheStrictParser) {
   TempDir dir;
   make_big_board(dir, 5001);
   ASSERT_EQ(veldrin(dir, {"--html-pages=.", "--json=F.JSON", "--title=<Files> & more", "LISTER.CFG"}).exit_code, 0);
-  const std::vector<std::string> pages = {"index.html", "area-1.html", "area-1-2.html", "area-2.html", "area-3.html"};
+  const std::vector<std::string> pages = {"index.html", "area-0.html", "area-0-2.html", "area-1.html", "area-2.html"};
   for (const std::string& name : pages) ASSERT_TRUE(fs::exists(dir / name)) << name;
 
   testkit::RunOptions options;
@@ -321,7 +322,7 @@ TEST(PageSet, EveryPageFitsAndPassesTheCheckerAndTheStrictParser) {
   fs::create_directories(shots);
   for (const auto& [name, want] : std::vector<std::pair<std::string, std::string>>{
            {"index.html", "320 row: none\n390 row: none\n1366 row: none\n"},
-           {"area-1-2.html", "320 row: blocks\n390 row: blocks\n1366 row: table\n"}}) {
+           {"area-0-2.html", "320 row: blocks\n390 row: blocks\n1366 row: table\n"}}) {
     const testkit::RunResult r = testkit::run_program(
         python, {kPageTools + "/layout_check.py", chromium, dir / name, shots.string(), "320", "390", "1366"}, options);
     ASSERT_EQ(r.exit_code, 0) << r.err;

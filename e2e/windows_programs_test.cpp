@@ -241,20 +241,34 @@ TEST(WindowsPrograms, TheStateTellsTheNewFilesOfTheSecondNight) {
     return testkit::run_program(VELDRIN_PATH, {"RUN.CFG", "--state=STATE.TXT", "--new=NEWFILES.TXT", "--atom=NEW.ATOM"},
                                 options);
   };
+  // The state with its feed id, made at the baseline, as "{id}".
+  std::string feed_id;
+  const auto state = [&] {
+    std::string text = testkit::read_file(bbs.dir / "STATE.TXT").value_or("");
+    const std::string start = "veldrin-state 2\nfeed\turn:uuid:";
+    if (!text.starts_with(start) || text.size() < start.size() + 36) return text;
+    if (feed_id.empty()) feed_id = text.substr(start.size(), 36);
+    EXPECT_EQ(text.substr(start.size(), 36), feed_id);
+    return text.replace(start.size(), 36, "{id}");
+  };
   testkit::RunResult first = night("1796083200");  // 2026-12-01T00:00:00Z: the baseline
   ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
-  EXPECT_EQ(testkit::read_file(bbs.dir / "STATE.TXT"), "veldrin-state 1\n-\tGAMES.DIR\tA.ZIP\t10\nend 1\n");
+  EXPECT_EQ(state(), "veldrin-state 2\nfeed\turn:uuid:{id}\narea\tGAMES.DIR\n-\tGAMES.DIR\tA.ZIP\t10\nend 1\n");
   EXPECT_EQ(testkit::read_file(bbs.dir / "NEWFILES.TXT"), "No file is new in the last 7 days.\r\n");
   testkit::write_bbs(bbs.dir / "DATA", "area GAMES Games\nfile A.ZIP 10 An archive\nfile B.ZIP 20 New\n");
   testkit::RunResult second = night("1796169600");  // a day on
   ASSERT_EQ(second.exit_code, 0) << second.out << second.err;
-  EXPECT_EQ(testkit::read_file(bbs.dir / "STATE.TXT"),
-            "veldrin-state 1\n-\tGAMES.DIR\tA.ZIP\t10\n2026-12-02T00:00:00Z\tGAMES.DIR\tB.ZIP\t20\nend 2\n");
+  EXPECT_EQ(state(), "veldrin-state 2\nfeed\turn:uuid:{id}\narea\tGAMES.DIR\n-\tGAMES.DIR\tA.ZIP\t10\n"
+                     "2026-12-02T00:00:00Z\tGAMES.DIR\tB.ZIP\t20\nend 2\n");
   const std::string news = testkit::read_file(bbs.dir / "NEWFILES.TXT").value_or("");
   EXPECT_NE(news.find("B.ZIP        20  New\r\n"), std::string::npos) << news;
   EXPECT_EQ(news.find("A.ZIP"), std::string::npos);
   const std::string feed = testkit::read_file(bbs.dir / "NEW.ATOM").value_or("");
-  EXPECT_NE(feed.find("<id>urn:veldrin:file:GAMES.DIR:B.ZIP:2026-12-02T00:00:00Z</id>"), std::string::npos) << feed;
+  EXPECT_NE(feed.find("<id>urn:uuid:" + feed_id + "</id>"), std::string::npos) << feed;
+  EXPECT_NE(feed.find("<title>B.ZIP in Games</title>\n<updated>2026-12-02T00:00:00Z</updated>\n"
+                      "<content type=\"text\">New</content>"),
+            std::string::npos)
+      << feed;
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ for published in files.html files.json ALLFILES.UTF8 NEWFILES.TXT new.atom; do
   [[ -s $www/$published ]] || fail "the service did not publish $published"
 done
 grep -qF '<title>Files of the BBS</title>' "$www/files.html" || fail "the page has not the title of the environment file"
-head -n 1 "$state/STATE.TXT" | grep -qx 'veldrin-state 1' || fail "the service kept no state in its StateDirectory"
+head -n 1 "$state/STATE.TXT" | grep -qx 'veldrin-state 2' || fail "the service kept no state in its StateDirectory"
 
 # The README's cron job, as cron runs it (sh, the crontab's variable lines, cron's PATH with
 # the staged programs), on fresh copies of the BBS: it makes the web folder and publishes;

@@ -47,7 +47,8 @@ constexpr Option kOptions[] = {
      "a file is new when first seen less than N days ago (1 to\n"
      "3650, default 7); --new, --atom and --new-days need --state\n"},
     {"--site", &CommandLine::site, Action::list, true, nullptr, "--site=URL",
-     "the address at which the page is published, for the feed\n"},
+     "the address at which the page is published, for the feed:\n"
+     "an absolute http: or https: URL, without a #fragment\n"},
     {"--check", nullptr, Action::list, true, &CommandLine::check, "--check",
      "check CONFIG, the files it names and the outputs' folders;\n"
      "write and change nothing, tell every problem found\n"},
@@ -110,6 +111,38 @@ bool is_option(std::string_view arg) { return (arg.size() > 1 && arg[0] == '-') 
 bool is_configure_switch(std::string_view arg) { return arg == "/C" || arg == "/c"; }
 
 ParsedCommandLine error(std::string what) { return {std::nullopt, "veldrin: " + what + "; see 'veldrin --help'"}; }
+
+// What is wrong with the address of --site, or nothing: the feed gives it, and the links it
+// makes of it, to every reader, so it must be an absolute http: or https: URL as RFC 3987
+// writes one, with a host, and without a fragment (the links add their own).
+std::optional<std::string> site_fault(std::string_view url) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  std::size_t scheme_end = 0;
+  for (const std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
+    if (url.size() < scheme.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < scheme.size(); ++i) same = same && lower(url[i]) == scheme[i];
+    if (same) scheme_end = scheme.size();
+  }
+  if (scheme_end == 0) return "it is no absolute http: or https: URL";
+  if (!publish::is_utf8(url)) return "it is not UTF-8 text";
+  const auto hex = [&lower](char c) { return (c >= '0' && c <= '9') || (lower(c) >= 'a' && lower(c) <= 'f'); };
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    const auto c = static_cast<unsigned char>(url[i]);
+    if (c == '#') return "a URL with a #fragment cannot take a link's own";
+    if (c <= 0x20 || c == 0x7F || std::string_view("\"'<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos) {
+      return "a URL holds no blanks, quotes, control characters nor any of <>\\^`{|}";
+    }
+    if (c == '%' && (i + 2 >= url.size() || !hex(url[i + 1]) || !hex(url[i + 2]))) {
+      return "a % in a URL starts two hex digits";
+    }
+  }
+  std::string_view authority = url.substr(scheme_end, url.find_first_of("/?", scheme_end) - scheme_end);
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  authority = authority.substr(0, authority.starts_with('[') ? authority.find(']') + 1 : authority.rfind(':'));
+  if (authority.empty()) return "the URL names no host";
+  return std::nullopt;
+}
 
 const Option* find_option(std::string_view name) {
   for (const Option& option : kOptions) {
@@ -185,6 +218,11 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args) {
                    host::quoted(text));
     }
     line.new_days = days;
+  }
+  if (line.site) {
+    if (const std::optional<std::string> fault = site_fault(*line.site)) {
+      return error(host::quoted("--site=" + *line.site) + ": " + *fault);
+    }
   }
   if (!line.state_path) {
     for (const auto& [given, name] : {std::pair{&line.new_path, "--new"}, std::pair{&line.atom_path, "--atom"},

@@ -104,6 +104,41 @@ TEST(CommandLine, AMistypedCommandLineIsNamedInOneLine) {
   }
 }
 
+TEST(CommandLine, TheSiteIsAnAbsoluteWebAddressWithoutAFragment) {
+  for (const char* good : {"https://bbs.example/files.html", "http://bbs.example", "HTTPS://BBS.example:8080/a/?q=1&r=%2F",
+                           "https://user@[2001:db8::1]:81/", "https://bbs.example/d\xC3\xA4teien/"}) {
+    const ParsedCommandLine parsed = parse({"L.CFG", std::string("--site=") + good});
+    ASSERT_TRUE(parsed.command_line.has_value()) << good << ": " << parsed.error;
+    EXPECT_EQ(parsed.command_line->site, good);
+  }
+  const struct {
+    const char* site;
+    const char* fault;
+  } cases[] = {
+      {"not a url", "it is no absolute http: or https: URL"},
+      {"javascript:alert(1)", "it is no absolute http: or https: URL"},
+      {"ftp://bbs.example/", "it is no absolute http: or https: URL"},
+      {"//bbs.example/files.html", "it is no absolute http: or https: URL"},
+      {"https://bbs.example/files.html#top", "a URL with a #fragment cannot take a link's own"},
+      {"https://bbs.example/my files.html", "a URL holds no blanks, quotes, control characters nor any of <>\\^`{|}"},
+      {"https://bbs.example/\"onclick=\"x", "a URL holds no blanks, quotes, control characters nor any of <>\\^`{|}"},
+      {"https://bbs.example/it's", "a URL holds no blanks, quotes, control characters nor any of <>\\^`{|}"},
+      {"https://bbs.example/<b>", "a URL holds no blanks, quotes, control characters nor any of <>\\^`{|}"},
+      {"https://bbs.example/100%", "a % in a URL starts two hex digits"},
+      {"https://bbs.example/\xFF", "it is not UTF-8 text"},
+      {"https://", "the URL names no host"},
+      {"https:///files.html", "the URL names no host"},
+      {"https://user@:80/", "the URL names no host"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.site);
+    const ParsedCommandLine parsed = parse({"L.CFG", std::string("--site=") + c.site});
+    EXPECT_FALSE(parsed.command_line.has_value());
+    EXPECT_EQ(parsed.error.find('\n'), std::string::npos);
+    EXPECT_NE(parsed.error.find(c.fault), std::string::npos) << parsed.error;
+  }
+}
+
 TEST(CommandLine, TheHelpNamesEveryOptionTheDialogueAndTheExitCodes) {
   const std::string help(help_text());
   for (const char* word : {"--json=PATH", "--html=PATH", "--utf8=PATH", "--title=TEXT", "--help", "-h", "/?",

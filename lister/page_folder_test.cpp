@@ -78,7 +78,7 @@ TEST(PageFolder, ASmallerRunRemovesTheStalePagesAndASecondConfigurationIsRefused
   Board board;
   ASSERT_EQ(board.run({}).exit_code, 0);
   EXPECT_EQ(board.pages(),
-            (std::vector<std::string>{".veldrin-pages", "area-1.html", "area-2.html", "area-3.html", "index.html"}));
+            (std::vector<std::string>{".veldrin-pages", "area-0.html", "area-1.html", "area-2.html", "index.html"}));
   board.configure("1\r\n");
   ASSERT_EQ(board.run({}).exit_code, 0);
   EXPECT_EQ(board.pages(), (std::vector<std::string>{".veldrin-pages", "area-1.html", "index.html"}));
@@ -99,13 +99,13 @@ TEST(PageFolder, TheHostsFailuresReachTheFolderThroughTheSeam) {
     ASSERT_EQ(board.run({}).exit_code, 0);
     board.configure("0\r\n");
     testkit::FaultyFileSystem fs;
-    fs.fail_on("area-3.html", host::FileCall::remove, testkit::io_error());
+    fs.fail_on("area-2.html", host::FileCall::remove, testkit::io_error());
     const Outcome outcome = board.run({}, fs);
     EXPECT_EQ(outcome.exit_code, 0);
-    EXPECT_TRUE(told(outcome, "area-3.html")) << testing::PrintToString(outcome.diagnostics);
-    EXPECT_EQ(board.pages(), (std::vector<std::string>{".veldrin-pages", "area-1.html", "area-3.html", "index.html"}));
+    EXPECT_TRUE(told(outcome, "area-2.html")) << testing::PrintToString(outcome.diagnostics);
+    EXPECT_EQ(board.pages(), (std::vector<std::string>{".veldrin-pages", "area-0.html", "area-2.html", "index.html"}));
     ASSERT_EQ(board.run({}).exit_code, 0);
-    EXPECT_EQ(board.pages(), (std::vector<std::string>{".veldrin-pages", "area-1.html", "index.html"}));
+    EXPECT_EQ(board.pages(), (std::vector<std::string>{".veldrin-pages", "area-0.html", "index.html"}));
   }
   for (const host::FileCall call : {host::FileCall::list, host::FileCall::read}) {
     SCOPED_TRACE(call == host::FileCall::list ? "the folder's names cannot be read" : "the record cannot be read");

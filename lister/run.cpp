@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <utility>
@@ -41,6 +42,7 @@
 #include "publish/json.h"
 #include "publish/output.h"
 #include "publish/page_set.h"
+#include "publish/uuid.h"
 #include "records/bbs_files.h"
 #include "records/layouts.h"
 #include "records/record_file.h"
@@ -194,8 +196,39 @@ std::unique_ptr<publish::Output> make_new_files(publish::TextOut& out, RunContex
   return std::make_unique<NewFilesOutput>(out, run.line.new_days);
 }
 
+// The page that --site is the address of: the single page, else the page set's index.
+std::optional<std::string> site_page(const CommandLine& line) {
+  if (line.html_path) return host::dos_path_from_argument(*line.html_path);
+  if (line.html_pages_path) return FolderOfPages(host::dos_path_from_argument(*line.html_pages_path)).path_of("index.html");
+  return std::nullopt;
+}
+
 std::unique_ptr<publish::Output> make_feed(publish::TextOut& out, RunContext& run) {
-  return std::make_unique<publish::AtomFeed>(out, page_title(run.line), run.line.site, run.facts);
+  const std::string feed_path = host::dos_path_from_argument(*run.line.atom_path);
+  // The feed's own address: beside the page as the page reaches it, or, where the page
+  // cannot reach it, by its name beside the page.
+  std::optional<std::string> self;
+  if (const std::optional<std::string> page = site_page(run.line)) self = publish::relative_link(*page, feed_path);
+  if (!self) {
+    const std::size_t name = feed_path.find_last_of("/\\");
+    self = publish::relative_link("", name == std::string::npos ? feed_path : feed_path.substr(name + 1));
+  }
+  publish::FeedLinks links{.site = run.line.site,
+                           .page_set = !run.line.html_path && run.line.html_pages_path,
+                           .rows_per_page = publish::PageSet::kRowsPerPage,
+                           .self = self.value_or(std::string())};
+  return std::make_unique<publish::AtomFeed>(out, page_title(run.line), run.seen.feed_id(), std::move(links), run.facts);
+}
+
+// A feed id for a board's state, made once: 122 random bits, so that no two boards share it.
+publish::Uuid new_feed_id() {
+  std::random_device random;
+  std::array<std::uint8_t, 16> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); i += 4) {
+    const std::uint32_t word = random();
+    for (std::size_t k = 0; k < 4; ++k) bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
+  }
+  return publish::random_uuid(bytes);
 }
 
 // The page set is made in begin_outputs, which gives it its folder.
@@ -217,6 +250,10 @@ publish::PageHead page_head(const RunContext& run, const std::vector<PlannedOutp
                                                       : nullptr;
     if (text != nullptr) head.outputs.push_back({*href, text});
     if (other.make == make_feed) head.feed = *href;
+    // The page lists the newest new files; NEWFILES holds them all, the feed the newest of them.
+    if (other.make == make_new_files || (other.make == make_feed && !head.all_new_files)) {
+      head.all_new_files = publish::PageLink{*href, text};
+    }
   }
   return head;
 }
@@ -605,6 +642,8 @@ void walk(const CommandLine& command_line, std::int64_t now, console::Console& c
     }
   }
   if (command_line.state_path && !read_state(command_line, now, seen, fs, found)) return;
+  // The baseline, and the first run on a state of the version before, give the feed its id.
+  if (command_line.state_path && !seen.feed_id()) seen.set_feed_id(new_feed_id());
 
   if (!found.checking()) {
     show_banner(console);

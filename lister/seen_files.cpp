@@ -156,14 +156,26 @@ bool StateReader::finish() {
     return fail("the file ends before its \"end\" line: it was cut short");
   }
   files_.group_by_area();
+  files_.known_areas_ = files_.dir_files_.size();
   return true;
 }
 
 bool StateReader::line(std::string_view text) {
   ++line_number_;
   if (line_number_ == 1) {
-    if (text != kStateFormatLine) return fail("not a veldrin state of this version (\"" +
-                                              std::string(kStateFormatLine) + "\" expected)");
+    old_format_ = text == kOldStateFormatLine;
+    if (text != kStateFormatLine && !old_format_) {
+      return fail("not a veldrin state of a version this one reads (\"" + std::string(kStateFormatLine) +
+                  "\" expected)");
+    }
+    return true;
+  }
+  constexpr std::string_view kFeed = "feed\turn:uuid:", kArea = "area\t";
+  if (line_number_ == 2 && !old_format_) {
+    const std::optional<publish::Uuid> id =
+        text.starts_with(kFeed) ? publish::parse_uuid(text.substr(kFeed.size())) : std::nullopt;
+    if (!id) return fail("no \"feed\" line with the feed's urn:uuid: id");
+    files_.feed_id_ = id;
     return true;
   }
   if (counted_) return fail("a line after the \"end\" line");
@@ -176,6 +188,12 @@ bool StateReader::line(std::string_view text) {
     }
     counted_ = count;
     return true;
+  }
+  if (text.starts_with(kArea) && !old_format_) {
+    if (!unescape(text.substr(kArea.size()), dir_file_, std::string::npos) || dir_file_.empty()) {
+      return fail("no .DIR file's name");
+    }
+    return take_area() || fail("more areas than a state holds");
   }
   std::string_view fields[4];
   for (int i = 0; i < 4; ++i) {
@@ -196,10 +214,7 @@ bool StateReader::line(std::string_view text) {
   // The lines of one area stand together: its name is looked up once for all of them.
   if (fields[1] != last_dir_field_) {
     if (!unescape(fields[1], dir_file_, std::string::npos) || dir_file_.empty()) return fail("no .DIR file's name");
-    if (files_.areas_.size() >= std::numeric_limits<std::uint16_t>::max() && !files_.areas_.contains(upper(dir_file_))) {
-      return fail("more areas than a state holds");
-    }
-    last_area_ = files_.area(dir_file_);
+    if (!take_area()) return fail("more areas than a state holds");
     last_dir_field_.assign(fields[1]);
   }
   if (!unescape(fields[2], name_, SeenFiles::kNameBytes)) return fail("no file name of up to 12 bytes");
@@ -210,6 +225,14 @@ bool StateReader::line(std::string_view text) {
   entry.name_size = static_cast<std::uint8_t>(name_.size());
   entry.size = *size;
   files_.entries_.push_back(entry);
+  return true;
+}
+
+bool StateReader::take_area() {
+  if (files_.areas_.size() >= std::numeric_limits<std::uint16_t>::max() && !files_.areas_.contains(upper(dir_file_))) {
+    return false;
+  }
+  last_area_ = files_.area(dir_file_);
   return true;
 }
 
@@ -269,11 +292,39 @@ const SeenFiles::Entry* SeenFiles::find(std::uint16_t area, std::string_view nam
   return &entries_[*at];
 }
 
+const SeenFiles::Entry* SeenFiles::find_moved(std::uint16_t area, std::string_view name, std::uint32_t size) const {
+  // Asked only for a file its own area does not know: the table by name is sorted at the
+  // first such file, and a night of uploads finds its files in it.
+  if (all_by_name_.size() != entries_.size()) {
+    all_by_name_.resize(entries_.size());
+    for (std::uint32_t k = 0; k < entries_.size(); ++k) all_by_name_[k] = k;
+    std::sort(all_by_name_.begin(), all_by_name_.end(), [this](std::uint32_t x, std::uint32_t y) {
+      return compare_names(entries_[x].name_view(), entries_[y].name_view()) < 0;
+    });
+  }
+  auto at = std::lower_bound(all_by_name_.begin(), all_by_name_.end(), name, [this](std::uint32_t k, std::string_view key) {
+    return compare_names(entries_[k].name_view(), key) < 0;
+  });
+  for (; at != all_by_name_.end() && compare_names(entries_[*at].name_view(), name) == 0; ++at) {
+    const Entry& entry = entries_[*at];
+    if (entry.area != area && entry.size == size) return &entry;
+  }
+  return nullptr;
+}
+
 publish::FirstSeen SeenFiles::see(std::uint16_t area, std::string_view name, std::uint32_t size, std::int64_t now,
                                   int new_days) const {
   if (baseline_) return {.known = true, .time = std::nullopt, .is_new = false};
   const Entry* entry = find(area, name);
-  if (entry == nullptr || entry->size != size) return {.known = true, .time = now, .is_new = true};
+  // Uploads are moved from area to area as a rule: a file of the same name and size that
+  // the state holds in another area is that file, and no newer than it was there.
+  if (entry == nullptr || entry->size != size) entry = find_moved(area, name, size);
+  if (entry == nullptr) {
+    // An area listed for the first time: its files were there before, as a board's were
+    // at its first run.
+    if (area >= known_areas_) return {.known = true, .time = std::nullopt, .is_new = false};
+    return {.known = true, .time = now, .is_new = true};
+  }
   if (entry->first_seen == kBeforeTheState) return {.known = true, .time = std::nullopt, .is_new = false};
   const std::int64_t first_seen = entry->first_seen;
   return {.known = true, .time = first_seen, .is_new = now - first_seen < std::int64_t{new_days} * kOneDay};
@@ -283,19 +334,35 @@ std::size_t SeenFiles::write_kept_lines(publish::TextOut& out, const std::vector
   constexpr std::size_t kPieceBytes = 16 * 1024;
   std::string piece;
   std::size_t kept = 0;
-  for (const Entry& entry : entries_) {
-    if (entry.area < listed.size() && listed[entry.area]) continue;
-    ++kept;
-    const std::optional<std::int64_t> first_seen =
-        entry.first_seen == kBeforeTheState ? std::nullopt : std::optional<std::int64_t>(entry.first_seen);
-    append_line(piece, first_seen, dir_files_[entry.area], entry.name_view(), entry.size);
-    if (piece.size() >= kPieceBytes) {
-      out.write(piece);
-      piece.clear();
+  for (std::size_t area = 0; area < known_areas_; ++area) {
+    if (area < listed.size() && listed[area]) continue;
+    append_area_line(piece, dir_files_[area]);
+    for (std::uint32_t k = area_starts_[area]; k < area_starts_[area + 1]; ++k) {
+      const Entry& entry = entries_[k];
+      ++kept;
+      const std::optional<std::int64_t> first_seen =
+          entry.first_seen == kBeforeTheState ? std::nullopt : std::optional<std::int64_t>(entry.first_seen);
+      append_line(piece, first_seen, dir_files_[entry.area], entry.name_view(), entry.size);
+      if (piece.size() >= kPieceBytes) {
+        out.write(piece);
+        piece.clear();
+      }
     }
   }
   out.write(piece);
   return kept;
+}
+
+void SeenFiles::append_area_line(std::string& out, std::string_view dir_file) {
+  out += "area\t";
+  append_escaped(out, dir_file);
+  out.push_back('\n');
+}
+
+void SeenFiles::append_feed_line(std::string& out, const publish::Uuid& id) {
+  out += "feed\turn:uuid:";
+  out += publish::uuid_text(id);
+  out.push_back('\n');
 }
 
 void SeenFiles::append_escaped(std::string& out, std::string_view bytes) {

@@ -5,15 +5,26 @@
 //
 // The state file is plain text, one file a line, grouped by area:
 //
-//   veldrin-state 1
+//   veldrin-state 2
+//   feed<TAB>urn:uuid:1b4e28ba-2fa1-4d2e-883f-0016d3cca427
+//   area<TAB>GAMES.DIR
 //   2026-12-24T03:00:00Z<TAB>GAMES.DIR<TAB>DOOM1.ZIP<TAB>2391040
 //   -<TAB>GAMES.DIR<TAB>QUAKE.ZIP<TAB>1024
+//   area<TAB>EMPTY.DIR
 //   end 2
 //
-// "-" is a file seen before the state began (by the run that made it); the last line counts
-// the files, so a file cut short is told from a whole one. Names are the BBS's bytes: those
-// from 0x21 to 0x7E stand as they are, "%" and every other byte as %XX (two upper-case hex
-// digits), so any byte survives and no name holds a blank, a tab or a line end.
+// The feed line holds the feed's id, made at random by the run that made the state and
+// kept as long as the state is. An area line names an area that a run has listed, files
+// or none: a run that lists an area the state does not name makes that area's baseline.
+// "-" is a file seen before the state began (by the run that made it, or that first
+// listed its area); the last line counts the files, so a file cut short is told from a
+// whole one. Names are the BBS's bytes: those from 0x21 to 0x7E stand as they are, "%"
+// and every other byte as %XX (two upper-case hex digits), so any byte survives and no
+// name holds a blank, a tab or a line end.
+//
+// A state of the version before ("veldrin-state 1") has neither feed nor area lines: it is
+// read as one whose areas are those its files stand in, and its feed gets an id at the
+// next run, which writes the state in the version of today.
 #pragma once
 
 #include <array>
@@ -25,10 +36,13 @@
 #include <vector>
 
 #include "publish/output.h"
+#include "publish/uuid.h"
 
 namespace lister {
 
-inline constexpr std::string_view kStateFormatLine = "veldrin-state 1";
+inline constexpr std::string_view kStateFormatLine = "veldrin-state 2";
+/// The version before, still read.
+inline constexpr std::string_view kOldStateFormatLine = "veldrin-state 1";
 
 /// The files of a state, in a compact table: a million files take about 24 MB. A file
 /// that stands twice in a state edited by hand is looked up as one of its lines.
@@ -41,6 +55,10 @@ class SeenFiles {
   /// True for a run without a state file yet.
   bool baseline() const { return baseline_; }
 
+  /// The feed's id: the state's, or one given by `set_feed_id` to a state that had none.
+  const std::optional<publish::Uuid>& feed_id() const { return feed_id_; }
+  void set_feed_id(const publish::Uuid& id) { feed_id_ = id; }
+
   /// The number of files in the state.
   std::size_t size() const { return entries_.size(); }
 
@@ -48,19 +66,27 @@ class SeenFiles {
   std::uint16_t area(std::string_view dir_file);
 
   /// What the run tells of a file named `name` of `size` bytes now listed in `area`, at the
-  /// run's clock `now`: its first-seen time where the state knows it with that size (a
-  /// file seen with another size was uploaded again, and is new again); none for one seen
-  /// before the state began; `now` for a file not seen before (none in a baseline run).
+  /// run's clock `now`: its first-seen time where the state knows it with that size in
+  /// that area or, moved there, in another (a file seen with another size was uploaded
+  /// again, and is new again); none for one seen before the state began; `now` for a file
+  /// not seen before, or none in a baseline run and in an area the state does not name.
   publish::FirstSeen see(std::uint16_t area, std::string_view name, std::uint32_t size, std::int64_t now,
                          int new_days) const;
 
-  /// The lines of every file of the areas that this run did not list (`listed[area]`
-  /// false, or beyond its end), each with its line end: kept as they were. Their count.
+  /// The lines of the areas of the state that this run did not list (`listed[area]`
+  /// false, or beyond its end), each area's line and its files', each line with its line
+  /// end: kept as they were. The count of their files.
   std::size_t write_kept_lines(publish::TextOut& out, const std::vector<bool>& listed) const;
 
   /// One line of the state, with its line end.
   static void append_line(std::string& out, std::optional<std::int64_t> first_seen, std::string_view dir_file,
                           std::string_view name, std::uint32_t size);
+
+  /// An area's line, with its line end.
+  static void append_area_line(std::string& out, std::string_view dir_file);
+
+  /// The feed's line, with its line end.
+  static void append_feed_line(std::string& out, const publish::Uuid& id);
 
   /// The name `bytes` as the state file writes it, escaped (see above).
   static void append_escaped(std::string& out, std::string_view bytes);
@@ -81,6 +107,7 @@ class SeenFiles {
 
   void group_by_area();
   const Entry* find(std::uint16_t area, std::string_view name) const;
+  const Entry* find_moved(std::uint16_t area, std::string_view name, std::uint32_t size) const;
 
   // Where the lookups of the area being listed stand.
   struct Lookup {
@@ -90,8 +117,11 @@ class SeenFiles {
     bool sorted = false;
   };
   mutable Lookup lookup_;
+  mutable std::vector<std::uint32_t> all_by_name_;  // every entry, sorted by name once a file is missed
 
   bool baseline_ = true;
+  std::optional<publish::Uuid> feed_id_;
+  std::size_t known_areas_ = 0;             // the areas the state file named: the first ones
   std::vector<Entry> entries_;              // each area's together, in the state's order
   std::vector<std::uint32_t> area_starts_;  // where each area's entries begin, and the end
   std::vector<std::string> dir_files_;      // by area, as first spelt
@@ -118,12 +148,14 @@ class StateReader {
  private:
   bool line(std::string_view text);
   bool fail(std::string what);
+  bool take_area();  // dir_file_'s area, the one at hand from now on; false when there is no room
 
   std::int64_t now_;
   SeenFiles files_;
   std::string pending_;  // a line not yet ended
   int line_number_ = 0;
   std::optional<std::uint64_t> counted_;  // the "end" line's count, once read
+  bool old_format_ = false;
   std::string error_;
   std::string last_dir_field_ = "\n";  // the .DIR name of the line before, as written (none yet)
   std::uint16_t last_area_ = 0;

@@ -30,7 +30,7 @@ Read read_state(std::string_view text, std::size_t piece = 7) {
 }
 
 TEST(StateReader, RefusesADamagedStateAtItsFirstBadLine) {
-  const std::string head = "veldrin-state 1\n";
+  const std::string head = "veldrin-state 2\nfeed\turn:uuid:1b4e28ba-2fa1-4d2e-883f-0016d3cca427\n";
   const std::string good = "2026-12-24T03:00:00Z\tGAMES.DIR\tDOOM1.ZIP\t2391040\n";
   const struct {
     const char* what;
@@ -38,27 +38,34 @@ TEST(StateReader, RefusesADamagedStateAtItsFirstBadLine) {
     int line;
     std::string error;
   } cases[] = {
-      {"an empty file", "", 1, "the file is empty, with no \"veldrin-state 1\" line"},
-      {"another format", "veldrin-state 2\nend 0\n", 1, "not a veldrin state of this version (\"veldrin-state 1\" expected)"},
-      {"cut inside a line", head + good.substr(0, 30), 2, "the file ends inside a line: it was cut short"},
-      {"cut after a line", head + good, 3, "the file ends before its \"end\" line: it was cut short"},
-      {"a count that does not match", head + good + "end 2\n", 3, "the \"end\" line counts 2 files, the file holds 1"},
-      {"a line after the end", head + "end 0\n" + good, 3, "a line after the \"end\" line"},
-      {"three fields", head + "-\tGAMES.DIR\t1\n", 2, "not four fields apart by tabs"},
-      {"five fields", head + "-\tGAMES.DIR\tA\t1\t2\n", 2, "not four fields apart by tabs"},
-      {"blanks for a tab", head + "- GAMES.DIR A 1\n", 2, "not four fields apart by tabs"},
-      {"no time", head + "yesterday\tGAMES.DIR\tA\t1\n", 2, "no time of the form 2026-12-24T03:00:00Z, nor \"-\""},
-      {"a day that is not", head + "2026-02-29T00:00:00Z\tGAMES.DIR\tA\t1\n", 2,
+      {"an empty file", "", 1, "the file is empty, with no \"veldrin-state 2\" line"},
+      {"a later format", "veldrin-state 3\nend 0\n", 1,
+       "not a veldrin state of a version this one reads (\"veldrin-state 2\" expected)"},
+      {"no feed line", "veldrin-state 2\nend 0\n", 2, "no \"feed\" line with the feed's urn:uuid: id"},
+      {"a feed id that is no UUID", "veldrin-state 2\nfeed\turn:uuid:1b4e28ba\nend 0\n", 2,
+       "no \"feed\" line with the feed's urn:uuid: id"},
+      {"cut after the feed line", head, 3, "the file ends before its \"end\" line: it was cut short"},
+      {"cut inside a line", head + good.substr(0, 30), 3, "the file ends inside a line: it was cut short"},
+      {"cut after a line", head + good, 4, "the file ends before its \"end\" line: it was cut short"},
+      {"a count that does not match", head + good + "end 2\n", 4, "the \"end\" line counts 2 files, the file holds 1"},
+      {"a line after the end", head + "end 0\n" + good, 4, "a line after the \"end\" line"},
+      {"an area line without a name", head + "area\t\nend 0\n", 3, "no .DIR file's name"},
+      {"an area line in the old format", "veldrin-state 1\narea\tGAMES.DIR\nend 0\n", 2, "not four fields apart by tabs"},
+      {"three fields", head + "-\tGAMES.DIR\t1\n", 3, "not four fields apart by tabs"},
+      {"five fields", head + "-\tGAMES.DIR\tA\t1\t2\n", 3, "not four fields apart by tabs"},
+      {"blanks for a tab", head + "- GAMES.DIR A 1\n", 3, "not four fields apart by tabs"},
+      {"no time", head + "yesterday\tGAMES.DIR\tA\t1\n", 3, "no time of the form 2026-12-24T03:00:00Z, nor \"-\""},
+      {"a day that is not", head + "2026-02-29T00:00:00Z\tGAMES.DIR\tA\t1\n", 3,
        "no time of the form 2026-12-24T03:00:00Z, nor \"-\""},
-      {"in the future", head + "2026-12-27T00:00:01Z\tGAMES.DIR\tA\t1\n", 2,
+      {"in the future", head + "2026-12-27T00:00:01Z\tGAMES.DIR\tA\t1\n", 3,
        "a time more than a day after the run's clock"},
-      {"a raw blank in a name", head + "-\tGAMES.DIR\tA B\t1\n", 2, "no file name of up to 12 bytes"},
-      {"a bad escape", head + "-\tGAMES.DIR\tA%4\t1\n", 2, "no file name of up to 12 bytes"},
-      {"a name too long", head + "-\tGAMES.DIR\tABCDEFGHIJKLM\t1\n", 2, "no file name of up to 12 bytes"},
-      {"no .DIR name", head + "-\t\tA\t1\n", 2, "no .DIR file's name"},
-      {"a size too large", head + "-\tGAMES.DIR\tA\t4294967296\n", 2, "no size in bytes"},
-      {"a signed size", head + "-\tGAMES.DIR\tA\t+1\n", 2, "no size in bytes"},
-      {"CR LF line ends", head + "-\tGAMES.DIR\tA\t1\r\nend 1\r\n", 2, "no size in bytes"},
+      {"a raw blank in a name", head + "-\tGAMES.DIR\tA B\t1\n", 3, "no file name of up to 12 bytes"},
+      {"a bad escape", head + "-\tGAMES.DIR\tA%4\t1\n", 3, "no file name of up to 12 bytes"},
+      {"a name too long", head + "-\tGAMES.DIR\tABCDEFGHIJKLM\t1\n", 3, "no file name of up to 12 bytes"},
+      {"no .DIR name", head + "-\t\tA\t1\n", 3, "no .DIR file's name"},
+      {"a size too large", head + "-\tGAMES.DIR\tA\t4294967296\n", 3, "no size in bytes"},
+      {"a signed size", head + "-\tGAMES.DIR\tA\t+1\n", 3, "no size in bytes"},
+      {"CR LF line ends", head + "-\tGAMES.DIR\tA\t1\r\nend 1\r\n", 3, "no size in bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -71,7 +78,7 @@ TEST(StateReader, RefusesADamagedStateAtItsFirstBadLine) {
 
 TEST(StateReader, ReadsBackEveryByteOfEveryName) {
   // All 256 byte values, in names of up to 12 bytes, in one area whose .DIR name has them too.
-  std::string text = "veldrin-state 1\n";
+  std::string text = "veldrin-state 1\n";  // the version before, which has no feed line
   std::vector<std::string> names;
   for (int b = 0; b < 256; b += 12) {
     std::string name;
@@ -118,7 +125,12 @@ TEST(SeenFiles, TellsOfAFileByItsNameCaseBlindAndItsSize) {
       {"before the state began", games, "BASE.ZIP", 30, std::nullopt, false},
       {"uploaded again with another size", games, "OLD.ZIP", 11, kNow, true},
       {"not seen before", games, "NEW.ZIP", 1, kNow, true},
-      {"the same name in another area", other, "OLD.ZIP", 10, kNow, true},
+      {"moved from another area", other, "OLD.ZIP", 10, 1797552000, false},
+      {"moved, and new where it was", other, "week.zip", 20, 1797638401, true},
+      {"another size in an area the state does not name: of its baseline", other, "OLD.ZIP", 11, std::nullopt,
+       false},
+      {"not seen before, in an area the state does not name: of its baseline", other, "NEW.ZIP", 1, std::nullopt,
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -135,7 +147,7 @@ TEST(SeenFiles, TellsOfAFileByItsNameCaseBlindAndItsSize) {
   const std::uint16_t edited_games = edited.files.area("GAMES.DIR");
   EXPECT_EQ(edited.files.see(edited_games, "A.ZIP", 3, kNow, 7).time, kNow - 86400);
   EXPECT_EQ(edited.files.see(edited_games, "B.ZIP", 1, kNow, 7).time, std::nullopt);
-  EXPECT_TRUE(edited.files.see(edited_games, "U.ZIP", 2, kNow, 7).is_new);
+  EXPECT_TRUE(edited.files.see(edited_games, "U.ZIP", 3, kNow, 7).is_new);
   EXPECT_FALSE(edited.files.see(edited.files.area("UTILS.DIR"), "U.ZIP", 2, kNow, 7).is_new);
 
   // With no state yet, every file is of the baseline.
@@ -143,6 +155,32 @@ TEST(SeenFiles, TellsOfAFileByItsNameCaseBlindAndItsSize) {
   const publish::FirstSeen first = baseline.see(baseline.area("GAMES.DIR"), "NEW.ZIP", 1, kNow, 7);
   EXPECT_EQ(first.time, std::nullopt);
   EXPECT_FALSE(first.is_new);
+}
+
+TEST(SeenFiles, KeepsTheFeedIdAndTheAreasItNamesEmptyOrNot) {
+  Read read = read_state(
+      "veldrin-state 2\n"
+      "feed\turn:uuid:1B4E28BA-2FA1-4D2E-883F-0016D3CCA427\n"
+      "area\tGAMES.DIR\n"
+      "-\tGAMES.DIR\tA.ZIP\t1\n"
+      "area\tEMPTY.DIR\n"
+      "area\tUTILS.DIR\n"
+      "2026-12-25T00:00:00Z\tUTILS.DIR\tU.ZIP\t2\n"
+      "end 2\n");
+  ASSERT_TRUE(read.ok) << read.line << ": " << read.error;
+  SeenFiles& seen = read.files;
+  ASSERT_TRUE(seen.feed_id());
+  EXPECT_EQ(publish::uuid_text(*seen.feed_id()), "1b4e28ba-2fa1-4d2e-883f-0016d3cca427");
+  // The first upload to an area listed before while empty is new.
+  const publish::FirstSeen first = seen.see(seen.area("EMPTY.DIR"), "FIRST.ZIP", 3, kNow, 7);
+  EXPECT_EQ(first.time, kNow);
+  EXPECT_TRUE(first.is_new);
+  // A run that lists the games only keeps the other areas as they were, each with its line.
+  std::vector<bool> listed(3, false);
+  listed[seen.area("games.dir")] = true;
+  publish::StringOut out;
+  EXPECT_EQ(seen.write_kept_lines(out, listed), 1u);
+  EXPECT_EQ(out.text(), "area\tEMPTY.DIR\narea\tUTILS.DIR\n2026-12-25T00:00:00Z\tUTILS.DIR\tU.ZIP\t2\n");
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ void StateOutput::send() {
 void StateOutput::begin_listing() {
   piece_ += kStateFormatLine;
   piece_ += '\n';
+  // The run gives a state without one its feed id before the outputs begin.
+  if (seen_.feed_id()) SeenFiles::append_feed_line(piece_, *seen_.feed_id());
 }
 
 void StateOutput::begin_area(const publish::ListedArea& area) {
@@ -25,6 +27,7 @@ void StateOutput::begin_area(const publish::ListedArea& area) {
   repeated_ = listed_[number];
   listed_[number] = true;
   dir_file_ = area.dir_file;
+  if (!repeated_) SeenFiles::append_area_line(piece_, dir_file_);
 }
 
 void StateOutput::add_file(const publish::ListedFile& file) {

@@ -1,31 +1,13 @@
 #include "publish/atom.h"
 
 #include <algorithm>
+#include <set>
 
 #include "host/paths.h"
 #include "publish/text.h"
 
 namespace publish {
 namespace {
-
-constexpr char kHex[] = "0123456789ABCDEF";
-
-// A name in an entry's id: upper case as DOS compares names, so a file renamed only in
-// case keeps its id; every byte but letters, digits, '.', '-' and '_' as %XX.
-void append_id_part(std::string& out, std::string_view name) {
-  for (const char c : name) {
-    const char u = host::dos_upper(c);
-    const bool plain = (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' || u == '-' || u == '_';
-    if (plain) {
-      out.push_back(u);
-    } else {
-      const auto byte = static_cast<unsigned char>(u);
-      out.push_back('%');
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 0xF]);
-    }
-  }
-}
 
 void append_element(std::string& out, std::string_view element, std::string_view text_utf8_escaped) {
   out += '<';
@@ -37,28 +19,63 @@ void append_element(std::string& out, std::string_view element, std::string_view
   out += ">\n";
 }
 
+void append_link(std::string& out, std::string_view rel, std::string_view type, std::string_view href) {
+  out += "<link rel=\"";
+  out += rel;
+  out += "\" type=\"";
+  out += type;
+  out += "\" href=\"";
+  append_html_utf8(out, href);
+  out += "\"/>\n";
+}
+
+// What tells one file from another in every run: its name as DOS compares it, its size and
+// when it was first seen (a file uploaded again is another entry).
+std::string file_key(const std::string& name, std::uint32_t size, std::int64_t first_seen) {
+  std::string key;
+  for (const char c : name) key.push_back(host::dos_upper(c));
+  key += '\t';
+  append_number(key, size);
+  key += '\t';
+  append_utc_time(key, first_seen);
+  return key;
+}
+
 }  // namespace
 
+std::string url_beside(std::string_view site, std::string_view relative) {
+  site = site.substr(0, site.find_first_of("?#"));
+  const std::size_t scheme = site.find("://");
+  const std::size_t path = scheme == std::string_view::npos ? 0 : site.find('/', scheme + 3);
+  std::string url(site.substr(0, path == std::string_view::npos ? site.size() : site.rfind('/') + 1));
+  if (path == std::string_view::npos) url += '/';
+  url += relative;
+  return url;
+}
+
 void AtomFeed::begin_area(const ListedArea& area) {
-  ++section_;
-  dir_file_ = area.dir_file;
+  numbers_.begin(area, left_out_);
+  anchor_ = numbers_.anchor();
   area_name_ = area.name;
+  row_ = 0;
 }
 
 void AtomFeed::add_file(const ListedFile& file) {
+  const std::uint32_t row = row_++;
   if (!file.seen.is_new || !file.seen.time) return;
-  std::string summary;
-  append_html_text(summary, file.description);
+  std::string content;
+  append_html_text(content, file.description);
   for (const std::string_view line : file.extended) {
-    summary += '\n';
-    append_html_text(summary, line);
+    content += '\n';
+    append_html_text(content, line);
   }
-  entries_.push_back({*file.seen.time, section_, std::string(file.name), dir_file_, area_name_, std::move(summary)});
+  entries_.push_back({*file.seen.time, file.size, row, std::string(file.name), anchor_, area_name_, std::move(content)});
 }
 
 void AtomFeed::end_listing() {
   std::stable_sort(entries_.begin(), entries_.end(),
                    [](const Entry& a, const Entry& b) { return a.first_seen > b.first_seen; });
+  const Uuid feed_id = feed_id_.value_or(Uuid{});
   std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">\n";
   std::string escaped;
   const auto utf8 = [&escaped](std::string_view s) -> const std::string& {
@@ -76,34 +93,36 @@ void AtomFeed::end_listing() {
     append_utc_time(out, t);
     return out;
   };
-  if (site_) {
-    append_element(text, "id", utf8(*site_));
-  } else {
-    std::string id = "urn:veldrin:new-files:";
-    append_id_part(id, title_);
-    append_element(text, "id", id);
-  }
+  append_element(text, "id", "urn:uuid:" + uuid_text(feed_id));
   append_element(text, "title", utf8(title_ + ": new files"));
   append_element(text, "updated", time(entries_.empty() ? facts_.generated : entries_.front().first_seen));
   text += "<author><name>veldrin</name></author>\n";
-  if (site_) text += "<link rel=\"alternate\" type=\"text/html\" href=\"" + utf8(*site_) + "\"/>\n";
+  if (links_.site) {
+    append_link(text, "alternate", "text/html", *links_.site);
+    append_link(text, "self", "application/atom+xml", url_beside(*links_.site, links_.self));
+  }
   out_.write(text);
+  std::set<std::string> told;
   for (const Entry& entry : entries_) {
+    if (told.size() == kMostEntries) break;
+    const std::string key = file_key(entry.name, entry.size, entry.first_seen);
+    if (!told.insert(key).second) continue;
     text = "<entry>\n";
-    std::string id = "urn:veldrin:file:";
-    append_id_part(id, entry.dir_file);
-    id += ':';
-    append_id_part(id, entry.name);
-    id += ':';
-    id += time(entry.first_seen);
-    append_element(text, "id", id);
+    append_element(text, "id", "urn:uuid:" + uuid_text(name_based_uuid(feed_id, key)));
     append_element(text, "title", glyphs(entry.name + " in " + entry.area_name));
     append_element(text, "updated", time(entry.first_seen));
-    if (site_) {
-      text += "<link rel=\"alternate\" type=\"text/html\" href=\"" + utf8(*site_) + "#area-" +
-              std::to_string(entry.section) + "\"/>\n";
+    if (links_.site) {
+      std::string href;
+      if (links_.page_set) {
+        href = url_beside(*links_.site, area_page_name(entry.anchor, entry.row / links_.rows_per_page + 1));
+      } else {
+        href = *links_.site;
+      }
+      href += '#';
+      append_file_anchor(href, entry.anchor, entry.name);
+      append_link(text, "alternate", "text/html", href);
     }
-    append_element(text, "summary", entry.summary);
+    text += "<content type=\"text\">" + entry.content + "</content>\n";
     text += "</entry>\n";
     out_.write(text);
   }

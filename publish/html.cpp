@@ -10,17 +10,27 @@ void HtmlExport::send() {
 
 void HtmlExport::plan_areas(std::span<const ListedArea> areas) {
   numbers_.plan(areas);
-  for (std::size_t i = 0; i < numbers_.areas().size(); ++i) {
-    nav_ += "<li><a href=\"#area-";
-    append_number(nav_, i + 1);
-    nav_ += "\">" + numbers_.areas()[i].name_html + "</a></li>\n";
+  for (const SectionNumbers::Planned& planned : numbers_.areas()) nav_.push_back({planned.anchor, planned.name_html, 0});
+}
+
+bool HtmlExport::nav_leads() const { return numbers_.planned() && !head_.new_days; }
+
+void HtmlExport::append_nav() {
+  text_ += "<nav id=\"index\" aria-label=\"File areas\">\n<ul>\n";
+  for (const NavItem& item : nav_) {
+    text_ += "<li><a href=\"#" + item.anchor + "\">" + item.name_html + "</a>";
+    if (item.new_files > 0) {
+      text_ += " <span class=\"new-count\">";
+      append_number(text_, item.new_files);
+      text_ += " new</span>";
+    }
+    text_ += "</li>\n";
   }
+  text_ += "</ul>\n</nav>\n";
 }
 
 void HtmlExport::add_left_out(std::size_t planned) {
-  text_ += "<section class=\"area left-out\" id=\"area-";
-  append_number(text_, planned + 1);
-  text_ += "\">\n<h2>" + numbers_.areas()[planned].name_html +
+  text_ += "<section class=\"area left-out\" id=\"" + numbers_.areas()[planned].anchor + "\">\n<h2>" + numbers_.areas()[planned].name_html +
            "</h2>\n<p>Not listed in this run: its files could not be read.</p>\n"
            "<a class=\"top\" href=\"#index\">Back to the index</a>\n</section>\n";
 }
@@ -31,13 +41,13 @@ void HtmlExport::begin_listing() {
   markup::append_document_start(text_, title, head_.feed);
   text_ += "<header>\n<h1>" + title + "</h1>\n";
   markup::append_generated(text_, head_.generated);
-  if (!numbers_.planned()) text_ += "<a class=\"skip\" href=\"#index\">Index of the areas</a>\n";
+  if (!nav_leads()) text_ += "<a class=\"skip\" href=\"#index\">Index of the areas</a>\n";
   // The new files are known only once every area is read: their section comes last, shown
   // under the index, and this link leads a keyboard there at once.
   if (head_.new_days) text_ += "<a class=\"skip\" href=\"#new-files\">New files</a>\n";
   markup::append_output_links(text_, head_.outputs);
   text_ += "</header>\n";
-  if (numbers_.planned()) text_ += "<nav id=\"index\" aria-label=\"File areas\">\n<ul>\n" + nav_ + "</ul>\n</nav>\n";
+  if (nav_leads()) append_nav();
   send();
 }
 
@@ -46,16 +56,13 @@ void HtmlExport::begin_area(const ListedArea& area) {
   area_has_files_ = false;
   const std::uint64_t k = numbers_.begin(area, left_out_);
   for (const std::size_t planned : left_out_) add_left_out(planned);
-  std::string id = "area-";
-  append_number(id, k);
-  if (!numbers_.planned()) {
-    nav_ += "<li><a href=\"#" + id + "\">";
-    append_html_text(nav_, area.name);
-    nav_ += "</a></li>\n";
-  }
+  const std::string& id = numbers_.anchor();
   section_id_ = id;
   area_name_html_.clear();
   append_html_text(area_name_html_, area.name);
+  // A section of the plan has its link; one the plan does not hold gets one at the end.
+  if (!numbers_.planned() || k > numbers_.areas().size()) nav_.push_back({id, area_name_html_, 0});
+  nav_item_ = numbers_.planned() && k <= numbers_.areas().size() ? static_cast<std::size_t>(k - 1) : nav_.size() - 1;
   text_ += "<section class=\"area\" id=\"" + id + "\">\n<h2>";
   append_html_text(text_, area.name);
   text_ += "</h2>\n";
@@ -65,8 +72,13 @@ void HtmlExport::begin_area(const ListedArea& area) {
 
 void HtmlExport::add_file(const ListedFile& file) {
   area_has_files_ = true;
-  if (file.seen.is_new && head_.new_days) markup::append_new_file_item(new_files_, file, "#" + section_id_, area_name_html_);
-  markup::append_file_row(text_, file);
+  row_id_.assign(1, '#');
+  append_file_anchor(row_id_, section_id_, file.name);
+  if (file.seen.is_new && head_.new_days) {
+    new_files_.add(file, row_id_, area_name_html_);
+    ++nav_[nav_item_].new_files;
+  }
+  markup::append_file_row(text_, file, std::string_view(row_id_).substr(1));
   send();
 }
 
@@ -82,14 +94,14 @@ void HtmlExport::end_area(const AreaTotals& totals) {
 void HtmlExport::end_listing() {
   for (const std::size_t planned : numbers_.rest()) add_left_out(planned);
   if (head_.new_days) {
-    markup::append_new_files_section(text_, "late", new_files_, *head_.new_days,
-                                     "<a class=\"top\" href=\"#index\">Back to the index</a>\n");
+    new_files_.append_section(text_, "late", *head_.new_days, head_.all_new_files,
+                              "<a class=\"top\" href=\"#index\">Back to the index</a>\n");
   }
   // The grand total, at the end and, for the eye, under the title (the same words once
   // more, which a screen reader need not hear twice).
   markup::append_grand_total(text_, "top", "aria-hidden=\"true\"", total_bytes_, total_files_, sections_);
   markup::append_grand_total(text_, {}, {}, total_bytes_, total_files_, sections_);
-  if (!numbers_.planned()) text_ += "<nav id=\"index\" aria-label=\"File areas\">\n<ul>\n" + nav_ + "</ul>\n</nav>\n";
+  if (!nav_leads()) append_nav();
   markup::append_document_end(text_);
   send();
 }

@@ -6,21 +6,26 @@
 //     a link to each other output of the run that lies beside the page or under its
 //     folder] </header>      (with a feed, a <link rel="alternate"> names it in <head>)
 //   <nav id="index"> a link to every section
-//   <section class="area" id="area-K"> <h2>name</h2> <table> <thead> <th scope="col">
-//     ... one <tr class="file"> per file (class="file new" and <strong class="new-mark">
+//   <section class="area" id="area-N"> <h2>name</h2> <table> <thead> <th scope="col">
+//     ... one <tr id="file-N-NAME.EXT" class="file"> per file (class="file new" and <strong class="new-mark">
 //     for a new one): <td class="name">, <td class="size"> holding
 //     <data value="BYTES">2.3 MB</data>, <td class="description"> with a
 //     <div class="extended"> per extended line; an area without files has one
 //     <tr class="none"> ... <tfoot><tr class="totals"> (td.size as above, td.files) </table>
-//     <a class="top" href="#index"> </section>   (K counts the planned areas from 1)
-//   with a state, <section class="new-files" id="new-files">: each new file with its size
-//     and a link to its area's section (shown under the index: a link in the header
-//     leads there, since the new files are known only once every area is read)
+//     <a class="top" href="#index"> </section>   (N the area's number, its anchor and its
+//     rows' ids the same from run to run: see area_anchor)
+//   with a state, <section class="new-files" id="new-files">: the newest 1,000 new files,
+//     each with its size, a link to its row and when it was first seen (<time>), and a
+//     line counting the others with a link to NEWFILES or the feed (shown under the
+//     index: a link in the header leads there, since the new files are known only once
+//     every area is read)
+//   <nav id="index"> with a state, each link followed by <span class="new-count">
 //   <p class="grand-total top" aria-hidden="true"> (shown under the title) and
 //   <p class="grand-total"> <data class="bytes">, .files, .areas of the whole listing
 //
 // The index comes from the planned areas (plan_areas), so it leads the page and a
-// keyboard or a screen reader meets it first. A planned area that the run then leaves out
+// keyboard or a screen reader meets it first; with a state it tells each area's count of
+// new files, known only at the end, and is written there as without a plan. A planned area that the run then leaves out
 // keeps its section, <section class="area left-out">, with its name and a line saying so,
 // so that every link of the index leads somewhere. Without a plan the index can only
 // follow the sections: it comes after the grand total, the stylesheet shows it at the
@@ -59,7 +64,18 @@ class HtmlExport final : public Output {
   TextOut& out_;
   PageHead head_;
   std::string& text_ = out_.text();  // where the pieces are made, each sent whole
-  std::string nav_;   // the links of the index
+  // A link of the index: with a state, the index tells each area's new files, and so is
+  // written at the end (the stylesheet shows it at the top, as without a plan).
+  struct NavItem {
+    std::string anchor;
+    std::string name_html;
+    std::uint64_t new_files = 0;
+  };
+  bool nav_leads() const;  // the index is written before the sections
+  void append_nav();
+
+  std::vector<NavItem> nav_;
+  std::size_t nav_item_ = 0;  // the section's at hand
   SectionNumbers numbers_;
   std::vector<std::size_t> left_out_;
   std::uint64_t sections_ = 0;  // the sections listed
@@ -67,8 +83,9 @@ class HtmlExport final : public Output {
   std::uint64_t total_files_ = 0;
   bool area_has_files_ = false;
   std::string section_id_;      // of the section at hand
+  std::string row_id_;          // "#" and the id of the row at hand
   std::string area_name_html_;  // its name, as HTML text
-  std::string new_files_;       // the list items of the new files so far: few, in a night
+  NewFilesList new_files_;
 };
 
 /// The URL by which a page at host path `page` reaches the file at host path `target`, when

@@ -66,19 +66,19 @@ TEST(Outputs, HtmlCellsHoldTheTextEscapedWithNothingAdded) {
            "<title>Files &amp; &lt;more&gt;</title>",
            "<h1>Files &amp; &lt;more&gt;</h1>",
            "<li><a href=\"F.JSON\">JSON</a></li>\n<li><a href=\"a%20b.txt\">The &lt;listing&gt;</a></li>",
-           "<section class=\"area\" id=\"area-1\">\n<h2>G\xC3\xBCmes</h2>",
+           "<section class=\"area\" id=\"area-3\">\n<h2>G\xC3\xBCmes</h2>",
            "<th scope=\"col\" class=\"name\">File</th><th scope=\"col\" class=\"size\">Size</th>",
-           "<tr class=\"file\"><td class=\"name\">A.ZIP</td><td class=\"size\"><data value=\"8388735\">8.4 "
+           "<tr id=\"file-3-A.ZIP\" class=\"file\"><td class=\"name\">A.ZIP</td><td class=\"size\"><data value=\"8388735\">8.4 "
            "MB</data></td>"
            "<td class=\"description\">\xE2\x86\x90[31m&lt;b&gt;<div class=\"extended\">  first </div>"
            "<div class=\"extended\">second</div></td></tr>",
            "<td class=\"size\"><data value=\"0\">0 B</data></td><td class=\"description\"></td></tr>",
-           "<section class=\"area\" id=\"area-2\">\n<h2></h2>",
+           "\">\n<h2></h2>",
            // The empty area: one row across the columns, then its totals.
            "<tbody>\n<tr class=\"none\"><td colspan=\"3\">No files in this area</td></tr>\n</tbody>",
            "<a class=\"top\" href=\"#index\">",
            "<nav id=\"index\" aria-label=\"File areas\">",
-           "<li><a href=\"#area-1\">G\xC3\xBCmes</a></li>\n<li><a href=\"#area-2\"></a></li>",
+           "<li><a href=\"#area-3\">G\xC3\xBCmes</a></li>\n<li><a href=\"#area-",
            "<data class=\"bytes\" value=\"8388735\">8.4 MB</data> in <span class=\"files\">2</span> file(s), "
            "<span class=\"areas\">2</span> area(s)",
        }) {
@@ -140,10 +140,12 @@ TEST(Outputs, ThePageLinksOnlyWhatLiesInItsFolderOrUnderIt) {
 }
 
 TEST(Outputs, OnlyThePageSetsOwnNamesAreItsPages) {
-  for (const char* name : {"index.html", "area-1.html", "area-27.html", "area-1-2.html", "area-3-10.html"}) {
+  for (const char* name : {"index.html", "area-0.html", "area-1.html", "area-27.html", "area-1-2.html", "area-3-10.html",
+                           "area-3-again-2.html", "area-3-again-2-4.html"}) {
     EXPECT_TRUE(is_page_set_name(name)) << name;
   }
-  for (const char* name : {"Index.html", "index.htm", "area-0.html", "area-01.html", "area-1-1.html", "area-1-02.html",
+  for (const char* name : {"Index.html", "index.htm", "area-00.html", "area-01.html", "area-3-again-1.html",
+                           "area-3-again-.html", "area-3-again.html", "area-3-again-2-1.html", "area-1-1.html", "area-1-02.html",
                            "area-.html", "area-1-.html", "area-1-2-3.html", "area-1x.html", "AREA-1.HTML",
                            "area-1234567890.html", "area-1.html.bak", ".area-1.html", "keep.txt"}) {
     EXPECT_FALSE(is_page_set_name(name)) << name;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/paths.h"
 #include "publish/text.h"
 
 namespace publish {
@@ -65,12 +66,18 @@ void append_document_start(std::string& out, std::string_view title_html, const 
 
 void append_document_end(std::string& out) { out += "</body>\n</html>\n"; }
 
-void append_generated(std::string& out, std::int64_t seconds) {
+void append_time(std::string& out, std::int64_t seconds) {
   std::string time;
   append_utc_time(time, seconds);
-  out += "<p class=\"generated\">Made <time datetime=\"" + time + "\">";
+  out += "<time datetime=\"" + time + "\">";
   // "2026-12-25 03:00 UTC", as people read it.
-  out += time.substr(0, 10) + " " + time.substr(11, 5) + " UTC</time></p>\n";
+  out += time.substr(0, 10) + " " + time.substr(11, 5) + " UTC</time>";
+}
+
+void append_generated(std::string& out, std::int64_t seconds) {
+  out += "<p class=\"generated\">Made ";
+  append_time(out, seconds);
+  out += "</p>\n";
 }
 
 void append_output_links(std::string& out, const std::vector<PageLink>& links) {
@@ -92,8 +99,10 @@ void append_table_start(std::string& out) {
       "<th scope=\"col\">Description</th></tr></thead>\n<tbody>\n";
 }
 
-void append_file_row(std::string& out, const ListedFile& file) {
-  out += file.seen.is_new ? "<tr class=\"file new\"><td class=\"name\">" : "<tr class=\"file\"><td class=\"name\">";
+void append_file_row(std::string& out, const ListedFile& file, std::string_view row_id) {
+  out += "<tr id=\"";
+  out += row_id;
+  out += file.seen.is_new ? "\" class=\"file new\"><td class=\"name\">" : "\" class=\"file\"><td class=\"name\">";
   append_html_text(out, file.name);
   // Seen, and read out, as a word: not a colour alone.
   if (file.seen.is_new) out += " <strong class=\"new-mark\">new</strong>";
@@ -120,30 +129,15 @@ void append_new_file_item(std::string& out, const ListedFile& file, std::string_
   out += "\">";
   out += area_name_html;
   out += "</a>";
+  if (file.seen.time) {
+    out += ", first seen ";
+    append_time(out, *file.seen.time);
+  }
   if (!file.description.empty()) {
     out += ": ";
     append_html_text(out, file.description);
   }
   out += "</li>\n";
-}
-
-void append_new_files_section(std::string& out, std::string_view more_classes, const std::string& items,
-                              int new_days, std::string_view after) {
-  out += "<section class=\"new-files";
-  if (!more_classes.empty()) {
-    out += ' ';
-    out += more_classes;
-  }
-  out += "\" id=\"new-files\">\n<h2>New files</h2>\n";
-  if (items.empty()) {
-    out += "<p>No file is new in the last ";
-    out += new_days == 1 ? std::string("day") : std::to_string(new_days) + " days";
-    out += ".</p>\n";
-  } else {
-    out += "<ul>\n" + items + "</ul>\n";
-  }
-  out += after;
-  out += "</section>\n";
 }
 
 void append_grand_total(std::string& out, std::string_view more_classes, std::string_view attributes,
@@ -199,10 +193,102 @@ void append_size(std::string& out, std::uint64_t bytes, std::string_view class_n
 
 }  // namespace markup
 
+void NewFilesList::add(const ListedFile& file, std::string_view href, std::string_view area_name_html) {
+  Item item{file.seen.time.value_or(0), count_++, {}};
+  markup::append_new_file_item(item.html, file, href, area_name_html);
+  items_.push_back(std::move(item));
+  if (items_.size() >= 2 * kMostShown) keep_the_newest();
+}
+
+void NewFilesList::keep_the_newest() {
+  const auto newer = [](const Item& a, const Item& b) {
+    return a.first_seen != b.first_seen ? a.first_seen > b.first_seen : a.order < b.order;
+  };
+  if (items_.size() > kMostShown) {
+    std::nth_element(items_.begin(), items_.begin() + kMostShown, items_.end(), newer);
+    items_.resize(kMostShown);
+  }
+  std::sort(items_.begin(), items_.end(), newer);
+}
+
+void NewFilesList::append_section(std::string& out, std::string_view more_classes, int new_days,
+                                  const std::optional<PageLink>& all, std::string_view after) {
+  keep_the_newest();
+  out += "<section class=\"new-files";
+  if (!more_classes.empty()) {
+    out += ' ';
+    out += more_classes;
+  }
+  out += "\" id=\"new-files\">\n<h2>New files</h2>\n";
+  if (items_.empty()) {
+    out += "<p>No file is new in the last ";
+    out += new_days == 1 ? std::string("day") : std::to_string(new_days) + " days";
+    out += ".</p>\n";
+  } else {
+    out += "<ul>\n";
+    for (const Item& item : items_) out += item.html;
+    out += "</ul>\n";
+  }
+  if (count_ > items_.size()) {
+    out += "<p class=\"more\">The newest ";
+    append_number(out, items_.size());
+    out += " are shown, and ";
+    append_number(out, count_ - items_.size());
+    out += " more files are new";
+    if (all) {
+      out += ": <a href=\"";
+      append_html_utf8(out, all->href);
+      out += "\">";
+      append_html_utf8(out, all->text);
+      out += "</a>";
+    }
+    out += ".</p>\n";
+  }
+  out += after;
+  out += "</section>\n";
+}
+
+std::string area_anchor(std::int16_t number, std::uint32_t occurrence) {
+  std::string anchor = "area-";
+  append_number(anchor, static_cast<std::uint64_t>(number < 0 ? 0 : number));
+  if (occurrence > 1) {
+    anchor += "-again-";
+    append_number(anchor, occurrence);
+  }
+  return anchor;
+}
+
+std::string area_page_name(std::string_view area_anchor, std::uint32_t part) {
+  std::string name(area_anchor);
+  if (part > 1) {
+    name += '-';
+    append_number(name, part);
+  }
+  return name + ".html";
+}
+
+void append_file_anchor(std::string& out, std::string_view area_anchor, std::string_view name) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  out += "file-";
+  out += area_anchor.substr(std::string_view("area-").size());
+  out += '-';
+  for (const char c : name) {
+    const char u = host::dos_upper(c);
+    if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' || u == '-') {
+      out += u;
+    } else {
+      const auto b = static_cast<unsigned char>(u);
+      out += '_';
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    }
+  }
+}
+
 void SectionNumbers::plan(std::span<const ListedArea> areas) {
   planned_ = true;
   for (const ListedArea& area : areas) {
-    Planned planned{area.number, std::string(area.dir_file), {}};
+    Planned planned{area.number, std::string(area.dir_file), {}, area_anchor(area.number, ++sections_of_[area.number])};
     append_html_text(planned.name_html, area.name);
     plan_.push_back(std::move(planned));
   }
@@ -210,13 +296,16 @@ void SectionNumbers::plan(std::span<const ListedArea> areas) {
 
 std::uint64_t SectionNumbers::begin(const ListedArea& area, std::vector<std::size_t>& left_out) {
   left_out.clear();
-  if (!planned_) return ++last_;
   std::size_t at = next_;
-  while (at < plan_.size() && (plan_[at].number != area.number || plan_[at].dir_file != area.dir_file)) ++at;
-  if (at == plan_.size()) {
-    last_ = std::max<std::uint64_t>(last_, plan_.size()) + 1;
+  while (planned_ && at < plan_.size() && (plan_[at].number != area.number || plan_[at].dir_file != area.dir_file)) {
+    ++at;
+  }
+  if (!planned_ || at == plan_.size()) {
+    anchor_ = area_anchor(area.number, ++sections_of_[area.number]);
+    last_ = planned_ ? std::max<std::uint64_t>(last_, plan_.size()) + 1 : last_ + 1;
     return last_;
   }
+  anchor_ = plan_[at].anchor;
   for (; next_ < at; ++next_) left_out.push_back(next_);
   next_ = at + 1;
   last_ = std::max<std::uint64_t>(last_, at + 1);

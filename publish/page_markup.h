@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +29,35 @@ struct PageHead {
   std::int64_t generated = 0;          // the run's clock, seconds since 1970 UTC
   std::optional<int> new_days = {};    // with a state: the page tells the new files
   std::optional<std::string> feed = {};  // the feed's relative URL, escaped as `href` is
+  std::optional<PageLink> all_new_files = {};  // NEWFILES, or the feed: where the new files not shown are
+};
+
+/// The new files as a page lists them: the newest kMostShown, newest first (in the
+/// listing's order when first seen together), and a line that counts the others. Only as
+/// many are kept as are shown, so a night of 50,000 new files makes no page of 36 MB.
+class NewFilesList {
+ public:
+  static constexpr std::size_t kMostShown = 1000;
+
+  /// A new file, linked to `href` (escaped), named by its area's name (HTML text already).
+  void add(const ListedFile& file, std::string_view href, std::string_view area_name_html);
+
+  /// <section class="new-files[ more_classes]" id="new-files"> of the files, or a line that
+  /// no file is new in the last `new_days` days; past the cap, a <p class="more"> counting
+  /// the others, with a link to `all` where there is one; `after` goes at its end.
+  void append_section(std::string& out, std::string_view more_classes, int new_days,
+                      const std::optional<PageLink>& all, std::string_view after = {});
+
+ private:
+  struct Item {
+    std::int64_t first_seen;
+    std::uint64_t order;
+    std::string html;
+  };
+  void keep_the_newest();
+
+  std::vector<Item> items_;
+  std::uint64_t count_ = 0;
 };
 
 namespace markup {
@@ -46,20 +76,20 @@ void append_output_links(std::string& out, const std::vector<PageLink>& links);
 
 /// <table> with its column heads, up to the first row.
 void append_table_start(std::string& out);
-void append_file_row(std::string& out, const ListedFile& file);
+/// A file's row, `row_id` its id (see append_file_anchor).
+void append_file_row(std::string& out, const ListedFile& file, std::string_view row_id);
 void append_no_files_row(std::string& out);
 /// The end of the rows, the section's totals when there are `totals`, and </table>.
 void append_table_end(std::string& out, const AreaTotals* totals);
 
 /// One new file in a list of the new files: its name, size, and a link `href` to where it
-/// stands, named by its area's name (HTML text already); then its description.
+/// stands, named by its area's name (HTML text already); when it was first seen; then its
+/// description.
 void append_new_file_item(std::string& out, const ListedFile& file, std::string_view href,
                           std::string_view area_name_html);
 
-/// <section class="new-files[ more_classes]" id="new-files"> of the `items`, or a line that
-/// no file is new in the last `new_days` days; `after` goes at its end.
-void append_new_files_section(std::string& out, std::string_view more_classes, const std::string& items,
-                              int new_days, std::string_view after = {});
+/// <time datetime="2026-12-25T03:00:00Z">2026-12-25 03:00 UTC</time>
+void append_time(std::string& out, std::int64_t seconds);
 
 /// <p class="grand-total[ more_classes]"[ attributes]> of the whole listing: its bytes,
 /// files and areas.
@@ -71,17 +101,34 @@ void append_size(std::string& out, std::uint64_t bytes, std::string_view class_n
 
 }  // namespace markup
 
+/// The anchor of an area's section, and the name of its pages but for ".html" and the
+/// part: "area-3" for area record 3, so that a link to it holds from run to run whichever
+/// areas are listed; "area-3-again-2" for its second section in one run (an area the
+/// configuration lists twice).
+std::string area_anchor(std::int16_t number, std::uint32_t occurrence);
+
+/// The name of the page set's page of part `part` (from 1) of the section of `area_anchor`:
+/// "area-3.html", "area-3-2.html".
+std::string area_page_name(std::string_view area_anchor, std::uint32_t part);
+
+/// The id of a file's row in the section of `area_anchor`: "file-3-DOOM1.ZIP" for
+/// "area-3", the name in upper case as DOS compares names (a file renamed in case only
+/// keeps its link); bytes but letters, digits, "." and "-" as _XX. A valid id and URL
+/// fragment as it stands.
+void append_file_anchor(std::string& out, std::string_view area_anchor, std::string_view name);
+
 /// The number K of each section, counted from 1 over the planned areas (Output::plan_areas)
-/// or, without a plan, over the sections as they come. A section is matched to the next
-/// planned area of its number and .DIR file; the planned areas passed over were left out.
-/// One that the plan does not hold (the configuration changed meanwhile) gets a K after
-/// every planned one.
+/// or, without a plan, over the sections as they come, and its anchor (area_anchor). A
+/// section is matched to the next planned area of its number and .DIR file; the planned
+/// areas passed over were left out. One that the plan does not hold (the configuration
+/// changed meanwhile) gets a K after every planned one.
 class SectionNumbers {
  public:
   struct Planned {
     std::int16_t number;
     std::string dir_file;
     std::string name_html;  // the area's name as HTML text
+    std::string anchor;
   };
 
   void plan(std::span<const ListedArea> areas);
@@ -91,6 +138,8 @@ class SectionNumbers {
   /// The K of the section that begins; `left_out` gets the indexes in areas() of the
   /// planned areas passed over before it.
   std::uint64_t begin(const ListedArea& area, std::vector<std::size_t>& left_out);
+  /// The anchor of the section begun last.
+  const std::string& anchor() const { return anchor_; }
 
   /// The indexes of the planned areas not met by the end.
   std::vector<std::size_t> rest();
@@ -100,6 +149,8 @@ class SectionNumbers {
   std::vector<Planned> plan_;
   std::size_t next_ = 0;  // the first planned area not yet met
   std::uint64_t last_ = 0;
+  std::string anchor_;
+  std::map<std::int16_t, std::uint32_t> sections_of_;  // by area number: the anchors given so far
 };
 
 }  // namespace publish

@@ -18,22 +18,27 @@ bool is_page_name(std::string_view name, Fold fold) {
     return true;
   };
   if (is(name, "index.html")) return true;
-  constexpr std::string_view kStart = "area-", kEnd = ".html";
+  constexpr std::string_view kStart = "area-", kAgain = "-again-", kEnd = ".html";
   if (name.size() < kStart.size() + kEnd.size() || !is(name.substr(0, kStart.size()), kStart) ||
       !is(name.substr(name.size() - kEnd.size()), kEnd)) {
     return false;
   }
   name = name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size());
-  // A number from 1 (or, for the part, from 2) without leading zeros; then nothing or "-P".
+  // A number without leading zeros, from `least`.
   const auto take_number = [&](std::string_view& rest, int least) {
     std::size_t n = 0;
     while (n < rest.size() && rest[n] >= '0' && rest[n] <= '9') ++n;
-    if (n == 0 || n > 9 || rest[0] == '0') return false;
+    if (n == 0 || n > 9 || (rest[0] == '0' && n > 1)) return false;
     const int value = std::stoi(std::string(rest.substr(0, n)));
     rest.remove_prefix(n);
     return value >= least;
   };
-  if (!take_number(name, 1)) return false;
+  // The area's number; then "-again-R" for its R-th section; then nothing or "-P".
+  if (!take_number(name, 0)) return false;
+  if (name.size() >= kAgain.size() && is(name.substr(0, kAgain.size()), kAgain)) {
+    name.remove_prefix(kAgain.size());
+    if (!take_number(name, 2)) return false;
+  }
   if (name.empty()) return true;
   if (name[0] != '-') return false;
   name.remove_prefix(1);
@@ -56,25 +61,18 @@ void PageSet::send() {
 void PageSet::plan_areas(std::span<const ListedArea> areas) {
   numbers_.plan(areas);
   for (std::size_t i = 0; i < numbers_.areas().size(); ++i) {
-    entries_.push_back({.k = i + 1, .name_html = numbers_.areas()[i].name_html});
+    entries_.push_back({.k = i + 1, .anchor = numbers_.areas()[i].anchor, .name_html = numbers_.areas()[i].name_html});
   }
 }
 
 PageSet::Entry& PageSet::entry_for(std::uint64_t k, const std::string& name_html) {
   if (numbers_.planned() && k <= numbers_.areas().size()) return entries_[static_cast<std::size_t>(k - 1)];
-  entries_.push_back({.k = k, .name_html = name_html});
+  if (!entries_.empty() && entries_.back().k == k) return entries_.back();
+  entries_.push_back({.k = k, .anchor = anchor_, .name_html = name_html});
   return entries_.back();
 }
 
-std::string PageSet::part_name(std::uint32_t part) const {
-  std::string name = "area-";
-  append_number(name, k_);
-  if (part > 1) {
-    name += '-';
-    append_number(name, part);
-  }
-  return name + ".html";
-}
+std::string PageSet::part_name(std::uint32_t part) const { return area_page_name(anchor_, part); }
 
 void PageSet::start_part() {
   ++part_;
@@ -101,9 +99,7 @@ void PageSet::start_part() {
     text_ += "<nav class=\"parts\" aria-label=\"Parts of the area\"><a rel=\"prev\" href=\"" + part_name(part_ - 1) +
              "\">Previous part</a></nav>\n";
   }
-  text_ += "<section class=\"area\" id=\"area-";
-  append_number(text_, k_);
-  text_ += "\">\n";
+  text_ += "<section class=\"area\" id=\"" + anchor_ + "\">\n";
   markup::append_table_start(text_);
   send();
 }
@@ -122,6 +118,7 @@ void PageSet::end_part(bool more) {
 void PageSet::begin_area(const ListedArea& area) {
   ++sections_;
   k_ = numbers_.begin(area, left_out_);
+  anchor_ = numbers_.anchor();
   area_name_html_.clear();
   append_html_text(area_name_html_, area.name);
   entry_for(k_, area_name_html_).listed = true;
@@ -136,9 +133,15 @@ void PageSet::add_file(const ListedFile& file) {
     start_part();
   }
   ++rows_in_part_;
-  markup::append_file_row(text_, file);
-  // For the index, which is written last: the file with a link to the page it stands on.
-  if (file.seen.is_new && head_.new_days) markup::append_new_file_item(new_files_, file, pages_.back(), area_name_html_);
+  row_link_ = pages_.back() + "#";
+  const std::size_t id_at = row_link_.size();
+  append_file_anchor(row_link_, anchor_, file.name);
+  markup::append_file_row(text_, file, std::string_view(row_link_).substr(id_at));
+  // For the index, which is written last: the file with a link to its row.
+  if (file.seen.is_new && head_.new_days) {
+    new_files_.add(file, row_link_, area_name_html_);
+    ++entry_for(k_, area_name_html_).new_files;
+  }
   send();
 }
 
@@ -164,22 +167,24 @@ void PageSet::end_listing() {
   markup::append_output_links(text_, head_.outputs);
   text_ += "</header>\n";
   markup::append_grand_total(text_, {}, {}, total_bytes_, total_files_, sections_);
-  if (head_.new_days) markup::append_new_files_section(text_, {}, new_files_, *head_.new_days);
+  if (head_.new_days) new_files_.append_section(text_, {}, *head_.new_days, head_.all_new_files);
   text_ +=
       "<nav id=\"index\" class=\"areas\" aria-label=\"File areas\">\n<table>\n<thead><tr>"
-      "<th scope=\"col\">Area</th><th scope=\"col\" class=\"count\">Files</th><th scope=\"col\" "
-      "class=\"size\">Size</th>"
-      "</tr></thead>\n<tbody>\n";
+      "<th scope=\"col\">Area</th><th scope=\"col\" class=\"count\">Files</th>";
+  if (head_.new_days) text_ += "<th scope=\"col\" class=\"count\">New</th>";
+  text_ += "<th scope=\"col\" class=\"size\">Size</th></tr></thead>\n<tbody>\n";
   for (const Entry& entry : entries_) {
     if (!entry.listed) {
-      text_ += "<tr class=\"left-out\"><td class=\"name\">" + entry.name_html +
-               "</td><td colspan=\"2\">not listed in this run</td></tr>\n";
+      text_ += "<tr class=\"left-out\"><td class=\"name\">" + entry.name_html + "</td><td colspan=\"" +
+               (head_.new_days ? "3" : "2") + "\">not listed in this run</td></tr>\n";
       continue;
     }
-    text_ += "<tr><td class=\"name\"><a href=\"area-";
-    append_number(text_, entry.k);
-    text_ += ".html\">" + entry.name_html + "</a></td><td class=\"count\">";
+    text_ += "<tr><td class=\"name\"><a href=\"" + entry.anchor + ".html\">" + entry.name_html + "</a></td><td class=\"count\">";
     append_number(text_, entry.files);
+    if (head_.new_days) {
+      text_ += "</td><td class=\"count new-count\">";
+      append_number(text_, entry.new_files);
+    }
     text_ += "</td><td class=\"size\">";
     markup::append_size(text_, entry.bytes);
     text_ += "</td></tr>\n";

@@ -6,13 +6,15 @@
 //   index.html: <header> <h1>title</h1> [<ul class="outputs">] </header>
 //     (the place for the generation time)
 //     <p class="grand-total"> as on the single page
-//     (the place for a section of new files)
+//     with a state, the single page's section of new files, each linking to its row
 //     <nav id="index" class="areas"> <table> one row per area: <td class="name"> linking
 //       to its first page (an area left out: no link, "not listed in this run"),
-//       <td class="count"> its files, <td class="size"> its bytes </table> </nav>
-//   area-K.html, area-K-2.html, ... (K as the single page numbers its sections):
+//       <td class="count"> its files, with a state <td class="count new-count"> its new
+//       files, <td class="size"> its bytes </table> </nav>
+//   area-N.html, area-N-2.html, ... (area-N the anchor of the area's section on the single
+//   page, from the area's number: see area_anchor):
 //     <header> <a class="top" href="index.html"> <h1>area name</h1> [part P] </header>
-//     [<nav class="parts"> <a rel="prev">] <section class="area" id="area-K"> the table of
+//     [<nav class="parts"> <a rel="prev">] <section class="area" id="area-N"> the table of
 //     the part's rows as on the single page, the section's totals on its last part
 //     </section> [<nav class="parts"> <a rel="next">]
 //
@@ -42,7 +44,8 @@ class PageFolder {
 };
 
 /// True when `name` is one the page set makes, spelt as it makes it: "index.html",
-/// "area-K.html" or "area-K-P.html" with K from 1 and P from 2, without leading zeros.
+/// "area-N.html" or "area-N-P.html" with N from 0 and P from 2, without leading zeros, and
+/// the same with "area-N-again-R" (R from 2) for "area-N".
 bool is_page_set_name(std::string_view name);
 
 /// True when `name` is one of those in any case ("INDEX.HTML", "Area-2.html"): a file a
@@ -68,10 +71,12 @@ class PageSet final : public Output {
  private:
   struct Entry {
     std::uint64_t k = 0;
+    std::string anchor;
     std::string name_html;
     bool listed = false;
     std::uint64_t bytes = 0;
     std::uint32_t files = 0;
+    std::uint64_t new_files = 0;
   };
 
   void start_part();
@@ -91,12 +96,14 @@ class PageSet final : public Output {
   std::string text_;
   std::string area_name_html_;
   std::uint64_t k_ = 0;
+  std::string anchor_;    // of the section at hand: its pages' names
+  std::string row_link_;  // the page and "#" and the id of the row at hand
   std::uint32_t part_ = 0;
   std::uint32_t rows_in_part_ = 0;
   std::uint64_t total_bytes_ = 0;
   std::uint64_t total_files_ = 0;
   std::uint64_t sections_ = 0;
-  std::string new_files_;  // the index's list items of the new files: few, in a night
+  NewFilesList new_files_;  // for the index
 };
 
 }  // namespace publish
