@@ -109,7 +109,9 @@ class Findings {
 
   void warn(std::string line) { warnings_.push_back({std::move(line), false}); }
 
-  /// Notes an area left out (--keep-going): told even when quiet, and the exit code says it.
+  /// Notes an area left out (--keep-going): told even when quiet, and a run's exit code says
+  /// it. A check tells it as the warning the run would give, and ends with 0: the run would
+  /// put every output in place.
   void left_out(std::string line) {
     warnings_.push_back({std::move(line), true});
     ++areas_left_out_;
@@ -117,7 +119,9 @@ class Findings {
 
   /// How the walk ended, its warnings (unless `quiet`) told before its problems.
   Outcome outcome(bool quiet) && {
-    const int code = !problems_.empty() ? 1 : areas_left_out_ > 0 ? kAreasLeftOutExitCode : 0;
+    const int code = !problems_.empty()                        ? 1
+                     : areas_left_out_ > 0 && mode_ == Mode::run ? kAreasLeftOutExitCode
+                                                                 : 0;
     Outcome out = failure_ ? std::move(*failure_) : Outcome{code, {}};
     std::vector<std::string> lines;
     for (auto& [line, always] : warnings_) {
