@@ -9,7 +9,8 @@ DEMO        := $(BUILD)/demo
 # What the demo publishes beside the listing, and where it keeps its state.
 DEMO_OPTIONS = --state=WWW/STATE.TXT --new=WWW/NEWFILES.TXT --atom=WWW/new.atom --json=WWW/files.json \
                --html=WWW/files.html --utf8=WWW/ALLFILES.UTF8
-CTEST       := ctest --output-on-failure -j 2
+# One short line per test suite and every failure in full (tools/ctest-summary.sh).
+CTEST       := $(CURDIR)/tools/ctest-summary.sh -j 2
 
 # Ninja when it is there, else make. Looked at when a recipe runs, after `deps` may have
 # installed ninja; a build folder keeps the generator it was first made with.
