@@ -522,7 +522,8 @@ void walk(const CommandLine& command_line, std::int64_t now, console::Console& c
     return;
   }
   ConfigLines config(std::move(config_file).value(), command_line.config_path);
-  const records::DataFiles data = records::DataFiles::of_data_path(config.next_path());
+  const std::string data_path = config.next_path();
+  const records::DataFiles data = records::DataFiles::of_data_path(data_path);
   const std::string listing_path = config.next_path();
   // A zero byte would cut a path short, and name another file than the sysop's.
   if (config.refused_line()) {
@@ -539,10 +540,19 @@ void walk(const CommandLine& command_line, std::int64_t now, console::Console& c
   publish::Outputs outputs;
   if (!begin_outputs(planned, run, outputs, found)) return;
 
+  // A data file not found under a line 1 that begins with a blank or lacks its final
+  // backslash is told with the fix.
+  const auto data_file_failure = [&](const std::string& path, const auto& failed) {
+    std::string line = failure_line("open", path, failed);
+    if (failed.error() == host::kFileNotFound || failed.error() == host::kPathNotFound) {
+      line += config.data_path_hint(data_path);
+    }
+    return line;
+  };
   host::Result<records::RecordFile> extended = data.open_extended(fs);
-  if (!extended && found.problem(kExtendedNotOpened, failure_line("open", data.extended(), extended))) return;
+  if (!extended && found.problem(kExtendedNotOpened, data_file_failure(data.extended(), extended))) return;
   host::Result<records::RecordFile> areas = data.open_fbases(fs);
-  if (!areas && found.problem(kFbasesNotOpened, failure_line("open", data.fbases(), areas))) return;
+  if (!areas && found.problem(kFbasesNotOpened, data_file_failure(data.fbases(), areas))) return;
 
   std::vector<OutputPlace> places;
   const std::optional<host::FileId> extended_id = extended ? extended->id() : std::nullopt;
