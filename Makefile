@@ -9,7 +9,8 @@ DEMO        := $(BUILD)/demo
 # What the demo publishes beside the listing, and where it keeps its state.
 DEMO_OPTIONS = --state=WWW/STATE.TXT --new=WWW/NEWFILES.TXT --atom=WWW/new.atom --json=WWW/files.json \
                --html=WWW/files.html --utf8=WWW/ALLFILES.UTF8
-CTEST       := ctest --output-on-failure -j 2
+# One short line per test suite and every failure in full (tools/ctest-summary.sh).
+CTEST       := $(CURDIR)/tools/ctest-summary.sh -j 2
 
 # Ninja when it is there, else make. Looked at when a recipe runs, after `deps` may have
 # installed ninja; a build folder keeps the generator it was first made with.
@@ -22,9 +23,27 @@ configure   = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,$(CMAKE_G
 VELDRIN_WERROR ?= OFF
 test-release test-asan test-clang test-windows: VELDRIN_WERROR = ON
 
-.PHONY: all deps build demo install uninstall package test test-release test-asan test-clang bench fuzz sample clean
+.PHONY: all help deps build demo install uninstall package test test-release test-asan test-clang bench fuzz sample clean
 
 all: build
+
+help:
+	@echo "make [build]        build veldrin and marbeck in $(BUILD)/"
+	@echo "make demo           build them and run both on the sample BBS in $(DEMO)/"
+	@echo "make install        install under PREFIX (default /usr/local), in DESTDIR if set"
+	@echo "make uninstall      remove what make install installed (same PREFIX, DESTDIR)"
+	@echo "make package        the Debian package, in $(BUILD)/"
+	@echo "make test           every test: release, ASan and UBSan, clang builds"
+	@echo "make test-release   the tests of the release build ($(TEST_BUILD)/) alone"
+	@echo "make windows        VELDRIN.EXE and MARBECK.EXE for 64- and 32-bit Windows"
+	@echo "make test-windows   the Windows tests under Wine"
+	@echo "make package-windows  the Windows zips, in $(BUILD)/"
+	@echo "make deps-windows   install mingw-w64, Wine and zip"
+	@echo "make sample         make the sample BBS again from its description"
+	@echo "make bench          build and run the benchmark"
+	@echo "make fuzz           run each fuzz target for FUZZ_SECONDS (default 60)"
+	@echo "make clean          remove the Linux build folders"
+	@echo "make clean-windows  remove the Windows build folders and the Wine prefix"
 
 # `make package` wants dpkg-dev before the build, for Debian's hardening flags.
 deps:
@@ -43,12 +62,13 @@ demo: build
 	@rm -rf $(DEMO) && mkdir -p $(DEMO)/BBS/DATA $(DEMO)/MENU $(DEMO)/WWW
 	@cp examples/BBS/DATA/* $(DEMO)/BBS/DATA/ && cp examples/MENU/*.ANS $(DEMO)/MENU/
 	@cp examples/LISTER.CFG $(DEMO)/
-	@cd $(DEMO) && DOS_DRIVE_C=$(CURDIR)/$(DEMO) $(CURDIR)/$(BUILD)/lister/veldrin LISTER.CFG $(DEMO_OPTIONS); \
-	  rc=$$?; echo; echo "veldrin exit code $$rc; listing: $(DEMO)/BBS/ALLFILES.TXT; the first run makes the baseline"; exit $$rc
-	@tools/demo-upload.sh $(DEMO)/BBS/DATA/GAMES.DIR
-	@cd $(DEMO) && DOS_DRIVE_C=$(CURDIR)/$(DEMO) SOURCE_DATE_EPOCH=$$(( $$(date +%s) + 3600 )) \
+	@cd $(DEMO) && DOS_DRIVE_C=$(CURDIR)/$(DEMO) SOURCE_DATE_EPOCH=$$(( $$(date +%s) - 86400 )) \
 	  $(CURDIR)/$(BUILD)/lister/veldrin LISTER.CFG $(DEMO_OPTIONS); \
-	  rc=$$?; echo; echo "veldrin exit code $$rc, after an upload; new files: $(DEMO)/WWW/NEWFILES.TXT, feed: $(DEMO)/WWW/new.atom"; exit $$rc
+	  rc=$$?; echo; echo "veldrin exit code $$rc; listing: $(DEMO)/BBS/ALLFILES.TXT; yesterday's run made the baseline"; exit $$rc
+	@tools/demo-upload.sh $(DEMO)/BBS/DATA/GAMES.DIR
+	@cd $(DEMO) && DOS_DRIVE_C=$(CURDIR)/$(DEMO) $(CURDIR)/$(BUILD)/lister/veldrin LISTER.CFG $(DEMO_OPTIONS); \
+	  rc=$$?; echo; echo "veldrin exit code $$rc, after an upload; new files: $(DEMO)/WWW/NEWFILES.TXT, feed: $(DEMO)/WWW/new.atom"; \
+	  echo "the page: file://$(CURDIR)/$(DEMO)/WWW/files.html"; exit $$rc
 	@cd $(DEMO)/MENU && DOS_DRIVE_C=$(CURDIR)/$(DEMO) $(CURDIR)/$(BUILD)/menu/marbeck 'C:\BBS\DATA'; \
 	  rc=$$?; echo "marbeck exit code $$rc; menu: $(DEMO)/MENU/FBLIST.ANS"; exit $$rc
 

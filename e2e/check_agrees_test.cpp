@@ -1,6 +1,7 @@
 // --check against the run it stands for: each broken setup goes through both, and --check
-// must end as the run would (0 when the run starts cleanly, 1 otherwise) and name, among
-// its lines, every line the run writes on standard error. The run's own ending is told
+// must end as the run would (0 when the run starts cleanly, 1 otherwise; 0 for a run that
+// keeps going past an area and exits 3) and name, among its lines, every line the run
+// writes on standard error. The run's own ending is told
 // byte for byte, and a failed run, like every check, leaves every file as it was.
 #include <sys/stat.h>
 
@@ -33,6 +34,7 @@ struct Case {
   std::string out;  // the run's message, byte for byte
   std::string err;  // the run's standard error, whole
   bool needs_root = false;  // for a file of another user
+  bool keeps_going = false;  // --keep-going: the run writes everything and exits 3
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -90,6 +92,17 @@ std::vector<Case> lister_cases() {
        },
        {"RUN.CFG"}, {}, false, 1, "Error opening UTILS.DIR",
        "veldrin: RUN.CFG line 5: area 1 (Utilities): cannot open {dir}/DATA/UTILS.DIR: No such file or directory\n"},
+      {"DirFileMissingKeepingGoing", v, [](const auto& d) { fs::remove(d / "DATA/UTILS.DIR"); },
+       {"LISTER.CFG", "--keep-going"}, {}, false, 3, "",
+       "veldrin: LISTER.CFG line 4: area 1 (Utilities): cannot open {dir}/DATA/UTILS.DIR: No such file or directory; "
+       "the area is left out\n",
+       false, true},
+      // Told even when quiet: the exit code alone would not say which area.
+      {"DirFileUnreadableKeepingGoingQuietly", v, [](const auto& d) { ::chmod((d / "DATA/GAMES.DIR").c_str(), 0); },
+       {"LISTER.CFG", "--keep-going", "--quiet"}, {}, true, 3, "",
+       "veldrin: LISTER.CFG line 3: area 0 (Games and Diversions): cannot open {dir}/DATA/GAMES.DIR: Permission "
+       "denied; the area is left out\n",
+       false, true},
       {"ListingIsAnInputSpeltCaseBlind", v, [](const auto& d) { configure(d, "{dir}/DATA/", "{dir}/DATA/games.dir"); },
        {"RUN.CFG"}, {}, false, 1, kOutputFailed,
        "veldrin: will not write {dir}/DATA/GAMES.DIR: it is one of the files the run reads\n"},
@@ -214,6 +227,11 @@ std::vector<Case> menu_cases() {
       {"DirFileMissing", m, [](const auto& d) { fs::remove(d / "DATA/GAMES.DIR"); }, {"{dir}/DATA"}, {}, false, 2,
        "Runtime error 002 at open {dir}/DATA\\GAMES.DIR.\r\n",
        "marbeck: cannot open {dir}/DATA/GAMES.DIR: No such file or directory\n"},
+      {"DirFileMissingKeepingGoing", m, [](const auto& d) { fs::remove(d / "DATA/UTILS.DIR"); },
+       {"{dir}/DATA", "--keep-going", "--quiet"}, {}, false, 3, "",
+       "marbeck: area 1 (Utilities): cannot open {dir}/DATA/UTILS.DIR: No such file or directory; it is in the menu "
+       "with a count of 0\n",
+       false, true},
       {"DirFileUnreadable", m,
        [](const auto& d) {
          ::chmod((d / "DATA/UTILS.DIR").c_str(), 0);
@@ -298,14 +316,14 @@ TEST_P(CheckAgreesWithTheRun, OnThisSetup) {
   EXPECT_EQ(run.exit_code, c.exit_code);
   EXPECT_EQ(run.out, e2e::in(dir, c.out));
   EXPECT_EQ(run.err, e2e::in(dir, c.err));
-  if (run.exit_code != 0) {
+  if (run.exit_code != 0 && !c.keeps_going) {
     EXPECT_TRUE(e2e::snapshot(dir.path()) == before) << "a failed run changed a file";
   } else {
     EXPECT_FALSE(e2e::snapshot(dir.path()) == before) << "the run wrote nothing";
   }
 
   e2e::expect_clean_end(check);
-  EXPECT_EQ(check.exit_code, run.exit_code == 0 ? 0 : 1);
+  EXPECT_EQ(check.exit_code, run.exit_code == 0 || c.keeps_going ? 0 : 1);
   EXPECT_EQ(check.out, "");
   const std::vector<std::string> told = lines(check.err);
   for (const std::string& line : lines(run.err)) {

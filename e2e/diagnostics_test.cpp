@@ -67,6 +67,24 @@ TEST(Diagnostics, EveryFailureOfTheListerNamesThePathTriedAndTheReason) {
   const std::vector<FailureCase> cases = {
       {"disk full", [](const auto& dir) { configure(dir, "{dir}/DATA/", "/dev/full"); }, {"RUN.CFG"}, "", {}, false, 1,
        "Error writing output file.", "veldrin: cannot write /dev/full: disk full\n"},
+      {"data path without its final backslash", [](const auto& dir) { configure(dir, "{dir}/DATA", "{dir}/OUT.TXT"); },
+       {"RUN.CFG"}, "", {}, false, 1, "Error opening EXTENDED.DAT",
+       "veldrin: cannot open {dir}/DATAextended.dat: No such file or directory (RUN.CFG line 1, the data path, lacks "
+       "its final backslash: end it with \\)\n"},
+      {"data path beginning with a blank", [](const auto& dir) { configure(dir, " {dir}/DATA/", "{dir}/OUT.TXT"); },
+       {"RUN.CFG"}, "", {}, false, 1, "Error opening EXTENDED.DAT",
+       "veldrin: cannot open ' {dir}/DATA/extended.dat': No such file or directory (RUN.CFG line 1, the data path, "
+       "begins with a blank: remove it)\n"},
+      {"configuration saved as UTF-16 with its byte-order mark",
+       [](const auto& dir) { testkit::write_file(dir / "RUN.CFG", std::string("\xFF\xFE" "C\0:\0\\\0\r\0\n\0", 12)); },
+       {"RUN.CFG"}, "", {}, false, 1, "Error reading CFG file.",
+       "veldrin: RUN.CFG line 1: a zero byte: the file is saved as UTF-16 (\"Unicode\"); save it as plain text (DOS "
+       "or ANSI)\n"},
+      {"configuration saved as UTF-16 without one",
+       [](const auto& dir) { testkit::write_file(dir / "RUN.CFG", std::string("C\0:\0\\\0\r\0\n\0", 10)); },
+       {"RUN.CFG"}, "", {}, false, 1, "Error reading CFG file.",
+       "veldrin: RUN.CFG line 1: a zero byte: the file is saved as UTF-16 (\"Unicode\"); save it as plain text (DOS "
+       "or ANSI)\n"},
       {"dialogue: configuration's folder missing", nullptr, {"/C"}, "NO/NEW.CFG\n{dir}/DATA\nOUT.TXT\nYYY", {}, false, 1,
        "Error opening configuration file!", "veldrin: cannot create NO/NEW.CFG: No such file or directory\n"},
       {"dialogue: no FBASES.DAT", nullptr, {"/C"}, "NEW.CFG\nNODATA\n", {}, false, 1, "Error opening FBASES.DAT",

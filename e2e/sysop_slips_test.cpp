@@ -232,3 +232,33 @@ TEST(SysopSlips, RelativePathsThatLostTheirBackslashesAreRefusedByEveryPathOptio
 }
 
 }  // namespace
+
+namespace {
+
+// A nightly menu with one area's .DIR file gone: with --keep-going the area stays in the
+// menu, counted 0, and the job hears of it by its exit code and a line naming the area;
+// without it the build stops there, as marbeck always has.
+TEST(SysopSlips, MarbeckKeepingGoingCountsAMissingAreaZero) {
+  testkit::TempDir dir;
+  e2e::make_sample_folder(dir);
+  std::filesystem::remove(dir / "DATA/UTILS.DIR");
+  std::string want = *testkit::read_file(std::string(SAMPLE_DIR) + "/FBLIST.ANS");
+  const std::string utilities = "Utilities\x1b[0;36m ... \x1b[1;32m4";
+  ASSERT_NE(want.find(utilities), std::string::npos);
+  want.replace(want.find(utilities), utilities.size(), "Utilities\x1b[0;36m ... \x1b[1;32m0");
+  testkit::RunOptions options;
+  options.cwd = dir / "MENU";
+  const testkit::RunResult kept = testkit::run_program(MARBECK_PATH, {"--keep-going", dir / "DATA"}, options);
+  e2e::expect_clean_end(kept);
+  EXPECT_EQ(kept.exit_code, 3);
+  EXPECT_EQ(kept.out, "");
+  EXPECT_EQ(kept.err, in(dir, "marbeck: area 1 (Utilities): cannot open {dir}/DATA/UTILS.DIR: No such file or "
+                              "directory; it is in the menu with a count of 0\n"));
+  EXPECT_EQ(testkit::read_file(dir / "MENU/FBLIST.ANS"), want);
+  const testkit::RunResult stopped = testkit::run_program(MARBECK_PATH, {dir / "DATA"}, options);
+  EXPECT_EQ(stopped.exit_code, 2);
+  EXPECT_EQ(stopped.out, in(dir, "Runtime error 002 at open {dir}/DATA\\UTILS.DIR.\r\n"));
+  EXPECT_EQ(testkit::read_file(dir / "MENU/FBLIST.ANS"), want);  // the last menu stays
+}
+
+}  // namespace

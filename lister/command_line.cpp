@@ -56,7 +56,8 @@ constexpr Option kOptions[] = {
      "no warnings (areas skipped, lines not read), only failures\n"},
     {"--keep-going", nullptr, Action::list, true, &CommandLine::keep_going, "--keep-going",
      "list every area that can be listed: an area whose .DIR file\n"
-     "cannot be read is left out with a warning, and the exit code is 3\n"},
+     "cannot be read is left out with a warning, and the exit code\n"
+     "is 3 (--check: the warning, and 0)\n"},
     {"--help", nullptr, Action::help, false, nullptr, "--help, -h, /?", "show this help\n"},
     {"-h", nullptr, Action::help},
     {"/?", nullptr, Action::help},

@@ -51,11 +51,17 @@ std::string ConfigLines::next() {
   }
   if (fault != LineFault::none) {
     ++line_number_;
+    // Notepad's "Unicode" is UTF-16: a byte-order mark, or a zero after the first letter.
+    const bool utf16 = fault == LineFault::zero_byte && line_number_ == 1 &&
+                       ((line.size() == 1 && line[0] > ' ' && line[0] < 0x7F) || line.starts_with("\xFF\xFE") ||
+                        line.starts_with("\xFE\xFF"));
     refused_ = host::program_line(
         kProgram, name_ + " line " + std::to_string(line_number_) +
-                      (fault == LineFault::zero_byte ? ": a zero byte, which no configuration line holds"
-                                                     : ": longer than " + std::to_string(kMostConfigLineBytes) +
-                                                           " bytes, which no configuration line is"));
+                      (utf16 ? ": a zero byte: the file is saved as UTF-16 (\"Unicode\"); save it as plain text "
+                               "(DOS or ANSI)"
+                       : fault == LineFault::zero_byte ? ": a zero byte, which no configuration line holds"
+                                                       : ": longer than " + std::to_string(kMostConfigLineBytes) +
+                                                             " bytes, which no configuration line is"));
     at_empty_line_ = false;
     return {};
   }
@@ -85,6 +91,16 @@ std::string ConfigLines::next_path() {
   if (line_number_ == 1 && line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
   while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
   return line;
+}
+
+std::string ConfigLines::data_path_hint(std::string_view data_path) const {
+  if (!data_path.empty() && (data_path.front() == ' ' || data_path.front() == '\t')) {
+    return " (" + name_ + " line 1, the data path, begins with a blank: remove it)";
+  }
+  if (!data_path.empty() && data_path.back() != '\\' && data_path.back() != '/') {
+    return " (" + name_ + " line 1, the data path, lacks its final backslash: end it with \\)";
+  }
+  return {};
 }
 
 std::string ConfigLines::names_no_listing() const {

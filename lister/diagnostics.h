@@ -58,6 +58,11 @@ class ConfigLines {
   host::FailureDetail failure() const { return stream_.failure(); }
   std::optional<host::FileId> id() const { return stream_.id(); }
 
+  /// What to add to the failure to open a data file under `data_path`, line 1, when the
+  /// line is the likely cause: it begins with a blank, or lacks its final backslash (the
+  /// file names are joined to it as they are). Empty otherwise.
+  std::string data_path_hint(std::string_view data_path) const;
+
   /// The diagnostic for a file without the listing's path on its line 2.
   std::string names_no_listing() const;
 

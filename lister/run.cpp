@@ -111,7 +111,9 @@ class Findings {
 
   void warn(std::string line) { warnings_.push_back({std::move(line), false}); }
 
-  /// Notes an area left out (--keep-going): told even when quiet, and the exit code says it.
+  /// Notes an area left out (--keep-going): told even when quiet, and a run's exit code says
+  /// it. A check tells it as the warning the run would give, and ends with 0: the run would
+  /// put every output in place.
   void left_out(std::string line) {
     warnings_.push_back({std::move(line), true});
     ++areas_left_out_;
@@ -119,7 +121,9 @@ class Findings {
 
   /// How the walk ended, its warnings (unless `quiet`) told before its problems.
   Outcome outcome(bool quiet) && {
-    const int code = !problems_.empty() ? 1 : areas_left_out_ > 0 ? kAreasLeftOutExitCode : 0;
+    const int code = !problems_.empty()                        ? 1
+                     : areas_left_out_ > 0 && mode_ == Mode::run ? kAreasLeftOutExitCode
+                                                                 : 0;
     Outcome out = failure_ ? std::move(*failure_) : Outcome{code, {}};
     std::vector<std::string> lines;
     for (auto& [line, always] : warnings_) {
@@ -559,7 +563,8 @@ void walk(const CommandLine& command_line, std::int64_t now, console::Console& c
     return;
   }
   ConfigLines config(std::move(config_file).value(), command_line.config_path);
-  const records::DataFiles data = records::DataFiles::of_data_path(config.next_path());
+  const std::string data_path = config.next_path();
+  const records::DataFiles data = records::DataFiles::of_data_path(data_path);
   const std::string listing_path = config.next_path();
   // A zero byte would cut a path short, and name another file than the sysop's.
   if (config.refused_line()) {
@@ -576,10 +581,19 @@ void walk(const CommandLine& command_line, std::int64_t now, console::Console& c
   publish::Outputs outputs;
   if (!begin_outputs(planned, run, outputs, found)) return;
 
+  // A data file not found under a line 1 that begins with a blank or lacks its final
+  // backslash is told with the fix.
+  const auto data_file_failure = [&](const std::string& path, const auto& failed) {
+    std::string line = failure_line("open", path, failed);
+    if (failed.error() == host::kFileNotFound || failed.error() == host::kPathNotFound) {
+      line += config.data_path_hint(data_path);
+    }
+    return line;
+  };
   host::Result<records::RecordFile> extended = data.open_extended(fs);
-  if (!extended && found.problem(kExtendedNotOpened, failure_line("open", data.extended(), extended))) return;
+  if (!extended && found.problem(kExtendedNotOpened, data_file_failure(data.extended(), extended))) return;
   host::Result<records::RecordFile> areas = data.open_fbases(fs);
-  if (!areas && found.problem(kFbasesNotOpened, failure_line("open", data.fbases(), areas))) return;
+  if (!areas && found.problem(kFbasesNotOpened, data_file_failure(data.fbases(), areas))) return;
 
   std::vector<OutputPlace> places;
   const std::optional<host::FileId> extended_id = extended ? extended->id() : std::nullopt;

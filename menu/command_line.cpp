@@ -31,6 +31,9 @@ constexpr Option kOptions[] = {
     {{"--check"}, Option::Kind::flag, {}, nullptr, &CommandLine::check, Action::build,
      "check FBASES.DAT, the templates, every area's .DIR\nfile and the menu's place; write and change nothing;\n"
      "tell every problem, the one that stops a build first"},
+    {{"--keep-going"}, Option::Kind::flag, {}, nullptr, &CommandLine::keep_going, Action::build,
+     "an area whose .DIR file does not open stays in the\nmenu with a count of 0, named on standard error;\n"
+     "exit code 3"},
     {{"--quiet"}, Option::Kind::flag, {}, nullptr, &CommandLine::quiet, Action::build,
      "no warnings (a template left out), only problems"},
     {{"--help", "-h", "/?"}, Option::Kind::answer, {}, nullptr, nullptr, Action::help, "show this help"},
@@ -57,7 +60,8 @@ constexpr std::string_view kHelpEnd =
     "\n"
     "Exit codes: 0 FBLIST.ANS written (--check: a build would start cleanly); 1 no\n"
     "data path given, a mistyped command line, FBASES.DAT or MIDDLE.ANS not found,\n"
-    "or a problem --check found; 2 to 254 a run-time error, its number; 255 Ctrl-C.\n";
+    "or a problem --check found; 2 to 254 a run-time error, its number; 3 also\n"
+    "FBLIST.ANS written with --keep-going, an area counted 0; 255 Ctrl-C.\n";
 
 // Where the options' help begins on its line.
 constexpr std::size_t kHelpColumn = 22;

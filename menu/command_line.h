@@ -19,6 +19,7 @@ struct CommandLine {
   std::optional<std::string> output;     // --output=PATH, else FBLIST.ANS in the current folder
   bool check = false;                    // --check: look at everything a build needs, write nothing
   bool quiet = false;                    // --quiet: no warnings, only problems
+  bool keep_going = false;               // --keep-going: an area whose .DIR does not open counts 0
 
   bool operator==(const CommandLine&) const = default;
 };

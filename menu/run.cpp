@@ -26,7 +26,7 @@ host::Outcome run(const std::vector<std::string>& args, host::FileSystem& fs) {
     case Action::version: return {0, "marbeck " PROJECT_VERSION_TEXT "\n"};
     case Action::build: break;
   }
-  return walk(Places::of(line), line.check ? Mode::check : Mode::build, line.quiet, fs);
+  return walk(Places::of(line), line.check ? Mode::check : Mode::build, {line.quiet, line.keep_going}, fs);
 }
 
 }  // namespace menu

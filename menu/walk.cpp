@@ -28,6 +28,8 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 // A nightly job that cannot find its files must notice; so must one whose check found a problem.
 constexpr int kMissingFileExitCode = 1;
 constexpr int kProblemExitCode = 1;
+// A menu written whole, with an area counted 0 (--keep-going): the nightly job hears of it.
+constexpr int kAreasLeftOutExitCode = 3;
 
 std::string located(std::string_view operation, std::string_view name) {
   std::string out(operation);
@@ -42,12 +44,13 @@ bool is_missing(int dos_error) { return dos_error == host::kFileNotFound || dos_
 // at a build's first problem, never in a check, which goes on with what it could open.
 class Walk {
  public:
-  Walk(const Places& places, Mode mode, bool quiet, host::FileSystem& fs)
-      : places_(places), mode_(mode), quiet_(quiet), fs_(fs) {}
+  Walk(const Places& places, Mode mode, WalkOptions options, host::FileSystem& fs)
+      : places_(places), mode_(mode), quiet_(options.quiet), keep_going_(options.keep_going), fs_(fs) {}
 
   host::Outcome run() {
-    static_cast<void>(open_fbases() && read_middle() && begin_menu() && copy_lines(places_.header) && walk_areas() &&
-                      copy_lines(places_.footer) && finish_menu());
+    const bool built = open_fbases() && read_middle() && begin_menu() && copy_lines(places_.header) && walk_areas() &&
+                       copy_lines(places_.footer) && finish_menu();
+    if (built && mode_ == Mode::build && areas_counted_zero_ > 0) out_.exit_code = kAreasLeftOutExitCode;
     return std::move(out_);
   }
 
@@ -215,6 +218,17 @@ class Walk {
       const std::string dir_path = places_.data.dir_file(records::dir_file_name(area.dir_name));
       host::Result<records::DataFiles::Counted> dir =
           places_.data.count_dir_file(records::dir_file_name(area.dir_name), fs_);
+      if (!dir && keep_going_) {
+        // The area stays in the menu, as the BBS still shows it, with nothing to count.
+        std::string line = failure_line("open", dir_path, dir.error(), dir.detail());
+        line.insert(program_line("").size(), "area " + std::to_string(k) + " (" + host::printable(area.area_name) + "): ");
+        out_.diagnostics.push_back(line + "; it is in the menu with a count of 0");
+        ++areas_counted_zero_;
+        if (menu_) {
+          if (const int err = write(middle_pass(middle_text_, area.area_name, 0)); err != 0) return write_failed(err);
+        }
+        continue;
+      }
       if (!dir) {
         if (!failed(dir.error(), "open", dir_path, failure_line("open", dir_path, dir.error(), dir.detail()))) {
           return false;
@@ -253,6 +267,8 @@ class Walk {
   const Places& places_;
   const Mode mode_;
   const bool quiet_;
+  const bool keep_going_;
+  int areas_counted_zero_ = 0;
   host::FileSystem& fs_;  // every file of the build reaches the host through it
   host::Outcome out_;  // a check's lines, or a build's ending
   std::optional<records::RecordFile> fbases_;
@@ -284,8 +300,8 @@ std::string refused_line(std::string_view menu_path) {
                       ": it is one of the files the build reads");
 }
 
-host::Outcome walk(const Places& places, Mode mode, bool quiet, host::FileSystem& fs) {
-  return Walk(places, mode, quiet, fs).run();
+host::Outcome walk(const Places& places, Mode mode, WalkOptions options, host::FileSystem& fs) {
+  return Walk(places, mode, options, fs).run();
 }
 
 }  // namespace menu

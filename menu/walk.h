@@ -11,6 +11,12 @@ namespace menu {
 /// What the walk does with the menu: writes it, or only looks at what a build would need.
 enum class Mode { build, check };
 
+/// What the sysop asked of the walk besides its mode.
+struct WalkOptions {
+  bool quiet = false;       // no warnings, only problems
+  bool keep_going = false;  // an area whose .DIR file does not open is counted 0, with a warning
+};
+
 /// Walks the files of `places` in this order, each opened once: FBASES.DAT (missing: the
 /// "Cant Find" complaint), MIDDLE.ANS, read whole (missing: its complaint), the menu's new
 /// file (check: whether it could be made) and the guard that it is none of the files the
@@ -25,7 +31,11 @@ enum class Mode { build, check };
 /// create that failed with error 5. A check goes on where the walk can, tells every problem
 /// as that line, the first being the one a build would stop at, writes nothing on standard
 /// output and no file, and ends with exit code 1 after a problem, else 0.
+/// With `keep_going`, an area whose .DIR file does not open is no problem: its pass of
+/// MIDDLE.ANS counts 0, a warning names it (even when `quiet`), and a build that ends well
+/// exits with 3; a check ends with 0 for it.
 /// Every host call of the menu's output goes through `fs`.
-host::Outcome walk(const Places& places, Mode mode, bool quiet, host::FileSystem& fs = host::system_file_system());
+host::Outcome walk(const Places& places, Mode mode, WalkOptions options,
+                   host::FileSystem& fs = host::system_file_system());
 
 }  // namespace menu

@@ -3,7 +3,8 @@
 # into NIGHTLY.LOG) under Wine, on a scratch copy of the sample BBS that stands where the
 # README has C:\: whole, it makes the web folder and writes the listing, what is published
 # with it and the menu; with MIDDLE.ANS missing, the checks stop it before anything is
-# written, with the exit code of the check.
+# written, with the exit code of the check; with an area's .DIR file missing, both programs
+# run, each names it, and the batch ends with 3.
 #   windows_nightly_test.sh <build folder> <source folder> <Wine loader>
 set -euo pipefail
 build=$1 src=$2 wine=$3
@@ -16,16 +17,17 @@ c=$work/c
 windows_c="Z:$(tr / '\\' <<<"$c")"
 
 # The batch file's lines, from "@echo off" to the closing "exit /b", C:\ made the scratch.
-batch=$(sed -n '/^  @echo off/,/^  exit \/b %errorlevel%$/p' "$src/windows/README.TXT" | sed 's/^  //')
-[[ $batch == *'exit /b %errorlevel%' ]] || fail "no batch file in windows/README.TXT"
-for setup in whole broken; do
+batch=$(sed -n '/^  @echo off/,/^  exit \/b /p' "$src/windows/README.TXT" | sed 's/^  //')
+[[ $batch == *$'\nexit /b '* ]] || fail "no batch file in windows/README.TXT"
+for setup in whole broken missing-dir; do
   rm -rf "$c"
   mkdir -p "$c/BBS/DATA" "$c/BBS/MENU"
   cp "$src"/examples/BBS/DATA/* "$c/BBS/DATA/"
   cp "$src"/examples/MENU/*.ANS "$c/BBS/MENU/"
   cp "$src/examples/LISTER.CFG" "$c/BBS/"
   cp "$build/lister/VELDRIN.EXE" "$build/menu/MARBECK.EXE" "$c/BBS/"
-  [[ $setup == whole ]] || rm "$c/BBS/MENU/MIDDLE.ANS"
+  [[ $setup != broken ]] || rm "$c/BBS/MENU/MIDDLE.ANS"
+  [[ $setup != missing-dir ]] || rm "$c/BBS/DATA/UTILS.DIR"
   printf '%s\r\n' "${batch//C:\\/$windows_c\\}" >"$c/BBS/NIGHTLY.BAT"
   # LISTER.CFG names C:\BBS\DATA\ itself: the programs find it through DOS_DRIVE_C.
   # Wine's cmd, on a loaded machine, now and then fails to start a program at all ("Can't
@@ -38,17 +40,28 @@ for setup in whole broken; do
     log=$(tr -d '\r' <"$c/BBS/NIGHTLY.LOG")
     [[ $log == "Can't recognize "* ]] || break
   done
-  if [[ $setup == whole ]]; then
-    [[ $rc -eq 0 && -z $log ]] || fail "NIGHTLY.BAT: exit code $rc, NIGHTLY.LOG: $log"
-    cmp "$c/BBS/ALLFILES.TXT" "$src/examples/ALLFILES.TXT" || fail "the batch's listing is not the sample's"
-    cmp "$c/BBS/MENU/FBLIST.ANS" "$src/examples/FBLIST.ANS" || fail "the batch's menu is not the sample's"
-    for published in FILES.HTM FILES.JSN ALLFILES.UTF; do
-      [[ -s $c/WWW/$published ]] || fail "the batch did not publish $published"
-    done
-  else
-    [[ $rc -eq 1 && $log == *MIDDLE.ANS* ]] || fail "NIGHTLY.BAT, MIDDLE.ANS missing: exit code $rc, NIGHTLY.LOG: $log"
-    [[ -z $(find "$c" -name ALLFILES.TXT -o -name FBLIST.ANS -o -name 'FILES.*') ]] ||
-      fail "the batch wrote outputs with MIDDLE.ANS missing"
-  fi
+  case $setup in
+    whole)
+      [[ $rc -eq 0 && -z $log ]] || fail "NIGHTLY.BAT: exit code $rc, NIGHTLY.LOG: $log"
+      cmp "$c/BBS/ALLFILES.TXT" "$src/examples/ALLFILES.TXT" || fail "the batch's listing is not the sample's"
+      cmp "$c/BBS/MENU/FBLIST.ANS" "$src/examples/FBLIST.ANS" || fail "the batch's menu is not the sample's"
+      for published in FILES.HTM FILES.JSN ALLFILES.UTF NEWFILES.TXT NEW.XML; do
+        [[ -s $c/WWW/$published ]] || fail "the batch did not publish $published"
+      done
+      head -n 1 "$c/BBS/STATE.TXT" | grep -q '^veldrin-state 1' || fail "the batch kept no state"
+      ;;
+    broken)
+      [[ $rc -eq 1 && $log == *MIDDLE.ANS* ]] || fail "NIGHTLY.BAT, MIDDLE.ANS missing: exit code $rc, NIGHTLY.LOG: $log"
+      [[ -z $(find "$c" -name ALLFILES.TXT -o -name FBLIST.ANS -o -name 'FILES.*') ]] ||
+        fail "the batch wrote outputs with MIDDLE.ANS missing"
+      ;;
+    missing-dir)
+      [[ $rc -eq 3 && $(grep -c 'UTILS.DIR: file not found' <<<"$log") -eq 4 ]] ||
+        fail "NIGHTLY.BAT, UTILS.DIR missing: exit code $rc, NIGHTLY.LOG: $log"
+      sed -e 's/\x1b\[[0-9;]*m//g' -e 's/\r$//' "$c/BBS/MENU/FBLIST.ANS" | grep -q '^ *Utilities \.\.\. 0 files$' ||
+        fail "the batch made no menu after the listing's 3, or did not count the area 0"
+      [[ -s $c/WWW/FILES.HTM && -s $c/WWW/NEW.XML ]] || fail "the batch published nothing with UTILS.DIR missing"
+      ;;
+  esac
 done
-echo "NIGHTLY.BAT of windows/README.TXT: publishes the sample, and writes nothing when a check fails"
+echo "NIGHTLY.BAT of windows/README.TXT: publishes the sample, writes nothing when a check fails, goes on past a missing .DIR file"

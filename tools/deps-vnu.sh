@@ -8,6 +8,11 @@ cd "$(dirname "$0")"
 jar=node_modules/vnu-jar/build/dist/vnu.jar
 [[ -f $jar ]] && exit 0
 if ! command -v npm >/dev/null 2>&1; then
+  # CI requires every tool: there the checker is not left out without a word.
+  if [[ -n ${TESTS_REQUIRE_TOOLS:-} ]]; then
+    echo "npm is not installed, and the W3C checker is required (tools/deps.sh test installs npm)" >&2
+    exit 1
+  fi
   echo "npm is not installed: the page's test with the W3C checker is skipped (sudo apt-get install npm)" >&2
   exit 0
 fi

@@ -3,8 +3,10 @@
 #   tools/deps.sh [build] [test] [package] [more Debian packages...]
 # build (the default): cmake, a C++20 compiler, ninja or make.
 # test: also GoogleTest, libvterm, the tools of the man page, install, package and systemd
-#   unit tests, and jq and headless Chromium, which read the exports as a script and a
-#   browser do.
+#   unit tests, jq and headless Chromium, which read the exports as a script and a browser
+#   do, the readers of the page and the feed (python3-websocket, python3-html5lib,
+#   python3-feedparser, libxml2-utils), and npm with Java, which bring the W3C checker
+#   (tools/deps-vnu.sh).
 # package: also dpkg-deb, dpkg-shlibdeps and file, with which CPack makes the .deb.
 # On Debian it installs what is missing with apt-get when run as root (waiting for the
 # package manager's lock, showing apt's output only when it fails), and otherwise prints
@@ -55,7 +57,7 @@ if ! { [[ -n ${CXX:-} ]] && have "${CXX%% *}"; } && ! have c++ && ! have g++ && 
 fi
 have ninja || have make || { missing_commands+=("ninja or make"); missing_packages+=(ninja-build); }
 
-test_packages=(libgtest-dev libvterm-dev mandoc lintian dpkg-dev file systemd jq chromium-headless-shell chromium python3-websocket python3-html5lib default-jre-headless python3-feedparser libxml2-utils)
+test_packages=(libgtest-dev libvterm-dev mandoc lintian dpkg-dev file systemd jq chromium-headless-shell chromium python3-websocket python3-html5lib default-jre-headless python3-feedparser libxml2-utils npm)
 package_packages=(dpkg-dev file)
 
 if have dpkg-query && have apt-get; then
@@ -95,7 +97,7 @@ if [[ -n $want_package ]]; then
 fi
 if [[ -n $want_test ]]; then
   absent=()
-  for c in mandoc lintian dpkg-deb dpkg-shlibdeps file systemd-analyze jq; do have "$c" || absent+=("$c"); done
+  for c in mandoc lintian dpkg-deb dpkg-shlibdeps file systemd-analyze jq npm; do have "$c" || absent+=("$c"); done
   have chromium-headless-shell || have chromium || absent+=(chromium)
   if [[ ${#absent[@]} -gt 0 ]]; then
     echo "Not found: ${absent[*]}; the tests that need them are skipped." >&2

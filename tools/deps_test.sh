@@ -44,9 +44,9 @@ expect "nothing there" 1 "Missing, and needed to build:
 expect "only the compiler missing" 1 "Missing, and needed to build:
   a C++20 compiler (c++, g++ or clang++)" "$(host nocxx cmake make)" build
 CXX_FOR_CASE="mycxx -std=c++20" expect "the compiler that CXX names" 0 "" "$(host cxx cmake mycxx ninja)"
-expect "test tools absent: their tests skip" 0 "Not found: mandoc lintian dpkg-deb dpkg-shlibdeps file systemd-analyze jq chromium; the tests that need them are skipped.
+expect "test tools absent: their tests skip" 0 "Not found: mandoc lintian dpkg-deb dpkg-shlibdeps file systemd-analyze jq npm chromium; the tests that need them are skipped.
 $libs" "$(host test cmake c++ ninja)" build test
-expect "test tools there" 0 "$libs" "$(host testfull cmake c++ ninja mandoc lintian dpkg-deb dpkg-shlibdeps file systemd-analyze jq chromium)" test
+expect "test tools there" 0 "$libs" "$(host testfull cmake c++ ninja mandoc lintian dpkg-deb dpkg-shlibdeps file systemd-analyze jq npm chromium)" test
 expect "package tools absent" 1 "Missing, and needed to build:
   dpkg-deb
   dpkg-shlibdeps
@@ -100,6 +100,16 @@ Waiting for the package manager's lock, which another apt or dpkg holds" "$debia
 Waiting for the package manager's lock, which another apt or dpkg holds
 E: Could not get lock /var/lib/apt/lists/lock. It is held by process 7 (apt-get)
 apt-get update -q failed" "$debian" test
+  # A fresh Debian has no npm: the tests' packages bring it, for the W3C checker.
+  nonpm=$(host nonpm cmake g++ make)
+  printf '#!/bin/sh\n[ "$3" = npm ] && exit 1\nprintf "install ok installed"\n' >"$nonpm/dpkg-query"
+  cp "$debian/apt-get" "$debian/sleep" "$nonpm/"
+  chmod +x "$nonpm/dpkg-query"
+  rm -f "$work/apt.log" "$work/locked"
+  expect "Debian without npm, as root: the tests' packages install it" 0 "Installing npm" "$nonpm" build test
+  grep -qx "apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends npm" "$work/apt.log" ||
+    { echo "FAIL: npm was not installed: $(cat "$work/apt.log")"; failures=$((failures + 1)); }
+  expect "Debian without npm: the build alone does not want it" 0 "" "$nonpm" build
 else
   expect "Debian, not root: names the command" 1 "These Debian packages are missing; install them with:
   sudo apt-get install libvterm-dev mandoc" "$debian" build test package

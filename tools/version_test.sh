@@ -32,5 +32,14 @@ done
 expect README.md "the Debian package" "veldrin-marbeck_${version}_amd64.deb"
 expect README.md "the Windows zips" "veldrin-marbeck-$version-win64.zip"
 
+# The changelog's newest entry is this version's, and the man pages are dated as it is.
+[[ $(head -n 1 "$src/packaging/changelog.in") == *"(@PROJECT_VERSION@)"* ]] ||
+  { echo "FAIL: the changelog's first entry is not the version project() gives"; failures=$((failures + 1)); }
+released=$(sed -n 's/^ -- .*>  //p' "$src/packaging/changelog.in" | head -n 1)
+released=$(LC_ALL=C date -u -d "$released" '+%B %-d, %Y')
+for page in veldrin marbeck; do
+  expect man/$page.1 "the date of the changelog's newest entry" ".Dd $released"
+done
+
 [[ $failures -eq 0 ]] || exit 1
 echo "the man pages and the README name version $version, as project() does"
