@@ -184,6 +184,18 @@ TEST(DataSetGuard, TheDialoguesConfigurationAndTheMenuAreKeptFromItToo) {
       EXPECT_EQ(menu.out, "Runtime error 005 at create " + dir / setup.victim + ".\r\n");
     }
     EXPECT_TRUE(e2e::snapshot(dir.path()) == before);
+
+    // Keeping going past a missing .DIR file, the build still keeps the menu from its place.
+    for (const bool check : {false, true}) {
+      std::vector<std::string> args = {"--keep-going", "--output=" + dir / setup.victim, dir / "DATA"};
+      if (check) args.insert(args.begin(), "--check");
+      const testkit::RunResult going = run_in(dir, MARBECK_PATH, args, "", "MENU");
+      e2e::expect_clean_end(going);
+      EXPECT_EQ(going.exit_code, check ? 1 : 5) << going.err;
+      EXPECT_EQ(going.out, check ? "" : "Runtime error 005 at create " + dir / setup.victim + ".\r\n");
+      EXPECT_NE(going.err.find("it is one of the files the build reads"), std::string::npos) << going.err;
+      EXPECT_TRUE(e2e::snapshot(dir.path()) == before);
+    }
   }
 }
 

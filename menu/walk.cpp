@@ -224,6 +224,9 @@ class Walk {
         line.insert(program_line("").size(), "area " + std::to_string(k) + " (" + host::printable(area.area_name) + "): ");
         out_.diagnostics.push_back(line + "; it is in the menu with a count of 0");
         ++areas_counted_zero_;
+        // The BBS may make it yet, through whatever link stands there: the menu is kept
+        // from its place.
+        data_set_->add_file_at(dir_path);
         if (menu_) {
           if (const int err = write(middle_pass(middle_text_, area.area_name, 0)); err != 0) return write_failed(err);
         }
@@ -247,6 +250,8 @@ class Walk {
       }
     }
     fbases_->close();
+    // An area passed by may have named the menu's own place.
+    if (areas_counted_zero_ > 0 && data_set_->holds(target_, places_.menu) && !refused()) return false;
     return true;
   }
 

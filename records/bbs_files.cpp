@@ -62,8 +62,8 @@ DataSet DataSet::of(const DataFiles& data, const RecordFile* areas,
                     std::initializer_list<std::optional<host::FileId>> open_inputs, bool every_dir_file_opened) {
   DataSet set(data);
   for (const std::optional<host::FileId>& input : open_inputs) set.add(input);
-  set.add_path(data.fbases());
-  set.add_path(data.extended());
+  set.add_file_at(data.fbases());
+  set.add_file_at(data.extended());
   const std::string_view folder = data.dir_folder();
   set.folder_ = host::file_id(folder.empty() ? std::string_view(".") : folder);
   if (every_dir_file_opened) return set;
@@ -85,10 +85,10 @@ DataSet DataSet::of(const DataFiles& data, const RecordFile* areas,
       const AreaRecord area = decode_area_record(std::span<const std::byte>(chunk).subspan(at).first<kAreaRecordSize>());
       const std::string_view name = area.dir_name;
       if (name.find_first_of("\\/:") == std::string_view::npos) continue;
-      set.add_path(data.dir_file(dir_file_name(name)));
+      set.add_file_at(data.dir_file(dir_file_name(name)));
       // The lister reads a name up to a zero byte in it.
       if (const std::size_t zero = name.find('\0'); zero != std::string_view::npos) {
-        set.add_path(data.dir_file(dir_file_name(name.substr(0, zero))));
+        set.add_file_at(data.dir_file(dir_file_name(name.substr(0, zero))));
       }
     }
     if (got.error != 0 || got.bytes < chunk.size()) break;
@@ -102,7 +102,7 @@ void DataSet::add(const std::optional<host::FileId>& file) {
   if (file) files_.push_back(*file);
 }
 
-void DataSet::add_path(const std::string& dos_path) {
+void DataSet::add_file_at(const std::string& dos_path) {
   if (const std::optional<host::FileId> file = host::file_id(dos_path)) {
     add(file);
   } else {

@@ -83,6 +83,10 @@ class DataSet {
   /// Adds a file the program opened since (an area's .DIR file reached by a link).
   void add(const std::optional<host::FileId>& file);
 
+  /// Adds the file at the BBS path `dos_path`: by its identity, or where it is missing (an
+  /// area's .DIR file that a run keeping going passes by), by the place it would be made.
+  void add_file_at(const std::string& dos_path);
+
   /// True when the output path `target_path`, whose file is `target` (nothing when there
   /// is none yet), is one of the set: by the identity of the file at the end of its links,
   /// by any spelling or link, or where there is no file yet, by the place a file made there
@@ -95,7 +99,6 @@ class DataSet {
 
  private:
   explicit DataSet(const DataFiles& data) : data_(data) {}
-  void add_path(const std::string& dos_path);
   DataFiles data_;
   std::optional<host::FileId> folder_;       // the folder of the .DIR files
   std::vector<host::FileId> files_;          // those there
