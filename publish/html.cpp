@@ -32,18 +32,22 @@ void HtmlExport::begin_listing() {
   text_ += "<header>\n<h1>" + title + "</h1>\n";
   markup::append_generated(text_, head_.generated);
   if (!numbers_.planned()) text_ += "<a class=\"skip\" href=\"#index\">Index of the areas</a>\n";
-  // The new files are known only once every area is read: their section comes last, shown
-  // under the index, and this link leads a keyboard there at once.
+  // The new files and the totals are known only once every area is read: they come last,
+  // where they are shown too, and these links lead there at once.
   if (head_.new_days) text_ += "<a class=\"skip\" href=\"#new-files\">New files</a>\n";
+  text_ += "<a class=\"skip\" href=\"#totals\">Totals of all areas</a>\n";
   markup::append_output_links(text_, head_.outputs);
+  markup::append_search(text_, "Find a file");
   text_ += "</header>\n";
   if (numbers_.planned()) text_ += "<nav id=\"index\" aria-label=\"File areas\">\n<ul>\n" + nav_ + "</ul>\n</nav>\n";
+  text_ += "<main>\n";
   send();
 }
 
 void HtmlExport::begin_area(const ListedArea& area) {
   ++sections_;
   area_has_files_ = false;
+  links_.begin_area(area);
   const std::uint64_t k = numbers_.begin(area, left_out_);
   for (const std::size_t planned : left_out_) add_left_out(planned);
   std::string id = "area-";
@@ -66,7 +70,7 @@ void HtmlExport::begin_area(const ListedArea& area) {
 void HtmlExport::add_file(const ListedFile& file) {
   area_has_files_ = true;
   if (file.seen.is_new && head_.new_days) markup::append_new_file_item(new_files_, file, "#" + section_id_, area_name_html_);
-  markup::append_file_row(text_, file);
+  markup::append_file_row(text_, file, links_);
   send();
 }
 
@@ -82,13 +86,11 @@ void HtmlExport::end_area(const AreaTotals& totals) {
 void HtmlExport::end_listing() {
   for (const std::size_t planned : numbers_.rest()) add_left_out(planned);
   if (head_.new_days) {
-    markup::append_new_files_section(text_, "late", new_files_, *head_.new_days,
+    markup::append_new_files_section(text_, {}, new_files_, *head_.new_days,
                                      "<a class=\"top\" href=\"#index\">Back to the index</a>\n");
   }
-  // The grand total, at the end and, for the eye, under the title (the same words once
-  // more, which a screen reader need not hear twice).
-  markup::append_grand_total(text_, "top", "aria-hidden=\"true\"", total_bytes_, total_files_, sections_);
-  markup::append_grand_total(text_, {}, {}, total_bytes_, total_files_, sections_);
+  markup::append_grand_total(text_, {}, "id=\"totals\"", total_bytes_, total_files_, sections_);
+  text_ += "</main>\n";
   if (!numbers_.planned()) text_ += "<nav id=\"index\" aria-label=\"File areas\">\n<ul>\n" + nav_ + "</ul>\n</nav>\n";
   markup::append_document_end(text_);
   send();

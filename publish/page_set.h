@@ -3,19 +3,22 @@
 // kRowsPerPage file rows. Every page is self-contained as the single page is (html.h) and
 // shares its markup.
 //
-//   index.html: <header> <h1>title</h1> [<ul class="outputs">] </header>
+//   index.html: <header> <h1>title</h1> [<ul class="outputs">] <search class="find">
+//     </header> <main>
 //     (the place for the generation time)
 //     <p class="grand-total"> as on the single page
 //     (the place for a section of new files)
 //     <nav id="index" class="areas"> <table> one row per area: <td class="name"> linking
 //       to its first page (an area left out: no link, "not listed in this run"),
-//       <td class="count"> its files, <td class="size"> its bytes </table> </nav>
+//       <td class="count"> its files, <td class="size"> its bytes </table> </nav> </main>
 //   area-K.html, area-K-2.html, ... (K as the single page numbers its sections):
-//     <header> <a class="top" href="index.html"> <h1>area name</h1> [part P] </header>
-//     [<nav class="parts"> <a rel="prev">] <section class="area" id="area-K"> the table of
-//     the part's rows as on the single page, the section's totals on its last part
-//     </section> [<nav class="parts"> <a rel="next">]
+//     <header> <a class="top" href="index.html"> <search class="find"> </header> <main>
+//     <section class="area" id="area-K"> <h1>area name</h1> [<p>Part P</p> <nav
+//     class="parts"> <a rel="prev">] the table of the part's rows as on the single page,
+//     the section's totals on its last part </section> [<nav class="parts"> <a
+//     rel="next">] <a class="top" href="index.html"> </main>
 //
+// Each page's search finds the rows of that page.
 // The index is written last, when every area's totals are known; it keeps one entry per
 // area, nothing per file.
 #pragma once
@@ -82,6 +85,7 @@ class PageSet final : public Output {
 
   PageFolder& folder_;
   PageHead head_;
+  DownloadLinks links_{head_.download};
   std::uint32_t rows_per_page_;
   SectionNumbers numbers_;
   std::vector<std::size_t> left_out_;
