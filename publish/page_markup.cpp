@@ -51,8 +51,8 @@ constexpr std::string_view kStyle =
     "section{content-visibility:visible}a{color:inherit}.grand-total{break-before:avoid}}";
 
 // The search: it shows itself, reads each row's text once when the box first takes the
-// focus, and at each change hides the rows that do not hold every word typed (case-blind)
-// and the sections left without a row, and says how many match. No text of the page goes
+// focus, and at each change hides the sections without a row that holds every word typed
+// (case-blind) and, in the others, the rows that do not, and says how many match. No text of the page goes
 // through it as markup. Written to stand in a <script> as it is.
 constexpr std::string_view kScript =
     "(()=>{const box=document.querySelector('search.find');if(!box)return;"
@@ -67,11 +67,13 @@ constexpr std::string_view kScript =
     "const find=()=>{prepare();"
     "const words=q.value.toLowerCase().split(/\\s+/).filter(w=>w),key=words.join(' ');"
     "if(key===last)return;last=key;"
-    "const shown=new Uint8Array(sections.length);let n=0;"
-    "for(let i=0;i<rows.length;i++){const t=texts[i],m=words.every(w=>t.includes(w));"
-    "if(rows[i].hidden===m)rows[i].hidden=!m;"
-    "if(m){n++;if(groups[i]!==undefined)shown[groups[i]]=1;}}"
+    "const shown=new Uint8Array(sections.length),match=new Uint8Array(rows.length);let n=0;"
+    "for(let i=0;i<rows.length;i++){const t=texts[i];"
+    "if(words.every(w=>t.includes(w))){match[i]=1;n++;if(groups[i]!==undefined)shown[groups[i]]=1;}}"
     "sections.forEach((s,i)=>{const h=words.length>0&&!shown[i];if(s.hidden!==h)s.hidden=h;});"
+    // A hidden section's rows are left as they were, and brought up to date once it shows.
+    "for(let i=0;i<rows.length;i++){const g=groups[i];"
+    "if((g===undefined||!words.length||shown[g])&&rows[i].hidden===!!match[i])rows[i].hidden=!match[i];}"
     "found.textContent=words.length?n+' of '+rows.length+' match':'';};"
     "q.addEventListener('focus',prepare);q.addEventListener('input',find);"
     "box.hidden=false;if(q.value)find();})();";
