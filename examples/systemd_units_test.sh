@@ -65,7 +65,7 @@ while IFS= read -r line; do
 done < <(sed -n 's/^ExecStart\(Pre\)\{0,1\}=//p' "$service")
 cmp "$c/BBS/ALLFILES.TXT" "$src/examples/ALLFILES.TXT" || fail "the service's listing is not the sample's"
 cmp "$c/BBS/MENU/FBLIST.ANS" "$src/examples/FBLIST.ANS" || fail "the service's menu is not the sample's"
-for published in files.html files.json ALLFILES.UTF8 NEWFILES.TXT new.atom; do
+for published in files.html files.json allfiles.txt NEWFILES.TXT new.atom; do
   [[ -s $www/$published ]] || fail "the service did not publish $published"
 done
 grep -qF '<title>Files of the BBS</title>' "$www/files.html" || fail "the page has not the title of the environment file"
