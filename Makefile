@@ -8,7 +8,7 @@ DESTDIR     ?=
 DEMO        := $(BUILD)/demo
 # What the demo publishes beside the listing, and where it keeps its state.
 DEMO_OPTIONS = --state=WWW/STATE.TXT --new=WWW/NEWFILES.TXT --atom=WWW/new.atom --json=WWW/files.json \
-               --html=WWW/files.html --utf8=WWW/ALLFILES.UTF8
+               --html=WWW/files.html --utf8=WWW/allfiles.txt
 # One short line per test suite and every failure in full (tools/ctest-summary.sh).
 CTEST       := $(CURDIR)/tools/ctest-summary.sh -j 2
 

@@ -2,7 +2,8 @@
 # The page's benchmark: how long headless Chromium takes to open veldrin's single page
 # (--html) of a large BBS, from the navigation to the load event (see page_open.py); then
 # each page of the page set (--html-pages) of one area of 12,000 files, whose parts hold
-# 5,000 rows as the parts of any bigger board do.
+# 5,000 rows as the parts of any bigger board do; then a keystroke in the single page's
+# search box, a name near its end typed a key at a time (see page_search.py).
 #   bench/page.sh [build folder] [areas] [files per area]
 # The default, 50 areas of 2,000 files, is a board of 100,000 files.
 set -euo pipefail
@@ -33,3 +34,6 @@ printf 'opened to load event  (target: at most 3 s for 100,000 files)\n'
 /usr/bin/python3 bench/page_open.py "$chromium" "$runs" "$data/FILES.HTML"
 printf 'page set, each page    (target: at most 1 s)\n'
 /usr/bin/python3 bench/page_open.py "$chromium" "$runs" "$set_data"/pages/*.html
+printf 'search, a keystroke   (target: filtered within 100 ms)\n'
+last=$(printf 'F%07d' $((areas * files - 10)))
+/usr/bin/python3 bench/page_search.py "$chromium" "$data/FILES.HTML" "$last"

@@ -150,14 +150,14 @@ TEST(Exports, TheBrowserFindsEverySectionRowCellAndTotal) {
       "def anchor($a; $k): \"area-\\($a[$k].area)\" + ([$a[:$k][] | select(.area == $a[$k].area)] | length |"
       "   if . > 0 then \"-again-\\(. + 1)\" else \"\" end);"
       " .areas as $all |"
-      "{title: $t, h1: $t, charset: \"UTF-8\", viewport: true, scripts: 0, loads: 0,"
+      "{title: $t, h1: $t, charset: \"UTF-8\", viewport: true, scripts: 1, loads: 0,"
       " nav: [.areas | to_entries[] | {href: \"#\\(anchor($all; .key))\", text: .value.name}],"
       " areas: [.areas | to_entries[] | {id: anchor($all; .key), name: .value.name,"
       "   files: [.value.files[] | {cells: 3, name, size: (.size | tostring), description, extended}],"
       "   totals: [{size: (.value.total_bytes | tostring), files: \"\\(.value.total_files) file(s)\"}]}],"
-      // The grand total twice: under the title and at the end.
-      " grand_total: ({bytes: (.total_bytes | tostring), files: (.total_files | tostring),"
-      "   areas: (.areas | length | tostring)} | [., .])}";
+      // The grand total once, at the end; the page's one script, its search.
+      " grand_total: [{bytes: (.total_bytes | tostring), files: (.total_files | tostring),"
+      "   areas: (.areas | length | tostring)}]}";
   const testkit::RunResult want =
       testkit::run_program(jq, {"-S", "--arg", "t", title, model, kExpected + "/fixture.json"}, options);
   ASSERT_EQ(want.exit_code, 0) << want.err;

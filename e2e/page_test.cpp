@@ -347,21 +347,155 @@ TEST(Page, ATitleOfBlanksIsTheDefaultAndOneNotUtf8IsRefused) {
   }
 }
 
-TEST(Page, ItLinksTheRunsOtherOutputsInItsFolder) {
+TEST(Page, ItLinksTheRunsOtherOutputsThatABrowserShowsInItsFolder) {
   TempDir dir;
   make_board(dir);
   fs::create_directories(dir / "www/dl");
   testkit::write_file(dir / "LISTER.CFG", "DATA/\r\nwww/dl/ALL FILES.TXT\r\n0\r\n");
-  ASSERT_EQ(
-      veldrin(dir, {"--html=www/files.html", "--json=www/F.JSON", "--utf8=elsewhere.txt", "LISTER.CFG"}).exit_code, 0);
+  ASSERT_EQ(veldrin(dir, {"--html=www/files.html", "--json=www/F.JSON", "--utf8=www/dl/all files (utf8).txt",
+                          "--state=www/S.TXT", "--new=www/NEWFILES.TXT", "--atom=www/new.atom", "LISTER.CFG"})
+                .exit_code,
+            0);
   const std::string page = *testkit::read_file(dir / "www/files.html");
-  EXPECT_NE(
-      page.find("<ul class=\"outputs\">\n<li><a href=\"dl/ALL%20FILES.TXT\">The listing (code page 437)</a></li>\n"
-                "<li><a href=\"F.JSON\">JSON</a></li>\n</ul>"),
-      std::string::npos)
+  // The code page 437 listing and NEWFILES are the BBS's: a browser shows them garbled.
+  EXPECT_NE(page.find("<ul class=\"outputs\">\n<li><a href=\"F.JSON\">JSON</a></li>\n"
+                      "<li><a href=\"dl/all%20files%20%28utf8%29.txt\">The listing (UTF-8)</a></li>\n"
+                      "<li><a href=\"new.atom\">New files (Atom feed)</a></li>\n</ul>"),
+            std::string::npos)
       << page.substr(0, 2000);
-  EXPECT_EQ(page.find("elsewhere"), std::string::npos);  // not under the page's folder
   EXPECT_TRUE(fs::exists(dir / "www/dl/ALL FILES.TXT"));
+  EXPECT_TRUE(fs::exists(dir / "www/NEWFILES.TXT"));
+
+  ASSERT_EQ(veldrin(dir, {"--html=www/files.html", "--utf8=elsewhere.txt", "LISTER.CFG"}).exit_code, 0);
+  EXPECT_EQ(testkit::read_file(dir / "www/files.html")->find("elsewhere"), std::string::npos);  // not under its folder
+}
+
+// The demo's board (make demo): the sample BBS, a baseline run, an upload, and a run an hour
+// later with every output the demo writes beside the page, and download links. Its page.
+std::string make_demo(const TempDir& dir) {
+  for (const std::string_view name : testkit::kSampleDataFiles) {
+    fs::create_directories(dir / "BBS/DATA");
+    fs::copy_file(std::string(SOURCE_DIR) + "/examples/BBS/DATA/" + std::string(name), dir / ("BBS/DATA/" + std::string(name)));
+  }
+  fs::create_directories(dir / "WWW");
+  fs::copy_file(std::string(SOURCE_DIR) + "/examples/LISTER.CFG", dir / "LISTER.CFG");
+  const std::vector<std::string> args = {"LISTER.CFG", "--state=WWW/STATE.TXT", "--new=WWW/NEWFILES.TXT",
+                                         "--atom=WWW/new.atom", "--json=WWW/files.json", "--html=WWW/files.html",
+                                         "--utf8=WWW/allfiles.txt", "--download=https://bbs.example/files/{dir}/{name}"};
+  for (const char* epoch : {"1798761600", "1798765200"}) {
+    testkit::RunOptions options;
+    options.cwd = dir.path();
+    options.env = {"DOS_DRIVE_C=" + dir.path(), std::string("SOURCE_DATE_EPOCH=") + epoch};
+    const testkit::RunResult r = testkit::run_program(VELDRIN_PATH, args, options);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    if (std::string_view(epoch) == "1798761600") {
+      testkit::RunOptions upload;
+      const std::string tool = std::string(SOURCE_DIR) + "/tools/demo-upload.sh";
+      EXPECT_EQ(testkit::run_program(tool, {dir / "BBS/DATA/GAMES.DIR"}, upload).exit_code, 0);
+    }
+  }
+  return dir / "WWW/files.html";
+}
+
+// axe-core's script from npm, installed by tools/deps-vnu.sh, or "".
+std::string axe_script() {
+  const std::string build = fs::canonical("/proc/self/exe").parent_path().parent_path().string();
+  for (const std::string& root : {build, std::string(SOURCE_DIR) + "/tools"}) {
+    if (fs::exists(root + "/node_modules/axe-core/axe.min.js")) return root + "/node_modules/axe-core/axe.min.js";
+  }
+  return {};
+}
+
+testkit::RunResult visitor_check(const std::string& python, const std::vector<std::string>& args) {
+  testkit::RunOptions options;
+  options.timeout_seconds = 300;
+  std::vector<std::string> all = {kPageTools + "/visitor_check.py"};
+  all.insert(all.end(), args.begin(), args.end());
+  return testkit::run_program(python, all, options);
+}
+
+TEST(Page, AxeFindsNoViolationOnThePageTheIndexOrAPartAtAnyWidthOrScheme) {
+  const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
+  const std::string python = debian_python();
+  const std::string axe = axe_script();
+  REQUIRE("chromium", !chromium.empty());
+  REQUIRE("python3 with websocket (python3-websocket)", !python.empty() && python_has(python, "websocket"));
+  REQUIRE("axe-core (tools/deps-vnu.sh)", !axe.empty());
+  TempDir demo;
+  const std::string page = make_demo(demo);
+  TempDir set;
+  make_big_board(set, 5001);
+  const std::vector<std::string> args = {"--html-pages=.", "--state=S.TXT", "--download=ftp://bbs.example/{area}/{name}",
+                                         "LISTER.CFG"};
+  ASSERT_EQ(veldrin(set, args).exit_code, 0);
+  testkit::write_file(set / "DATA/SMALL.DIR", *testkit::read_file(set / "DATA/SMALL.DIR") +
+                                                  testkit::file_record("S4.ZIP", "four", 4, 0xFFFFFFFF));
+  ASSERT_EQ(veldrin(set, args).exit_code, 0);  // S4.ZIP new on the index
+  EXPECT_NE(testkit::read_file(set / "area-0-2.html")->find("<a href=\"ftp://bbs.example/0/F05001.ZIP\">"),
+            std::string::npos);
+
+  const testkit::RunResult r = visitor_check(python, {"axe", chromium, axe, page, set / "index.html", set / "area-0-2.html"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(Page, WhatIsReadAndTabbedInOrderIsWhatIsShownInOrder) {
+  const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
+  const std::string python = debian_python();
+  REQUIRE("chromium", !chromium.empty());
+  REQUIRE("python3 with websocket (python3-websocket)", !python.empty() && python_has(python, "websocket"));
+  TempDir demo;
+  const std::string page = make_demo(demo);
+  for (const char* width : {"1366", "320"}) {
+    const testkit::RunResult r = visitor_check(python, {"order", chromium, page, width});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // The blocks, the new files and the totals last, where they are shown.
+    EXPECT_EQ(r.out.substr(0, r.out.find("\na ") + 1),
+              "header\nnav#index\nmain\nsection.area#area-0\nsection.area#area-1\nsection.area#area-2\n"
+              "section.new-files#new-files\np.grand-total#totals\n")
+        << width;
+    EXPECT_EQ(r.out.find("out of order"), std::string::npos) << width << "\n" << r.out;
+    // Tab meets the header's links, the search, the index, then each area's files.
+    EXPECT_NE(r.out.find("a #new-files\na #totals\na files.json\na allfiles.txt\na new.atom\ninput find\n"
+                         "a #area-0\na #area-1\na #area-2\na https://bbs.example/files/GAMES/DOOM1.ZIP\n"),
+              std::string::npos)
+        << width << "\n" << r.out;
+  }
+}
+
+TEST(Page, TheSearchBoxShowsTheRowsThatMatchAndThePageIsWholeWithoutScripts) {
+  const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
+  const std::string python = debian_python();
+  REQUIRE("chromium", !chromium.empty());
+  REQUIRE("python3 with websocket (python3-websocket)", !python.empty() && python_has(python, "websocket"));
+  TempDir dir;
+  make_big_board(dir, 10000);
+  fs::create_directories(dir / "www");
+  ASSERT_EQ(veldrin(dir, {"--html=files.html", "--html-pages=www", "LISTER.CFG"}).exit_code, 0);
+  // The policy lets the page's script run by its hash alone: a search that works shows it.
+  const std::string page = *testkit::read_file(dir / "files.html");
+  EXPECT_EQ(page.find("unsafe-inline'; script-src 'sha256-"), page.find("unsafe-inline"));
+
+  const struct {
+    std::string page;
+    std::string typed;
+    std::string want;
+  } cases[] = {
+      {dir / "files.html", "f09990",
+       "typed: box shown, 1 of 10003 rows shown (F09990.ZIP), sections area-0, says \"1 of 10003 match\"\n"
+       "cleared: box shown, 10003 of 10003 rows shown (...), sections area-0,area-1,area-2, says \"\"\n"
+       "no scripts: box hidden, 10003 of 10003 rows shown (...), sections area-0,area-1,area-2, says \"\"\n"},
+      // Every word, in any case, in the name or the description; a page of a set searches itself.
+      {dir / "www/area-0-2.html", "9998 NUMBER",
+       "typed: box shown, 1 of 5000 rows shown (F09998.ZIP), sections area-0, says \"1 of 5000 match\"\n"
+       "cleared: box shown, 5000 of 5000 rows shown (...), sections area-0, says \"\"\n"
+       "no scripts: box hidden, 5000 of 5000 rows shown (...), sections area-0, says \"\"\n"},
+  };
+  for (const auto& c : cases) {
+    const testkit::RunResult r = visitor_check(python, {"search", chromium, c.page, c.typed});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, c.want) << c.page;
+  }
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ TEST(WhatsNew, ThreeNightsOfUploadsReUploadsRemovalsAndAnAreaLeftOut) {
         "first seen <time datetime=\"2026-12-02T00:00:00Z\">2026-12-02 00:00 UTC</time>: "
         "Gamma &amp; &lt;more&gt;</li>",
         "<a class=\"skip\" href=\"#new-files\">New files</a>",
-        "<li><a href=\"#area-0\">Games</a> <span class=\"new-count\">2 new</span></li>"}) {
+        "<p class=\"new-counts\">New in each area: <a href=\"#area-0\">Games</a> 2</p>"}) {
     EXPECT_NE(page.find(part), std::string::npos) << part;
   }
 
@@ -464,15 +464,15 @@ TEST(WhatsNew, ThePageAndTheIndexListTheNewestThousandNewFilesAndCountTheRest) {
     EXPECT_NE(section.find("<span class=\"name\">N3999.ZIP</span>"), std::string::npos);
     EXPECT_EQ(section.find("<span class=\"name\">N4000.ZIP</span>"), std::string::npos);
     EXPECT_EQ(section.find("<span class=\"name\">N0.ZIP</span>"), std::string::npos);
-    // The page links NEWFILES beside it; the index, in its folder, reaches no output above it.
+    // The page links the feed beside it (NEWFILES is the BBS's, in code page 437); the index,
+    // in its folder, reaches no output above it.
     EXPECT_NE(section.find(list == &page ? "<p class=\"more\">The newest 1000 are shown, and 4000 more files are new: "
-                                           "<a href=\"NEWFILES.TXT\">New files (code page 437)</a>.</p>"
+                                           "<a href=\"NEW.ATOM\">New files (Atom feed)</a>.</p>"
                                          : "<p class=\"more\">The newest 1000 are shown, and 4000 more files are new.</p>"),
               std::string::npos);
   }
-  // Each area's count of new files: on the page's links and in the index's table.
-  EXPECT_NE(page.find("<li><a href=\"#area-0\">Uploads</a> <span class=\"new-count\">5000 new</span></li>\n"
-                      "<li><a href=\"#area-1\">Small</a></li>"),
+  // Each area's count of new files: with the page's new files, and in the index's table.
+  EXPECT_NE(page.find("<p class=\"new-counts\">New in each area: <a href=\"#area-0\">Uploads</a> 5000</p>"),
             std::string::npos);
   EXPECT_NE(index.find("<a href=\"area-0.html\">Uploads</a></td><td class=\"count\">5000</td>"
                        "<td class=\"count new-count\">5000</td>"),

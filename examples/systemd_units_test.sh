@@ -81,7 +81,7 @@ for setup in whole missing-dir; do
     [[ " ${accepted[*]} " == *" $rc "* ]] || fail "$setup: $line: exit code $rc, output: $out"
     [[ -z $out ]] || told+=$out$'\n'
   done < <(sed -n 's/^\(ExecStart\(Pre\)\{0,1\}=\)/\1/p' "$service")
-  for published in files.html files.json ALLFILES.UTF8 NEWFILES.TXT new.atom; do
+  for published in files.html files.json allfiles.txt NEWFILES.TXT new.atom; do
     [[ -s $www/$published ]] || fail "$setup: the service did not publish $published"
   done
   head -n 1 "$state/STATE.TXT" | grep -qx 'veldrin-state 2' || fail "$setup: the service kept no state in its StateDirectory"

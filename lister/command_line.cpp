@@ -6,6 +6,7 @@
 
 #include "host/command_line.h"
 #include "host/diagnostic.h"
+#include "publish/page_markup.h"
 #include "publish/text.h"
 
 namespace lister {
@@ -49,6 +50,9 @@ constexpr Option kOptions[] = {
     {"--site", &CommandLine::site, Action::list, true, nullptr, "--site=URL",
      "the address at which the page is published, for the feed:\n"
      "an absolute http: or https: URL, without a #fragment\n"},
+    {"--download", &CommandLine::download, Action::list, true, nullptr, "--download=URL",
+     "link each file name on the page to URL, in which {dir}\n"
+     "is the area's .DIR name, {name} the file's, {area} its number\n"},
     {"--check", nullptr, Action::list, true, &CommandLine::check, "--check",
      "check CONFIG, the files it names and the outputs' folders;\n"
      "write and change nothing, tell every problem found\n"},
@@ -207,6 +211,11 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args) {
     // The page is UTF-8: a title in another encoding cannot be shown as it was meant.
     if (option->value == &CommandLine::title && !publish::is_utf8(*field)) {
       return error(host::quoted(arg) + ": the title is not UTF-8 text");
+    }
+    if (option->value == &CommandLine::download) {
+      if (const std::optional<std::string> fault = publish::download_template_fault(*field)) {
+        return error(host::quoted(arg) + ": " + *fault);
+      }
     }
     if (option->listing_only && listing_option == nullptr) listing_option = &arg;
   }

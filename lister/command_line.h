@@ -35,6 +35,7 @@ struct CommandLine {
   std::optional<std::string> new_path;    // --new: NEWFILES
   std::optional<std::string> atom_path;   // --atom: the feed of the new files
   std::optional<std::string> site;        // --site: the page's address, for the feed's links
+  std::optional<std::string> download;    // --download: the URL template of the page's file links
   std::optional<std::string> new_days_text;  // --new-days as given
   int new_days = kDefaultNewDays;            // and as a number
   bool check = false;  // --check: look at everything the run needs, write nothing

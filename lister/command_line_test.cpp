@@ -43,6 +43,8 @@ TEST(CommandLine, OptionsStandBeforeOrAfterTheConfigurationFile) {
   checked.check = true;
   checked.quiet = true;
   checked.json_path = "a.json";
+  CommandLine download = listing("L.CFG");
+  download.download = "HTTPS://bbs.example/f/{dir}/{name}?area={area}&x=%2F";
 
   const GoodCase cases[] = {
       {{}, CommandLine{}},  // no argument: the usage text, as always
@@ -53,6 +55,7 @@ TEST(CommandLine, OptionsStandBeforeOrAfterTheConfigurationFile) {
       {{"--json=x", "--", "-odd.cfg", "--json=y"}, dash_config},  // after "--" nothing is an option
       {{"--title=a=b", "L.CFG"}, equals_in_value},
       {{"--quiet", "L.CFG", "--json=a.json", "--check"}, checked},
+      {{"--download=HTTPS://bbs.example/f/{dir}/{name}?area={area}&x=%2F", "L.CFG"}, download},
       {{"/c", "--", "whatever"}, configure},
       {{"/CX"}, listing("/CX")},
       {{"-"}, listing("-")},
@@ -95,6 +98,28 @@ TEST(CommandLine, AMistypedCommandLineIsNamedInOneLine) {
       // An argument with an escape sequence in it cannot drive the terminal it is shown on.
       {{"--\x1B[2J"}, "veldrin: unknown option '--?[2J'; see 'veldrin --help'"},
       {{"--json=a", "--bogus", "--help"}, "veldrin: unknown option '--bogus'; see 'veldrin --help'"},
+      // A download link's template: an absolute URL that a page's attribute holds as it is.
+      {{"--download=files/{name}", "L.CFG"},
+       "veldrin: '--download=files/{name}': not an absolute http:, https: or ftp: URL; see 'veldrin --help'"},
+      {{"--download=javascript:alert({name})", "L.CFG"},
+       "veldrin: '--download=javascript:alert({name})': not an absolute http:, https: or ftp: URL; see 'veldrin --help'"},
+      {{"--download=https:///{name}", "L.CFG"},
+       "veldrin: '--download=https:///{name}': not an absolute http:, https: or ftp: URL; see 'veldrin --help'"},
+      {{"--download=ftp://b/{Name}", "L.CFG"},
+       "veldrin: '--download=ftp://b/{Name}': a \"{\" that begins none of {dir}, {name} and {area}; see 'veldrin "
+       "--help'"},
+      {{"--download=http://b/{name}#top", "L.CFG"},
+       "veldrin: '--download=http://b/{name}#top': a URL with a fragment (\"#\"); see 'veldrin --help'"},
+      {{"--download=http://b/a\"b/{name}", "L.CFG"},
+       "veldrin: '--download=http://b/a\"b/{name}': a character that a URL cannot hold as it is (a blank, a quote, "
+       "\"<\", \">\", \"\\\", a brace...); see 'veldrin --help'"},
+      {{"--download=http://b/x y/{name}", "L.CFG"},
+       "veldrin: '--download=http://b/x y/{name}': a character that a URL cannot hold as it is (a blank, a quote, "
+       "\"<\", \">\", \"\\\", a brace...); see 'veldrin --help'"},
+      {{"--download=http://b/%zz/{name}", "L.CFG"},
+       "veldrin: '--download=http://b/%zz/{name}': a \"%\" that is not %XX; see 'veldrin --help'"},
+      {{"--download=http://b/{dir}/", "L.CFG"},
+       "veldrin: '--download=http://b/{dir}/': no {name}: every file would have the same link; see 'veldrin --help'"},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -141,7 +166,7 @@ TEST(CommandLine, TheSiteIsAnAbsoluteWebAddressWithoutAFragment) {
 
 TEST(CommandLine, TheHelpNamesEveryOptionTheDialogueAndTheExitCodes) {
   const std::string help(help_text());
-  for (const char* word : {"--json=PATH", "--html=PATH", "--utf8=PATH", "--title=TEXT", "--help", "-h", "/?",
+  for (const char* word : {"--json=PATH", "--html=PATH", "--utf8=PATH", "--title=TEXT", "--download=URL", "--help", "-h", "/?",
                            "--version", "--  ", "/C", "Exit codes", "255"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }

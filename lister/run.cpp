@@ -239,25 +239,24 @@ publish::Uuid new_feed_id() {
 std::unique_ptr<publish::Output> make_page_set(publish::TextOut&, RunContext&) { return nullptr; }
 
 // The head of the page (or of the page set's index) at `page_path`, with a link to each
-// other output of the run that a browser reaches from it.
+// other output of the run that a browser reaches from it and shows right.
 publish::PageHead page_head(const RunContext& run, const std::vector<PlannedOutput>& planned,
                             std::string_view page_path) {
-  publish::PageHead head{page_title(run.line), {}, run.facts.generated, run.facts.new_days, std::nullopt};
+  publish::PageHead head{page_title(run.line), {}, run.facts.generated, run.facts.new_days, std::nullopt,
+                         std::nullopt, run.line.download};
   for (const PlannedOutput& other : planned) {
     const std::optional<std::string> href = publish::relative_link(page_path, other.path);
     if (other.path == page_path || !href) continue;
-    const char* text = other.make == make_listing     ? "The listing (code page 437)"
-                       : other.make == make_json      ? "JSON"
+    // Only what a browser shows as it is: the code page 437 files are the BBS's.
+    const char* text = other.make == make_json      ? "JSON"
                        : other.make == make_utf8_copy ? "The listing (UTF-8)"
-                       : other.make == make_new_files ? "New files (code page 437)"
                        : other.make == make_feed      ? "New files (Atom feed)"
                                                       : nullptr;
     if (text != nullptr) head.outputs.push_back({*href, text});
     if (other.make == make_feed) head.feed = *href;
-    // The page lists the newest new files; NEWFILES holds them all, the feed the newest of them.
-    if (other.make == make_new_files || (other.make == make_feed && !head.all_new_files)) {
-      head.all_new_files = publish::PageLink{*href, text};
-    }
+    // The page lists the newest new files; the feed, the newest of them, is where a browser
+    // finds more (NEWFILES, which holds them all, is code page 437: the BBS's).
+    if (other.make == make_feed) head.all_new_files = publish::PageLink{*href, text};
   }
   return head;
 }

@@ -13,8 +13,6 @@ void HtmlExport::plan_areas(std::span<const ListedArea> areas) {
   for (const SectionNumbers::Planned& planned : numbers_.areas()) nav_.push_back({planned.anchor, planned.name_html, 0});
 }
 
-bool HtmlExport::nav_leads() const { return numbers_.planned() && !head_.new_days; }
-
 void HtmlExport::append_nav() {
   text_ += "<nav id=\"index\" aria-label=\"File areas\">\n<ul>\n";
   for (const NavItem& item : nav_) {
@@ -29,6 +27,18 @@ void HtmlExport::append_nav() {
   text_ += "</ul>\n</nav>\n";
 }
 
+std::string HtmlExport::new_counts() const {
+  std::string out;
+  for (const NavItem& item : nav_) {
+    if (item.new_files == 0) continue;
+    out += out.empty() ? "<p class=\"new-counts\">New in each area: " : ", ";
+    out += "<a href=\"#" + item.anchor + "\">" + item.name_html + "</a> ";
+    append_number(out, item.new_files);
+  }
+  if (!out.empty()) out += "</p>\n";
+  return out;
+}
+
 void HtmlExport::add_left_out(std::size_t planned) {
   text_ += "<section class=\"area left-out\" id=\"" + numbers_.areas()[planned].anchor + "\">\n<h2>" + numbers_.areas()[planned].name_html +
            "</h2>\n<p>Not listed in this run: its files could not be read.</p>\n"
@@ -41,19 +51,25 @@ void HtmlExport::begin_listing() {
   markup::append_document_start(text_, title, head_.feed);
   text_ += "<header>\n<h1>" + title + "</h1>\n";
   markup::append_generated(text_, head_.generated);
-  if (!nav_leads()) text_ += "<a class=\"skip\" href=\"#index\">Index of the areas</a>\n";
-  // The new files are known only once every area is read: their section comes last, shown
-  // under the index, and this link leads a keyboard there at once.
+  if (!numbers_.planned()) text_ += "<a class=\"skip\" href=\"#index\">Index of the areas</a>\n";
+  // The new files and the totals are known only once every area is read: they come last,
+  // where they are shown too, and these links lead there at once.
   if (head_.new_days) text_ += "<a class=\"skip\" href=\"#new-files\">New files</a>\n";
+  text_ += "<a class=\"skip\" href=\"#totals\">Totals of all areas</a>\n";
   markup::append_output_links(text_, head_.outputs);
+  markup::append_search(text_, "Find a file");
   text_ += "</header>\n";
-  if (nav_leads()) append_nav();
+  // The index leads the page where the areas are planned; each area's count of new files,
+  // known only at the end, is told with the new files.
+  if (numbers_.planned()) append_nav();
+  text_ += "<main>\n";
   send();
 }
 
 void HtmlExport::begin_area(const ListedArea& area) {
   ++sections_;
   area_has_files_ = false;
+  links_.begin_area(area);
   const std::uint64_t k = numbers_.begin(area, left_out_);
   for (const std::size_t planned : left_out_) add_left_out(planned);
   const std::string& id = numbers_.anchor();
@@ -78,7 +94,7 @@ void HtmlExport::add_file(const ListedFile& file) {
     new_files_.add(file, row_id_, area_name_html_);
     ++nav_[nav_item_].new_files;
   }
-  markup::append_file_row(text_, file, std::string_view(row_id_).substr(1));
+  markup::append_file_row(text_, file, std::string_view(row_id_).substr(1), links_);
   send();
 }
 
@@ -94,14 +110,13 @@ void HtmlExport::end_area(const AreaTotals& totals) {
 void HtmlExport::end_listing() {
   for (const std::size_t planned : numbers_.rest()) add_left_out(planned);
   if (head_.new_days) {
-    new_files_.append_section(text_, "late", *head_.new_days, head_.all_new_files,
-                              "<a class=\"top\" href=\"#index\">Back to the index</a>\n");
+    std::string after = new_counts();
+    after += "<a class=\"top\" href=\"#index\">Back to the index</a>\n";
+    new_files_.append_section(text_, {}, *head_.new_days, head_.all_new_files, after);
   }
-  // The grand total, at the end and, for the eye, under the title (the same words once
-  // more, which a screen reader need not hear twice).
-  markup::append_grand_total(text_, "top", "aria-hidden=\"true\"", total_bytes_, total_files_, sections_);
-  markup::append_grand_total(text_, {}, {}, total_bytes_, total_files_, sections_);
-  if (!nav_leads()) append_nav();
+  markup::append_grand_total(text_, {}, "id=\"totals\"", total_bytes_, total_files_, sections_);
+  text_ += "</main>\n";
+  if (!numbers_.planned()) append_nav();
   markup::append_document_end(text_);
   send();
 }

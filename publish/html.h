@@ -1,38 +1,41 @@
 // The file list as one self-contained web page, UTF-8, for the board's web site or to open
-// from disk: no script, nothing loaded from elsewhere, and a Content-Security-Policy that
-// says so to the browser.
+// from disk: nothing loaded from elsewhere, one script of its own (the search), and a
+// Content-Security-Policy that allows that script alone, by its hash.
 //
-//   <header> <h1>title</h1> <p class="generated"><time datetime="..."> [<ul class="outputs">
+//   <header> <h1>title</h1> <p class="generated"><time datetime="..."> [<a class="skip">
+//     links to the new files and to the totals, which end the page] [<ul class="outputs">
 //     a link to each other output of the run that lies beside the page or under its
-//     folder] </header>      (with a feed, a <link rel="alternate"> names it in <head>)
+//     folder] <search class="find"> (shown by the script)
+//     </header>      (with a feed, a <link rel="alternate"> names it in <head>)
 //   <nav id="index"> a link to every section
+//   <main>
 //   <section class="area" id="area-N"> <h2>name</h2> <table> <thead> <th scope="col">
 //     ... one <tr id="file-N-NAME.EXT" class="file"> per file (class="file new" and <strong class="new-mark">
-//     for a new one): <td class="name">, <td class="size"> holding
-//     <data value="BYTES">2.3 MB</data>, <td class="description"> with a
+//     for a new one): <td class="name"> (with --download, the name a link), <td class="size">
+//     holding <data value="BYTES">2.3 MB</data>, <td class="description"> with a
 //     <div class="extended"> per extended line; an area without files has one
 //     <tr class="none"> ... <tfoot><tr class="totals"> (td.size as above, td.files) </table>
 //     <a class="top" href="#index"> </section>   (N the area's number, its anchor and its
 //     rows' ids the same from run to run: see area_anchor)
 //   with a state, <section class="new-files" id="new-files">: the newest 1,000 new files,
-//     each with its size, a link to its row and when it was first seen (<time>), and a
-//     line counting the others with a link to NEWFILES or the feed (shown under the
-//     index: a link in the header leads there, since the new files are known only once
-//     every area is read)
-//   <nav id="index"> with a state, each link followed by <span class="new-count">
-//   <p class="grand-total top" aria-hidden="true"> (shown under the title) and
-//   <p class="grand-total"> <data class="bytes">, .files, .areas of the whole listing
+//     each with its size, a link to its row and when it was first seen (<time>), a line
+//     counting the others with a link to the feed, and <p class="new-counts"> each area's
+//     count of new files, linked to its section
+//   <p class="grand-total" id="totals"> <data class="bytes">, .files, .areas of the whole
+//     listing </main>
 //
-// The index comes from the planned areas (plan_areas), so it leads the page and a
-// keyboard or a screen reader meets it first; with a state it tells each area's count of
-// new files, known only at the end, and is written there as without a plan. A planned area that the run then leaves out
-// keeps its section, <section class="area left-out">, with its name and a line saying so,
-// so that every link of the index leads somewhere. Without a plan the index can only
-// follow the sections: it comes after the grand total, the stylesheet shows it at the
-// top, and a link at the top of the header (a.skip) leads there.
+// The page is written as the records are read, and everything stands where it is shown:
+// what is read in order, by a keyboard or a screen reader, is what the eye sees. The new
+// files and the totals are known only at the end, so they stand there, and the header's
+// links lead to them. The index comes from the planned areas (plan_areas), so it leads the
+// page and a keyboard or a screen reader meets it first. A planned area that the run then
+// leaves out keeps its section, <section class="area left-out">, with its name and a line
+// saying so, so that every link of the index leads somewhere. Without a plan the index can
+// only follow the sections: it ends the page, each link followed by
+// <span class="new-count"> with a state, and a link in the header (a.skip) leads there.
 //
-// The page keeps one link per area, nothing per file. No blank is added inside a cell, so
-// a description's own blanks survive.
+// The page keeps one link per area, and per file only the download link of --download. No
+// blank is added inside a cell, so a description's own blanks survive.
 #pragma once
 
 #include <cstdint>
@@ -63,16 +66,17 @@ class HtmlExport final : public Output {
 
   TextOut& out_;
   PageHead head_;
+  DownloadLinks links_{head_.download};
   std::string& text_ = out_.text();  // where the pieces are made, each sent whole
-  // A link of the index: with a state, the index tells each area's new files, and so is
-  // written at the end (the stylesheet shows it at the top, as without a plan).
+  // A link of the index, and its area's count of new files: known only at the end, it is
+  // told with the new files (new_counts), and by the index where that ends the page.
   struct NavItem {
     std::string anchor;
     std::string name_html;
     std::uint64_t new_files = 0;
   };
-  bool nav_leads() const;  // the index is written before the sections
   void append_nav();
+  std::string new_counts() const;  // <p class="new-counts">, or nothing when none is new
 
   std::vector<NavItem> nav_;
   std::size_t nav_item_ = 0;  // the section's at hand

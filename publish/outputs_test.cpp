@@ -8,6 +8,7 @@
 #include "publish/html.h"
 #include "publish/json.h"
 #include "publish/page_set.h"
+#include "publish/sha256.h"
 #include "publish/text.h"
 
 namespace publish {
@@ -62,7 +63,8 @@ TEST(Outputs, HtmlCellsHoldTheTextEscapedWithNothingAdded) {
   });
   EXPECT_EQ(html.rfind("<!DOCTYPE html>\n", 0), 0u);
   for (const char* part : {
-           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">",
+           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; "
+           "script-src 'sha256-",
            "<title>Files &amp; &lt;more&gt;</title>",
            "<h1>Files &amp; &lt;more&gt;</h1>",
            "<li><a href=\"F.JSON\">JSON</a></li>\n<li><a href=\"a%20b.txt\">The &lt;listing&gt;</a></li>",
@@ -85,9 +87,47 @@ TEST(Outputs, HtmlCellsHoldTheTextEscapedWithNothingAdded) {
     EXPECT_NE(html.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(html.find("<tr class=\"none\">"), html.rfind("<tr class=\"none\">"));  // the first area has files
-  EXPECT_EQ(html.find("<script"), std::string::npos);
+  // One script, the search, after everything it searches.
+  EXPECT_EQ(html.find("<script"), html.rfind("<script"));
+  EXPECT_LT(html.find("</main>"), html.find("<script>"));
   EXPECT_EQ(html.find("http:"), std::string::npos);  // nothing loaded from elsewhere
   EXPECT_EQ(html.find("https:"), std::string::npos);
+}
+
+TEST(Outputs, TheScriptsHashIsSha256InBase64) {
+  // FIPS 180-4's examples, and two whose padding takes a block of its own (hashes by
+  // Python's hashlib).
+  EXPECT_EQ(std::string(base64_digest(sha256("")).data(), 44), "47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=");
+  EXPECT_EQ(std::string(base64_digest(sha256("abc")).data(), 44), "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0=");
+  EXPECT_EQ(std::string(base64_digest(sha256(std::string(56, 'a'))).data(), 44),
+            "s1Q5pKxvCUi21vnjxq8PX1kM4g8b3nCQ73lwaG7Gc4o=");
+  EXPECT_EQ(std::string(base64_digest(sha256(std::string(64, 'a'))).data(), 44),
+            "/+BU/nrgy23GXDr5th1SCfQ5hR20PQulmXM33xVGaOs=");
+}
+
+TEST(Outputs, WithADownloadTemplateEachNameLinksItsFile) {
+  const struct {
+    const char* url_template;
+    const char* name;
+    const char* href;
+  } cases[] = {
+      {"https://bbs.example/files/{dir}/{name}", "A.ZIP", "https://bbs.example/files/GAMES/A.ZIP"},
+      // Bytes that would end the segment, the query or the attribute are %XX, the
+      // template's own "&" an attribute's "&amp;".
+      {"http://b/get?area={area}&f={name}", "A B&#?.ZIP", "http://b/get?area=3&amp;f=A%20B%26%23%3F.ZIP"},
+      {"ftp://b/{name}/{name}", "\x81/..", "ftp://b/%81%2F../%81%2F.."},
+  };
+  for (const auto& c : cases) {
+    StringOut out;
+    HtmlExport page(out, {.title = "T", .outputs = {}, .download = c.url_template});
+    page.begin_listing();
+    page.begin_area({.number = 3, .name = "Games", .dir_file = "GAMES.DIR"});
+    page.add_file({.name = c.name, .size = 1, .description = "", .extended = {}});
+    page.end_area({.bytes = 1, .files = 1});
+    page.end_listing();
+    EXPECT_NE(out.text().find(std::string("<td class=\"name\"><a href=\"") + c.href + "\">"), std::string::npos)
+        << c.url_template << "\n" << out.text();
+  }
 }
 
 TEST(Outputs, SizesReadAsPeopleReadThem) {

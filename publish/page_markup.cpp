@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/paths.h"
+#include "publish/sha256.h"
 #include "publish/text.h"
 
 namespace publish {
@@ -11,17 +12,21 @@ namespace {
 // Desktop: one table a section, its columns the same in every section (fixed widths for
 // names of up to 12 characters, as the BBS keeps them, and for sizes). Below 40em each
 // file is a block: the name and size on one line, the description and its extended lines
-// at the full width under them. Long words break anywhere, so nothing scrolls sideways
-// at any width; nothing but the document scrolls, so no section takes the focus. A
-// section off the screen is not laid out until it comes near (content-visibility), which
-// is what lets a big board open. Print drops the index and the colours; a dark scheme
-// has its own colours.
+// flowing as one paragraph at the full width under them, the column heads kept for a
+// screen reader but not shown. Long words break anywhere, so nothing scrolls sideways at
+// any width; nothing but the document scrolls, so no section takes the focus. A section
+// off the screen is not laid out until it comes near (content-visibility), which is what
+// lets a big board open. Everything stands where the document has it: what is read is
+// what is shown. Print drops the index, the search and the links to the other outputs,
+// keeps the totals with what they sum, and drops the colours; a dark scheme has its own
+// colours.
 constexpr std::string_view kStyle =
-    ":root{color-scheme:light dark}"
-    "body{display:flex;flex-direction:column;max-width:64em;margin:0 auto;padding:0 1em 2em;"
+    ":root{color-scheme:light dark}[hidden]{display:none!important}"
+    "body{max-width:64em;margin:0 auto;padding:0 1em 2em;"
     "font:16px/1.4 system-ui,sans-serif;background:#fff;color:#111;overflow-wrap:anywhere}"
-    "header{order:-2}nav:not(.areas){order:-1}"
     "nav ul,header ul{display:flex;flex-wrap:wrap;gap:.2em 1.2em;list-style:none;padding:0}"
+    "header .skip{margin-right:1.2em}.find{display:block;margin:1em 0}.find input{font:inherit;max-width:100%}"
+    ".find p{margin:.3em 0 0}nav.parts{margin:.8em 0}"
     "section{content-visibility:auto;contain-intrinsic-size:auto 30em}"
     "table{border-collapse:collapse;width:100%;table-layout:fixed}"
     "th,td{text-align:left;vertical-align:top;padding:.2em .5em;border-bottom:1px solid #ccc}"
@@ -29,18 +34,52 @@ constexpr std::string_view kStyle =
     "td{font-family:ui-monospace,monospace;white-space:pre-wrap}"
     "td.size,th.size{text-align:right;white-space:nowrap}"
     ".extended{color:#555}tfoot td,.grand-total{font-weight:bold}"
-    ".grand-total.top{order:-2;margin-top:0}section.new-files.late{order:-1}"
     ".new-mark{font:bold .8em system-ui,sans-serif;padding:0 .3em;border:1px solid;border-radius:.3em}"
     ".new-files li{margin:.2em 0}"
     "@media (max-width:40em){"
-    "body{padding:0 .5em 2em}thead{display:none}table,tbody,tfoot{display:block}"
+    "body{padding:0 .5em 2em}"
+    "thead{position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%);white-space:nowrap}"
+    "table,tbody,tfoot{display:block}"
     "tr{display:flex;flex-wrap:wrap;border-bottom:1px solid #ccc}"
-    "td{display:block;border:0}td.name{flex:1 1 auto}td.size{flex:0 0 auto}"
-    "td.description,td.files,tr.none td{flex:1 1 100%;padding-top:0}}"
+    "td{display:block;border:0}td.name,tfoot td:first-child{flex:1 1 auto}td.size{flex:0 0 auto}"
+    "td.description,td.files,tr.none td,.areas td.name{flex:1 1 100%;padding-top:0}"
+    ".areas td.count{flex:1 1 auto;text-align:left}.areas td.count::after{content:\" files\"}"
+    ".extended{display:inline;white-space:normal}.extended::before{content:\" \"}"
+    ".extended:first-child::before{content:\"\\A\";white-space:pre}}"
     "@media (prefers-color-scheme:dark){body{background:#111;color:#ddd}a{color:#8cf}"
     ".extended{color:#aaa}th,td,tr{border-color:#444}}"
-    "@media print{nav:not(.areas),.skip,.top{display:none}body{display:block;max-width:none;background:#fff;color:#000}"
-    "section{content-visibility:visible}a{color:inherit}}";
+    "@media print{nav:not(.areas),.skip,.top,.find,.outputs{display:none}body{max-width:none;background:#fff;color:#000}"
+    "section{content-visibility:visible}a{color:inherit}.grand-total{break-before:avoid}}";
+
+// The search: it shows itself, reads each row's text once when the box first takes the
+// focus, and at each change hides the sections without a row that holds every word typed
+// (case-blind) and, in the others, the rows that do not, and says how many match. No text of the page goes
+// through it as markup. Written to stand in a <script> as it is.
+constexpr std::string_view kScript =
+    "(()=>{const box=document.querySelector('search.find');if(!box)return;"
+    "const q=box.querySelector('input'),found=box.querySelector('.found');"
+    "let rows,texts,groups,sections,last='';"
+    "const prepare=()=>{if(rows)return;"
+    "rows=[...document.querySelectorAll('main tbody tr:not(.none)')];"
+    "texts=rows.map(r=>r.textContent.toLowerCase());"
+    "sections=[...document.querySelectorAll('main section')];"
+    "const at=new Map(sections.map((s,i)=>[s,i]));"
+    "groups=rows.map(r=>at.get(r.closest('section')));};"
+    "const find=()=>{prepare();"
+    "const words=q.value.toLowerCase().split(/\\s+/).filter(w=>w),key=words.join(' ');"
+    "if(key===last)return;last=key;"
+    "const shown=new Uint8Array(sections.length),match=new Uint8Array(rows.length);let n=0;"
+    "for(let i=0;i<rows.length;i++){const t=texts[i];"
+    "if(words.every(w=>t.includes(w))){match[i]=1;n++;if(groups[i]!==undefined)shown[groups[i]]=1;}}"
+    "sections.forEach((s,i)=>{const h=words.length>0&&!shown[i];if(s.hidden!==h)s.hidden=h;});"
+    // A hidden section's rows are left as they were, and brought up to date once it shows.
+    "for(let i=0;i<rows.length;i++){const g=groups[i];"
+    "if((g===undefined||!words.length||shown[g])&&rows[i].hidden===!!match[i])rows[i].hidden=!match[i];}"
+    "found.textContent=words.length?n+' of '+rows.length+' match':'';};"
+    "q.addEventListener('focus',prepare);q.addEventListener('input',find);"
+    "box.hidden=false;if(q.value)find();})();";
+
+constexpr auto kScriptHash = base64_digest(sha256(kScript));
 
 }  // namespace
 
@@ -50,8 +89,10 @@ void append_document_start(std::string& out, std::string_view title_html, const 
   out +=
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
-      "<title>";
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; "
+      "script-src 'sha256-";
+  out.append(kScriptHash.data(), kScriptHash.size());
+  out += "'\">\n<title>";
   out += title_html;
   out += "</title>\n";
   if (feed) {
@@ -64,7 +105,18 @@ void append_document_start(std::string& out, std::string_view title_html, const 
   out += "</style>\n</head>\n<body>\n";
 }
 
-void append_document_end(std::string& out) { out += "</body>\n</html>\n"; }
+void append_document_end(std::string& out) {
+  out += "<script>";
+  out += kScript;
+  out += "</script>\n</body>\n</html>\n";
+}
+
+void append_search(std::string& out, std::string_view label) {
+  out += "<search class=\"find\" hidden><label for=\"find\">";
+  out += label;
+  out += "</label> <input id=\"find\" type=\"search\" autocomplete=\"off\" spellcheck=\"false\">"
+         "<p class=\"found\" role=\"status\"></p></search>\n";
+}
 
 void append_time(std::string& out, std::int64_t seconds) {
   std::string time;
@@ -99,11 +151,19 @@ void append_table_start(std::string& out) {
       "<th scope=\"col\">Description</th></tr></thead>\n<tbody>\n";
 }
 
-void append_file_row(std::string& out, const ListedFile& file, std::string_view row_id) {
+void append_file_row(std::string& out, const ListedFile& file, std::string_view row_id, const DownloadLinks& links) {
   out += "<tr id=\"";
   out += row_id;
   out += file.seen.is_new ? "\" class=\"file new\"><td class=\"name\">" : "\" class=\"file\"><td class=\"name\">";
-  append_html_text(out, file.name);
+  if (links.any()) {
+    out += "<a href=\"";
+    links.append_url(out, file.name);
+    out += "\">";
+    append_html_text(out, file.name);
+    out += "</a>";
+  } else {
+    append_html_text(out, file.name);
+  }
   // Seen, and read out, as a word: not a colour alone.
   if (file.seen.is_new) out += " <strong class=\"new-mark\">new</strong>";
   out += "</td><td class=\"size\">";
@@ -282,6 +342,122 @@ void append_file_anchor(std::string& out, std::string_view area_anchor, std::str
       out += kHex[b >> 4];
       out += kHex[b & 0xF];
     }
+  }
+}
+
+namespace {
+
+constexpr std::string_view kPlaceholders[] = {"{dir}", "{name}", "{area}"};
+
+// Every byte but letters, digits and "-._~" as %XX: a name stays one segment of the path.
+void append_percent_encoded(std::string& out, std::string_view bytes) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
+        b == '_' || b == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+}
+
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool starts_case_blind(std::string_view text, std::string_view lower) {
+  if (text.size() < lower.size()) return false;
+  for (std::size_t i = 0; i < lower.size(); ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> download_template_fault(std::string_view url_template) {
+  std::size_t scheme = 0;
+  for (const std::string_view start : {"http://", "https://", "ftp://"}) {
+    if (starts_case_blind(url_template, start)) scheme = start.size();
+  }
+  if (scheme == 0 || scheme == url_template.size() || url_template[scheme] == '/') {
+    return "not an absolute http:, https: or ftp: URL";
+  }
+  bool has_name = false;
+  for (std::size_t i = 0; i < url_template.size(); ++i) {
+    const char c = url_template[i];
+    if (c == '{') {
+      const std::size_t end = url_template.find('}', i);
+      const std::string_view placeholder = url_template.substr(i, end == std::string_view::npos ? 1 : end - i + 1);
+      if (std::find(std::begin(kPlaceholders), std::end(kPlaceholders), placeholder) == std::end(kPlaceholders)) {
+        return "a \"{\" that begins none of {dir}, {name} and {area}";
+      }
+      has_name = has_name || placeholder == "{name}";
+      i += placeholder.size() - 1;
+      continue;
+    }
+    if (c == '#') return "a URL with a fragment (\"#\")";
+    if (c == '%' && !(i + 2 < url_template.size() && is_hex(url_template[i + 1]) && is_hex(url_template[i + 2]))) {
+      return "a \"%\" that is not %XX";
+    }
+    const auto b = static_cast<unsigned char>(c);
+    if (b <= 0x20 || b >= 0x7F || std::string_view("\"'<>\\`^|{}").find(c) != std::string_view::npos) {
+      return "a character that a URL cannot hold as it is (a blank, a quote, \"<\", \">\", \"\\\", a brace...)";
+    }
+  }
+  if (!has_name) return "no {name}: every file would have the same link";
+  return std::nullopt;
+}
+
+DownloadLinks::DownloadLinks(const std::optional<std::string>& url_template) {
+  if (!url_template) return;
+  std::string_view rest = *url_template;
+  std::string literal;
+  while (!rest.empty()) {
+    const auto placeholder = std::find_if(std::begin(kPlaceholders), std::end(kPlaceholders),
+                                          [&](std::string_view p) { return rest.starts_with(p); });
+    if (placeholder == std::end(kPlaceholders)) {
+      // Checked on the command line: ASCII without quotes or "<", so "&" alone needs escaping.
+      if (rest[0] == '&') {
+        literal += "&amp;";
+      } else {
+        literal += rest[0];
+      }
+      rest.remove_prefix(1);
+      continue;
+    }
+    pieces_.push_back(std::move(literal));
+    literal.clear();
+    pieces_.emplace_back(*placeholder);
+    rest.remove_prefix(placeholder->size());
+  }
+  pieces_.push_back(std::move(literal));
+}
+
+void DownloadLinks::begin_area(const ListedArea& area) {
+  area_pieces_.assign(1, {});
+  std::string_view dir = area.dir_file;
+  if (dir.size() >= 4 && starts_case_blind(dir.substr(dir.size() - 4), ".dir")) dir.remove_suffix(4);
+  for (const std::string& piece : pieces_) {
+    if (piece == "{name}") {
+      area_pieces_.emplace_back();
+    } else if (piece == "{dir}") {
+      append_percent_encoded(area_pieces_.back(), dir);
+    } else if (piece == "{area}") {
+      append_number(area_pieces_.back(), area.number);
+    } else {
+      area_pieces_.back() += piece;
+    }
+  }
+}
+
+void DownloadLinks::append_url(std::string& out, std::string_view name) const {
+  for (std::size_t i = 0; i < area_pieces_.size(); ++i) {
+    if (i > 0) append_percent_encoded(out, name);
+    out += area_pieces_[i];
   }
 }
 

@@ -30,6 +30,7 @@ struct PageHead {
   std::optional<int> new_days = {};    // with a state: the page tells the new files
   std::optional<std::string> feed = {};  // the feed's relative URL, escaped as `href` is
   std::optional<PageLink> all_new_files = {};  // NEWFILES, or the feed: where the new files not shown are
+  std::optional<std::string> download = {};  // the file names' links: see DownloadLinks
 };
 
 /// The new files as a page lists them: the newest kMostShown, newest first (in the
@@ -60,15 +61,42 @@ class NewFilesList {
   std::uint64_t count_ = 0;
 };
 
+/// The link of each file name to where a visitor downloads it, made from a template of an
+/// absolute URL (--download) in which "{dir}" stands for the area's .DIR file's name
+/// without ".DIR", "{name}" for the file's name, each with every byte but letters, digits
+/// and "-._~" written %XX, and "{area}" for the area's number.
+class DownloadLinks {
+ public:
+  explicit DownloadLinks(const std::optional<std::string>& url_template);
+  bool any() const { return !pieces_.empty(); }
+  void begin_area(const ListedArea& area);
+  /// The URL of the file `name` of the area begun, escaped for an attribute.
+  void append_url(std::string& out, std::string_view name) const;
+
+ private:
+  std::vector<std::string> pieces_;       // the template's text, "{dir}", "{name}" and "{area}" apart
+  std::vector<std::string> area_pieces_;  // for the area begun: the text between its "{name}"s
+};
+
+/// What is wrong with a --download template, or nothing: it is an absolute http:, https:
+/// or ftp: URL of printable ASCII without blanks, quotes, "<", ">", "\" or a fragment, its
+/// "%" only in %XX, its braces only in the placeholders named above, and "{name}" in it.
+std::optional<std::string> download_template_fault(std::string_view url_template);
+
 namespace markup {
 
-/// From the doctype to "<body>\n": `title_html` is the <title>'s text, escaped already;
+/// From the doctype to "<body>\n", its policy allowing the one script of
+/// append_document_end by its hash and nothing else: `title_html` is the <title>'s text, escaped already;
 /// `feed`, when there is one, is named by a <link rel="alternate"> for feed readers.
 void append_document_start(std::string& out, std::string_view title_html,
                            const std::optional<std::string>& feed = std::nullopt);
 
+/// The search box, hidden until the page's script shows it; `label` is HTML text.
+void append_search(std::string& out, std::string_view label);
+
 /// <p class="generated"> with the run's time in a <time datetime="...">.
 void append_generated(std::string& out, std::int64_t seconds);
+/// The page's script (the search) and the document's end.
 void append_document_end(std::string& out);
 
 /// <ul class="outputs"> of the links, or nothing when there is none.
@@ -76,8 +104,9 @@ void append_output_links(std::string& out, const std::vector<PageLink>& links);
 
 /// <table> with its column heads, up to the first row.
 void append_table_start(std::string& out);
-/// A file's row, `row_id` its id (see append_file_anchor).
-void append_file_row(std::string& out, const ListedFile& file, std::string_view row_id);
+/// A file's row, `row_id` its id (see append_file_anchor), its name a link when there are
+/// `links`.
+void append_file_row(std::string& out, const ListedFile& file, std::string_view row_id, const DownloadLinks& links);
 void append_no_files_row(std::string& out);
 /// The end of the rows, the section's totals when there are `totals`, and </table>.
 void append_table_end(std::string& out, const AreaTotals* totals);

@@ -88,18 +88,16 @@ void PageSet::start_part() {
   title += " - ";
   append_html_utf8(title, head_.title);
   markup::append_document_start(text_, title);
-  text_ += "<header>\n<a class=\"top\" href=\"index.html\">Index of the areas</a>\n<h1>" + area_name_html_ + "</h1>\n";
+  text_ += "<header>\n<a class=\"top\" href=\"index.html\">Index of the areas</a>\n";
+  markup::append_search(text_, "Find a file on this page");
+  text_ += "</header>\n<main>\n<section class=\"area\" id=\"" + anchor_ + "\">\n<h1>" + area_name_html_ + "</h1>\n";
   if (part_ > 1) {
     text_ += "<p>Part ";
     append_number(text_, part_);
     text_ += "</p>\n";
-  }
-  text_ += "</header>\n";
-  if (part_ > 1) {
-    text_ += "<nav class=\"parts\" aria-label=\"Parts of the area\"><a rel=\"prev\" href=\"" + part_name(part_ - 1) +
+    text_ += "<nav class=\"parts\" aria-label=\"Previous part\"><a rel=\"prev\" href=\"" + part_name(part_ - 1) +
              "\">Previous part</a></nav>\n";
   }
-  text_ += "<section class=\"area\" id=\"" + anchor_ + "\">\n";
   markup::append_table_start(text_);
   send();
 }
@@ -107,10 +105,10 @@ void PageSet::start_part() {
 void PageSet::end_part(bool more) {
   text_ += "</section>\n";
   if (more) {
-    text_ += "<nav class=\"parts\" aria-label=\"Parts of the area\"><a rel=\"next\" href=\"" + part_name(part_ + 1) +
+    text_ += "<nav class=\"parts\" aria-label=\"Next part\"><a rel=\"next\" href=\"" + part_name(part_ + 1) +
              "\">Next part</a></nav>\n";
   }
-  text_ += "<a class=\"top\" href=\"index.html\">Back to the index</a>\n";
+  text_ += "<a class=\"top\" href=\"index.html\">Back to the index</a>\n</main>\n";
   markup::append_document_end(text_);
   send();
 }
@@ -122,6 +120,7 @@ void PageSet::begin_area(const ListedArea& area) {
   area_name_html_.clear();
   append_html_text(area_name_html_, area.name);
   entry_for(k_, area_name_html_).listed = true;
+  links_.begin_area(area);
   part_ = 0;
   start_part();
 }
@@ -136,7 +135,7 @@ void PageSet::add_file(const ListedFile& file) {
   row_link_ = pages_.back() + "#";
   const std::size_t id_at = row_link_.size();
   append_file_anchor(row_link_, anchor_, file.name);
-  markup::append_file_row(text_, file, std::string_view(row_link_).substr(id_at));
+  markup::append_file_row(text_, file, std::string_view(row_link_).substr(id_at), links_);
   // For the index, which is written last: the file with a link to its row.
   if (file.seen.is_new && head_.new_days) {
     new_files_.add(file, row_link_, area_name_html_);
@@ -165,7 +164,8 @@ void PageSet::end_listing() {
   text_ += "<header>\n<h1>" + title + "</h1>\n";
   markup::append_generated(text_, head_.generated);
   markup::append_output_links(text_, head_.outputs);
-  text_ += "</header>\n";
+  markup::append_search(text_, "Find an area");
+  text_ += "</header>\n<main>\n";
   markup::append_grand_total(text_, {}, {}, total_bytes_, total_files_, sections_);
   if (head_.new_days) new_files_.append_section(text_, {}, *head_.new_days, head_.all_new_files);
   text_ +=
@@ -189,7 +189,7 @@ void PageSet::end_listing() {
     markup::append_size(text_, entry.bytes);
     text_ += "</td></tr>\n";
   }
-  text_ += "</tbody>\n</table>\n</nav>\n";
+  text_ += "</tbody>\n</table>\n</nav>\n</main>\n";
   markup::append_document_end(text_);
   send();
 }

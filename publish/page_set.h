@@ -3,21 +3,24 @@
 // kRowsPerPage file rows. Every page is self-contained as the single page is (html.h) and
 // shares its markup.
 //
-//   index.html: <header> <h1>title</h1> [<ul class="outputs">] </header>
+//   index.html: <header> <h1>title</h1> [<ul class="outputs">] <search class="find">
+//     </header> <main>
 //     (the place for the generation time)
 //     <p class="grand-total"> as on the single page
 //     with a state, the single page's section of new files, each linking to its row
 //     <nav id="index" class="areas"> <table> one row per area: <td class="name"> linking
 //       to its first page (an area left out: no link, "not listed in this run"),
 //       <td class="count"> its files, with a state <td class="count new-count"> its new
-//       files, <td class="size"> its bytes </table> </nav>
+//       files, <td class="size"> its bytes </table> </nav> </main>
 //   area-N.html, area-N-2.html, ... (area-N the anchor of the area's section on the single
 //   page, from the area's number: see area_anchor):
-//     <header> <a class="top" href="index.html"> <h1>area name</h1> [part P] </header>
-//     [<nav class="parts"> <a rel="prev">] <section class="area" id="area-N"> the table of
-//     the part's rows as on the single page, the section's totals on its last part
-//     </section> [<nav class="parts"> <a rel="next">]
+//     <header> <a class="top" href="index.html"> <search class="find"> </header> <main>
+//     <section class="area" id="area-N"> <h1>area name</h1> [<p>Part P</p> <nav
+//     class="parts"> <a rel="prev">] the table of the part's rows as on the single page,
+//     the section's totals on its last part </section> [<nav class="parts"> <a
+//     rel="next">] <a class="top" href="index.html"> </main>
 //
+// Each page's search finds the rows of that page.
 // The index is written last, when every area's totals are known; it keeps one entry per
 // area, nothing per file.
 #pragma once
@@ -87,6 +90,7 @@ class PageSet final : public Output {
 
   PageFolder& folder_;
   PageHead head_;
+  DownloadLinks links_{head_.download};
   std::uint32_t rows_per_page_;
   SectionNumbers numbers_;
   std::vector<std::size_t> left_out_;

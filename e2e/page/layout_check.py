@@ -2,7 +2,7 @@
 """Opens a web page in headless Chromium through the DevTools protocol at each width given
 and tells what does not fit: every element whose content is wider than its box
 (scrollWidth > clientWidth), every element that scrolls by itself, and the document when
-it scrolls sideways. Also how a file row is laid out (the description beside the size, or
+it scrolls sideways (what is clipped to nothing for a screen reader aside). Also how a file row is laid out (the description beside the size, or
 under the name), and a screenshot of the top of the page at each width.
 
   layout_check.py CHROMIUM PAGE SCREENSHOT_FOLDER WIDTH...
@@ -14,12 +14,9 @@ look, 2 when the browser could not be driven."""
 import base64
 import json
 import os
-import re
-import subprocess
 import sys
-import tempfile
 
-import websocket
+from devtools import Browser, Tab
 
 MEASURE = r"""
 (() => {
@@ -39,6 +36,10 @@ MEASURE = r"""
   for (const e of document.body.querySelectorAll('*')) {
     const cs = getComputedStyle(e);
     if (cs.display === 'none' || cs.display === 'inline') continue;
+    // What is kept for a screen reader alone is clipped to nothing on purpose.
+    let clipped = false;
+    for (let a = e; a && !clipped; a = a.parentElement) clipped = getComputedStyle(a).clipPath !== 'none';
+    if (clipped) continue;
     if (e.scrollWidth > e.clientWidth) overflows.push({at: path(e), scroll: e.scrollWidth, client: e.clientWidth});
     if (cs.overflowX !== 'visible' && cs.overflowX !== 'clip') scrollers.push(path(e));
   }
@@ -60,71 +61,18 @@ MEASURE = r"""
 """
 
 
-class DevTools:
-    def __init__(self, url):
-        self.ws = websocket.create_connection(url, timeout=60, suppress_origin=True)
-        self.next_id = 0
-
-    def call(self, method, params=None, session=None, until=None):
-        """Sends a command and waits for its answer; with `until`, also for that event."""
-        self.next_id += 1
-        message = {"id": self.next_id, "method": method, "params": params or {}}
-        if session:
-            message["sessionId"] = session
-        self.ws.send(json.dumps(message))
-        answer, seen = None, until is None
-        while answer is None or not seen:
-            got = json.loads(self.ws.recv())
-            if got.get("id") == self.next_id:
-                if "error" in got:
-                    raise RuntimeError(f"{method}: {got['error']}")
-                answer = got["result"]
-            elif until and got.get("method") == until and got.get("sessionId") == session:
-                seen = True
-        return answer
-
-
-def start(chromium, profile):
-    args = [chromium, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-            "--disable-component-update", "--disable-sync", "--hide-scrollbars", "--user-data-dir=" + profile,
-            "--remote-debugging-port=0", "about:blank"]
-    if os.geteuid() == 0:
-        args.insert(1, "--no-sandbox")  # Chromium's sandbox refuses root
-    browser = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                               text=True)
-    for line in browser.stderr:
-        found = re.search(r"DevTools listening on (ws://\S+)", line)
-        if found:
-            return browser, found.group(1)
-    browser.wait()
-    sys.exit(2)
-
-
 def main():
     chromium, page, shots, widths = sys.argv[1], sys.argv[2], sys.argv[3], [int(w) for w in sys.argv[4:]]
     results = {}
-    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as profile:
-        browser, url = start(chromium, profile)
-        try:
-            tools = DevTools(url)
-            for width in widths:
-                target = tools.call("Target.createTarget", {"url": "about:blank"})["targetId"]
-                session = tools.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
-                tools.call("Emulation.setDeviceMetricsOverride",
-                           {"width": width, "height": 900, "deviceScaleFactor": 1, "mobile": width < 800}, session)
-                tools.call("Page.enable", {}, session)
-                tools.call("Page.navigate", {"url": "file://" + os.path.abspath(page)}, session,
-                           until="Page.loadEventFired")
-                shot = tools.call("Page.captureScreenshot", {"format": "png"}, session)
-                stem = os.path.splitext(os.path.basename(page))[0]
-                with open(os.path.join(shots, f"{stem}-{width}.png"), "wb") as f:
-                    f.write(base64.b64decode(shot["data"]))
-                measured = tools.call("Runtime.evaluate", {"expression": MEASURE, "returnByValue": True}, session)
-                results[width] = json.loads(measured["result"]["value"])
-                tools.call("Target.closeTarget", {"targetId": target})
-        finally:
-            browser.terminate()
-            browser.wait()
+    with Browser(chromium) as tools:
+        for width in widths:
+            tab = Tab(tools, page, width)
+            shot = tab.call("Page.captureScreenshot", {"format": "png"})
+            stem = os.path.splitext(os.path.basename(page))[0]
+            with open(os.path.join(shots, f"{stem}-{width}.png"), "wb") as f:
+                f.write(base64.b64decode(shot["data"]))
+            results[width] = json.loads(tab.evaluate(MEASURE))
+            tab.close()
     for width, found in results.items():
         row = found["row"]
         layout = ("none" if row is None
