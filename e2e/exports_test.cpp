@@ -289,8 +289,8 @@ TEST(CommandLine, AMistypedLineIsToldOnStandardErrorAndChangesNothing) {
   };
   const Case cases[] = {
       {{"--jsn=F.JSON", "LISTER.CFG"}, "veldrin: unknown option '--jsn=F.JSON'; see 'veldrin --help'\n"},
-      {{"LISTER.CFG", "--json"}, "veldrin: option '--json' needs a value: --json=...; see 'veldrin --help'\n"},
-      {{"--json=", "LISTER.CFG"}, "veldrin: option '--json' needs a value: --json=...; see 'veldrin --help'\n"},
+      {{"LISTER.CFG", "--json"}, "veldrin: option '--json' needs a value: --json=PATH; see 'veldrin --help'\n"},
+      {{"--json=", "LISTER.CFG"}, "veldrin: option '--json' needs a value: --json=PATH; see 'veldrin --help'\n"},
       {{"--html=A", "--html=B", "LISTER.CFG"}, "veldrin: '--html=B': --html is given twice; see 'veldrin --help'\n"},
       {{"/C", "--utf8=U.TXT"}, "veldrin: '--utf8=U.TXT' does not go with /C; see 'veldrin --help'\n"},
   };

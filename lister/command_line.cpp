@@ -1,121 +1,24 @@
 #include "lister/command_line.h"
 
-#include <algorithm>
 #include <charconv>
 #include <utility>
 
-#include "host/command_line.h"
 #include "host/diagnostic.h"
+#include "host/option_parser.h"
 #include "publish/page_markup.h"
 #include "publish/text.h"
 
 namespace lister {
 namespace {
 
-/// One option of the command line, and its lines in the help text. A value option takes
-/// "=VALUE" into its field, a switch sets its flag; any other answers at once with its
-/// action (help, version).
-struct Option {
-  std::string_view name;
-  std::optional<std::string> CommandLine::*value = nullptr;
-  Action action = Action::list;
-  bool listing_only = false;  // about the listing run, which /C is not
-  bool CommandLine::*flag = nullptr;
-  std::string_view shown = {};  // the help's left column: "--json=PATH"; empty for an alias
-  std::string_view help = {};   // its right column, lines ended by "\n"
-  bool path = false;            // its value is a path to write
-};
+using host::options::Kind;
+using Option = host::options::Option<CommandLine>;
 
-constexpr Option kOptions[] = {
-    {"--json", &CommandLine::json_path, Action::list, true, nullptr, "--json=PATH",
-     "also write the file list as JSON, for scripts\n", true},
-    {"--html", &CommandLine::html_path, Action::list, true, nullptr, "--html=PATH", "also write it as a web page\n",
-     true},
-    {"--html-pages", &CommandLine::html_pages_path, Action::list, true, nullptr, "--html-pages=FOLDER",
-     "also write it as a set of web pages in FOLDER,\nfor a big board\n", true},
-    {"--utf8", &CommandLine::utf8_path, Action::list, true, nullptr, "--utf8=PATH",
-     "also write the listing as UTF-8 text\n", true},
-    {"--title", &CommandLine::title, Action::list, true, nullptr, "--title=TEXT",
-     "the web page's title (default \"File listing\")\n"},
-    {"--state", &CommandLine::state_path, Action::list, true, nullptr, "--state=PATH",
-     "keep in PATH when each file was first seen (its first run\n"
-     "makes the baseline: no file is new then)\n", true},
-    {"--new", &CommandLine::new_path, Action::list, true, nullptr, "--new=PATH",
-     "also write NEWFILES, the new files as the listing lists them\n", true},
-    {"--atom", &CommandLine::atom_path, Action::list, true, nullptr, "--atom=PATH",
-     "also write an Atom feed of the new files\n", true},
-    {"--new-days", &CommandLine::new_days_text, Action::list, true, nullptr, "--new-days=N",
-     "a file is new when first seen less than N days ago (1 to\n"
-     "3650, default 7); --new, --atom and --new-days need --state\n"},
-    {"--site", &CommandLine::site, Action::list, true, nullptr, "--site=URL",
-     "the address at which the page is published, for the feed:\n"
-     "an absolute http: or https: URL, without a #fragment\n"},
-    {"--download", &CommandLine::download, Action::list, true, nullptr, "--download=URL",
-     "link each file name on the page to URL, in which {dir}\n"
-     "is the area's .DIR name, {name} the file's, {area} its number\n"},
-    {"--check", nullptr, Action::list, true, &CommandLine::check, "--check",
-     "check CONFIG, the files it names and the outputs' folders;\n"
-     "write and change nothing, tell every problem found\n"},
-    {"--quiet", nullptr, Action::list, true, &CommandLine::quiet, "--quiet",
-     "no warnings (areas skipped, lines not read), only failures\n"},
-    {"--keep-going", nullptr, Action::list, true, &CommandLine::keep_going, "--keep-going",
-     "list every area that can be listed: an area whose .DIR file\n"
-     "cannot be read is left out with a warning, and the exit code\n"
-     "is 3 (--check: the warning, and 0)\n"},
-    {"--help", nullptr, Action::help, false, nullptr, "--help, -h, /?", "show this help\n"},
-    {"-h", nullptr, Action::help},
-    {"/?", nullptr, Action::help},
-    {"--version", nullptr, Action::version, false, nullptr, "--version", "show the version\n"},
-};
-
-constexpr std::string_view kHelpStart =
-    "Usage: veldrin [OPTIONS] CONFIG\n"
-    "       veldrin /C\n"
-    "Writes the file listing that the configuration file CONFIG describes, and\n"
-    "shows its progress on the console. /C (or /c) writes a configuration file\n"
-    "by dialogue instead.\n"
-    "\n"
-    "Options, before or after CONFIG:\n";
-
-constexpr std::string_view kHelpEnd =
-    "  --              end of the options: the next argument is CONFIG\n"
-    "\n"
-    "The listing and every file of the options are replaced only when the run\n"
-    "succeeds; until then the previous ones stay.\n"
-    "\n"
-    "A failure is told on standard output as always, and on standard error with\n"
-    "the path that was tried and the reason.\n"
-    "\n"
-    "Exit codes: 0 done (--check: a run would start cleanly); 1 a failure, or a\n"
-    "mistyped command line, told on standard error; 3 done, with areas left out\n"
-    "(--keep-going); 255 Ctrl-C in the dialogue's text questions; 128+N ended by\n"
-    "signal N.\n";
-
-// The help text, its options' lines made from the table.
-std::string make_help() {
-  constexpr std::size_t kHelpColumn = 18;
-  std::string text(kHelpStart);
-  for (const Option& option : kOptions) {
-    if (option.shown.empty()) continue;
-    std::string left(2, ' ');
-    left += option.shown;
-    left.resize(std::max(left.size() + 2, kHelpColumn), ' ');
-    std::string_view help = option.help;
-    for (std::size_t end; (end = help.find('\n')) != std::string_view::npos; help.remove_prefix(end + 1)) {
-      text += left;
-      text += help.substr(0, end + 1);
-      left.assign(kHelpColumn, ' ');
-    }
-  }
-  text += kHelpEnd;
-  return text;
+// The page is UTF-8: a title in another encoding cannot be shown as it was meant.
+std::optional<std::string> title_fault(std::string_view title) {
+  if (publish::is_utf8(title)) return std::nullopt;
+  return "the title is not UTF-8 text";
 }
-
-bool is_option(std::string_view arg) { return (arg.size() > 1 && arg[0] == '-') || arg == "/?"; }
-
-bool is_configure_switch(std::string_view arg) { return arg == "/C" || arg == "/c"; }
-
-ParsedCommandLine error(std::string what) { return {std::nullopt, "veldrin: " + what + "; see 'veldrin --help'"}; }
 
 // What is wrong with the address of --site, or nothing: the feed gives it, and the links it
 // makes of it, to every reader, so it must be an absolute http: or https: URL as RFC 3987
@@ -149,76 +52,105 @@ std::optional<std::string> site_fault(std::string_view url) {
   return std::nullopt;
 }
 
-const Option* find_option(std::string_view name) {
-  for (const Option& option : kOptions) {
-    if (option.name == name) return &option;
-  }
-  return nullptr;
-}
+constexpr Option kOptions[] = {
+    {.name = "--json", .kind = Kind::path, .help = "also write the file list as JSON, for scripts\n",
+     .value_name = "PATH", .value = &CommandLine::json_path, .run_only = true},
+    {.name = "--html", .kind = Kind::path, .help = "also write it as a web page\n", .value_name = "PATH",
+     .value = &CommandLine::html_path, .run_only = true},
+    {.name = "--html-pages", .kind = Kind::path, .help = "also write it as a set of web pages in FOLDER,\nfor a big board\n",
+     .value_name = "FOLDER", .value = &CommandLine::html_pages_path, .run_only = true},
+    {.name = "--utf8", .kind = Kind::path, .help = "also write the listing as UTF-8 text\n", .value_name = "PATH",
+     .value = &CommandLine::utf8_path, .run_only = true},
+    {.name = "--title", .kind = Kind::value, .help = "the web page's title (default \"File listing\")\n",
+     .value_name = "TEXT", .value = &CommandLine::title, .run_only = true, .check = title_fault},
+    {.name = "--state", .kind = Kind::path,
+     .help = "keep in PATH when each file was first seen (its first run\n"
+             "makes the baseline: no file is new then)\n",
+     .value_name = "PATH", .value = &CommandLine::state_path, .run_only = true},
+    {.name = "--new", .kind = Kind::path, .help = "also write NEWFILES, the new files as the listing lists them\n",
+     .value_name = "PATH", .value = &CommandLine::new_path, .run_only = true},
+    {.name = "--atom", .kind = Kind::path, .help = "also write an Atom feed of the new files\n", .value_name = "PATH",
+     .value = &CommandLine::atom_path, .run_only = true},
+    {.name = "--new-days", .kind = Kind::value,
+     .help = "a file is new when first seen less than N days ago (1 to\n"
+             "3650, default 7); --new, --atom and --new-days need --state\n",
+     .value_name = "N", .value = &CommandLine::new_days_text, .run_only = true},
+    {.name = "--site", .kind = Kind::value,
+     .help = "the address at which the page is published, for the feed:\n"
+             "an absolute http: or https: URL, without a #fragment\n",
+     .value_name = "URL", .value = &CommandLine::site, .run_only = true, .check = site_fault},
+    {.name = "--download", .kind = Kind::value,
+     .help = "link each file name on the page to URL, in which {dir}\n"
+             "is the area's .DIR name, {name} the file's, {area} its number\n",
+     .value_name = "URL", .value = &CommandLine::download, .run_only = true,
+     .check = publish::download_template_fault},
+    {.name = "--check", .kind = Kind::flag,
+     .help = "check CONFIG, the files it names and the outputs' folders;\n"
+             "write and change nothing, tell every problem found\n",
+     .flag = &CommandLine::check, .run_only = true},
+    {.name = "--quiet", .kind = Kind::flag, .help = "no warnings (areas skipped, lines not read), only failures\n",
+     .flag = &CommandLine::quiet, .run_only = true},
+    {.name = "--keep-going", .kind = Kind::flag,
+     .help = "list every area that can be listed: an area whose .DIR file\n"
+             "cannot be read is left out with a warning, and the exit code\n"
+             "is 3 (--check: the warning, and 0)\n",
+     .flag = &CommandLine::keep_going, .run_only = true},
+    {.name = "--help", .kind = Kind::answer, .help = "show this help\n", .answer = static_cast<int>(Action::help),
+     .aliases = {"-h", "/?"}},
+    {.name = "--version", .kind = Kind::answer, .help = "show the version\n", .answer = static_cast<int>(Action::version)},
+    {.name = "--", .kind = Kind::end_of_options, .help = "end of the options: the next argument is CONFIG\n"},
+};
+
+constexpr std::string_view kHelpStart =
+    "Usage: veldrin [OPTIONS] CONFIG\n"
+    "       veldrin /C\n"
+    "Writes the file listing that the configuration file CONFIG describes, and\n"
+    "shows its progress on the console. /C (or /c) writes a configuration file\n"
+    "by dialogue instead.\n"
+    "\n"
+    "Options, before or after CONFIG:\n";
+
+constexpr std::string_view kHelpEnd =
+    "\n"
+    "The listing and every file of the options are replaced only when the run\n"
+    "succeeds; until then the previous ones stay.\n"
+    "\n"
+    "A failure is told on standard output as always, and on standard error with\n"
+    "the path that was tried and the reason.\n"
+    "\n"
+    "Exit codes: 0 done (--check: a run would start cleanly); 1 a failure, or a\n"
+    "mistyped command line, told on standard error; 3 done, with areas left out\n"
+    "(--keep-going); 255 Ctrl-C in the dialogue's text questions; 128+N ended by\n"
+    "signal N.\n";
+
+constexpr std::size_t kHelpColumn = 18;
+
+bool is_configure_switch(std::string_view arg) { return arg == "/C" || arg == "/c"; }
+
+ParsedCommandLine error(std::string what) { return {std::nullopt, "veldrin: " + what + "; see 'veldrin --help'"}; }
 
 }  // namespace
 
 ParsedCommandLine parse_command_line(std::span<const std::string> args) {
   CommandLine line;
   if (args.empty()) return {line, {}};
-  bool options_ended = false;
   bool operand_seen = false;
-  const std::string* listing_option = nullptr;  // the first one given, for the /C complaint
-  for (const std::string& arg : args) {
-    if (options_ended || !is_option(arg)) {
-      // Only the first counts, as before options existed; the rest are ignored.
-      if (!operand_seen) {
-        operand_seen = true;
-        line.action = is_configure_switch(arg) && !options_ended ? Action::configure : Action::list;
-        line.config_path = arg;
-      }
-      continue;
+  // Only the first operand counts, as before options existed; the rest are ignored.
+  const auto operand = [&](const std::string& arg, bool options_ended) {
+    if (!operand_seen) {
+      operand_seen = true;
+      line.action = is_configure_switch(arg) && !options_ended ? Action::configure : Action::list;
+      line.config_path = arg;
     }
-    if (arg == "--") {
-      options_ended = true;
-      continue;
-    }
-    const std::size_t equals = arg.find('=');
-    const std::string_view name = std::string_view(arg).substr(0, equals);
-    const Option* option = find_option(name);
-    if (option == nullptr) return error("unknown option " + host::quoted(arg));
-    if (option->flag != nullptr) {
-      if (equals != std::string::npos) return error("option " + host::quoted(name) + " takes no value");
-      bool& flag = line.*(option->flag);
-      if (flag) return error(host::quoted(arg) + " is given twice");
-      flag = true;
-      if (listing_option == nullptr) listing_option = &arg;
-      continue;
-    }
-    if (option->value == nullptr) {
-      if (equals != std::string::npos) return error("option " + host::quoted(name) + " takes no value");
-      // Nothing else happens, so nothing else of the line is kept.
-      CommandLine answer;
-      answer.action = option->action;
-      return {answer, {}};
-    }
-    if (equals == std::string::npos || equals + 1 == arg.size()) {
-      return error("option " + host::quoted(name) + " needs a value: " + std::string(name) + "=...");
-    }
-    std::optional<std::string>& field = line.*(option->value);
-    if (field) return error(host::quoted(arg) + ": " + std::string(name) + " is given twice");
-    field = arg.substr(equals + 1);
-    // Unquoted, C:\WWW\files.html reaches a Unix program as C:WWWfiles.html: written
-    // there, it would leave the real page stale without a word.
-    if (option->path && host::lost_its_backslashes(*field)) {
-      return error(host::quoted(arg) + ": " + std::string(host::kLostBackslashesHint));
-    }
-    // The page is UTF-8: a title in another encoding cannot be shown as it was meant.
-    if (option->value == &CommandLine::title && !publish::is_utf8(*field)) {
-      return error(host::quoted(arg) + ": the title is not UTF-8 text");
-    }
-    if (option->value == &CommandLine::download) {
-      if (const std::optional<std::string> fault = publish::download_template_fault(*field)) {
-        return error(host::quoted(arg) + ": " + *fault);
-      }
-    }
-    if (option->listing_only && listing_option == nullptr) listing_option = &arg;
+    return std::string();
+  };
+  const host::options::Reading reading = host::options::read<CommandLine>(args, kOptions, line, operand);
+  if (reading.answer) {
+    CommandLine answer;
+    answer.action = static_cast<Action>(*reading.answer);
+    return {answer, {}};
   }
+  if (!reading.error.empty()) return error(reading.error);
   if (line.new_days_text) {
     int days = 0;
     const std::string& text = *line.new_days_text;
@@ -229,26 +161,22 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args) {
     }
     line.new_days = days;
   }
-  if (line.site) {
-    if (const std::optional<std::string> fault = site_fault(*line.site)) {
-      return error(host::quoted("--site=" + *line.site) + ": " + *fault);
-    }
-  }
   if (!line.state_path) {
     for (const auto& [given, name] : {std::pair{&line.new_path, "--new"}, std::pair{&line.atom_path, "--atom"},
                                       std::pair{&line.new_days_text, "--new-days"}}) {
       if (*given) return error(std::string(name) + " needs --state=PATH, where the first-seen times are kept");
     }
   }
-  if (line.action == Action::configure && listing_option != nullptr) {
-    return error(host::quoted(*listing_option) + " does not go with /C");
+  if (line.action == Action::configure && reading.first_run_only) {
+    return error(host::quoted(*reading.first_run_only) + " does not go with /C");
   }
   if (!operand_seen) return error("no configuration file named");
   return {line, {}};
 }
 
 std::string_view help_text() {
-  static const std::string help = make_help();
+  static const std::string help =
+      std::string(kHelpStart) + host::options::help_lines<CommandLine>(kOptions, kHelpColumn) + std::string(kHelpEnd);
   return help;
 }
 

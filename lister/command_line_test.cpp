@@ -83,9 +83,9 @@ TEST(CommandLine, AMistypedCommandLineIsNamedInOneLine) {
   const BadCase cases[] = {
       {{"--jsn=a", "L.CFG"}, "veldrin: unknown option '--jsn=a'; see 'veldrin --help'"},
       {{"L.CFG", "-x"}, "veldrin: unknown option '-x'; see 'veldrin --help'"},
-      {{"--json", "L.CFG"}, "veldrin: option '--json' needs a value: --json=...; see 'veldrin --help'"},
-      {{"L.CFG", "--html="}, "veldrin: option '--html' needs a value: --html=...; see 'veldrin --help'"},
-      {{"--title=", "L.CFG"}, "veldrin: option '--title' needs a value: --title=...; see 'veldrin --help'"},
+      {{"--json", "L.CFG"}, "veldrin: option '--json' needs a value: --json=PATH; see 'veldrin --help'"},
+      {{"L.CFG", "--html="}, "veldrin: option '--html' needs a value: --html=PATH; see 'veldrin --help'"},
+      {{"--title=", "L.CFG"}, "veldrin: option '--title' needs a value: --title=TEXT; see 'veldrin --help'"},
       {{"--utf8=a", "L.CFG", "--utf8=a"}, "veldrin: '--utf8=a': --utf8 is given twice; see 'veldrin --help'"},
       {{"--json=a", "/C"}, "veldrin: '--json=a' does not go with /C; see 'veldrin --help'"},
       {{"/c", "--title=T"}, "veldrin: '--title=T' does not go with /C; see 'veldrin --help'"},

@@ -1,45 +1,36 @@
 #include "menu/command_line.h"
 
-#include <array>
 #include <string_view>
 
-#include "host/command_line.h"
 #include "host/diagnostic.h"
+#include "host/option_parser.h"
 
 namespace menu {
 namespace {
 
-/// One entry of the command line's table, which the help prints too. A value option takes
-/// "=VALUE" into its field, a switch sets its flag, an answer ends the reading at once with
-/// its action, and the end of the options makes every later argument the data path.
-struct Option {
-  enum class Kind { value, flag, answer, end_of_options };
-  std::array<std::string_view, 3> names;  // the first is the option's own; the others mean the same
-  Kind kind;
-  std::string_view value_name = {};  // value: the help's word for it
-  std::optional<std::string> CommandLine::*value = nullptr;
-  bool CommandLine::*flag = nullptr;
-  Action action = Action::build;
-  std::string_view help = {};  // each '\n' starts a line of its own under the first
-};
+using host::options::Kind;
+using Option = host::options::Option<CommandLine>;
 
 constexpr Option kOptions[] = {
-    {{"--templates"}, Option::Kind::value, "FOLDER", &CommandLine::templates, nullptr, Action::build,
-     "the folder of HEADER.ANS, MIDDLE.ANS and FOOTER.ANS\n(default: the current folder)"},
-    {{"--output"}, Option::Kind::value, "PATH", &CommandLine::output, nullptr, Action::build,
-     "the menu to write\n(default: FBLIST.ANS in the current folder)"},
-    {{"--check"}, Option::Kind::flag, {}, nullptr, &CommandLine::check, Action::build,
-     "check FBASES.DAT, the templates, every area's .DIR\nfile and the menu's place; write and change nothing;\n"
-     "tell every problem, the one that stops a build first"},
-    {{"--keep-going"}, Option::Kind::flag, {}, nullptr, &CommandLine::keep_going, Action::build,
-     "an area whose .DIR file does not open stays in the\nmenu with a count of 0, named on standard error;\n"
-     "exit code 3"},
-    {{"--quiet"}, Option::Kind::flag, {}, nullptr, &CommandLine::quiet, Action::build,
-     "no warnings (a template left out), only problems"},
-    {{"--help", "-h", "/?"}, Option::Kind::answer, {}, nullptr, nullptr, Action::help, "show this help"},
-    {{"--version"}, Option::Kind::answer, {}, nullptr, nullptr, Action::version, "show the version"},
-    {{"--"}, Option::Kind::end_of_options, {}, nullptr, nullptr, Action::build,
-     "end of the options: the next argument is DATAPATH"},
+    {.name = "--templates", .kind = Kind::path,
+     .help = "the folder of HEADER.ANS, MIDDLE.ANS and FOOTER.ANS\n(default: the current folder)\n",
+     .value_name = "FOLDER", .value = &CommandLine::templates},
+    {.name = "--output", .kind = Kind::path, .help = "the menu to write\n(default: FBLIST.ANS in the current folder)\n",
+     .value_name = "PATH", .value = &CommandLine::output},
+    {.name = "--check", .kind = Kind::flag,
+     .help = "check FBASES.DAT, the templates, every area's .DIR\nfile and the menu's place; write and change nothing;\n"
+             "tell every problem, the one that stops a build first\n",
+     .flag = &CommandLine::check},
+    {.name = "--keep-going", .kind = Kind::flag,
+     .help = "an area whose .DIR file does not open stays in the\nmenu with a count of 0, named on standard error;\n"
+             "exit code 3\n",
+     .flag = &CommandLine::keep_going},
+    {.name = "--quiet", .kind = Kind::flag, .help = "no warnings (a template left out), only problems\n",
+     .flag = &CommandLine::quiet},
+    {.name = "--help", .kind = Kind::answer, .help = "show this help\n", .answer = static_cast<int>(Action::help),
+     .aliases = {"-h", "/?"}},
+    {.name = "--version", .kind = Kind::answer, .help = "show the version\n", .answer = static_cast<int>(Action::version)},
+    {.name = "--", .kind = Kind::end_of_options, .help = "end of the options: the next argument is DATAPATH\n"},
 };
 
 constexpr std::string_view kHelpStart =
@@ -66,20 +57,8 @@ constexpr std::string_view kHelpEnd =
 // Where the options' help begins on its line.
 constexpr std::size_t kHelpColumn = 22;
 
-// "/?" is the one option that starts like a path; a lone "-" is a path too.
-bool is_option(std::string_view arg) { return (arg.size() > 1 && arg[0] == '-') || arg == "/?"; }
-
 ParsedCommandLine error(const std::string& what) {
   return {std::nullopt, "marbeck: " + what + "; see 'marbeck --help'"};
-}
-
-const Option* find_option(std::string_view name) {
-  for (const Option& option : kOptions) {
-    for (const std::string_view alias : option.names) {
-      if (!alias.empty() && alias == name) return &option;
-    }
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -88,82 +67,26 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args) {
   CommandLine line;
   if (args.empty()) return {line, {}};
   line.action = Action::build;
-  bool options_ended = false;
   bool operand_seen = false;
-  for (const std::string& arg : args) {
-    if (options_ended || !is_option(arg)) {
-      if (operand_seen) return error(host::quoted(arg) + " is a second data path");
-      operand_seen = true;
-      line.data_path = arg;
-      continue;
-    }
-    const std::size_t equals = arg.find('=');
-    const std::string_view name = std::string_view(arg).substr(0, equals);
-    const Option* option = find_option(name);
-    if (option == nullptr) return error("unknown option " + host::quoted(arg));
-    if (option->kind != Option::Kind::value && equals != std::string::npos) {
-      return error("option " + host::quoted(name) + " takes no value");
-    }
-    switch (option->kind) {
-      case Option::Kind::end_of_options:
-        options_ended = true;
-        break;
-      case Option::Kind::answer: {
-        // Nothing else happens, so nothing else of the line is kept.
-        CommandLine answer;
-        answer.action = option->action;
-        return {answer, {}};
-      }
-      case Option::Kind::flag: {
-        bool& flag = line.*(option->flag);
-        if (flag) return error(host::quoted(arg) + " is given twice");
-        flag = true;
-        break;
-      }
-      case Option::Kind::value: {
-        if (equals == std::string::npos || equals + 1 == arg.size()) {
-          return error("option " + host::quoted(name) + " needs a value: " + std::string(name) + "=" +
-                       std::string(option->value_name));
-        }
-        std::optional<std::string>& field = line.*(option->value);
-        if (field) return error(host::quoted(arg) + ": " + std::string(name) + " is given twice");
-        field = arg.substr(equals + 1);
-        // Unquoted, C:\BBS\MENU reaches a Unix program as C:BBSMENU: the menu would go
-        // elsewhere without a word.
-        if (host::lost_its_backslashes(*field)) {
-          return error(host::quoted(arg) + ": " + std::string(host::kLostBackslashesHint));
-        }
-        break;
-      }
-    }
+  const auto operand = [&](const std::string& arg, bool) {
+    if (operand_seen) return host::quoted(arg) + " is a second data path";
+    operand_seen = true;
+    line.data_path = arg;
+    return std::string();
+  };
+  const host::options::Reading reading = host::options::read<CommandLine>(args, kOptions, line, operand);
+  if (reading.answer) {
+    CommandLine answer;
+    answer.action = static_cast<Action>(*reading.answer);
+    return {answer, {}};
   }
+  if (!reading.error.empty()) return error(reading.error);
   if (!operand_seen) return error("no data path named");
   return {line, {}};
 }
 
 std::string help_text() {
-  std::string out(kHelpStart);
-  for (const Option& option : kOptions) {
-    std::string names = "  ";
-    for (const std::string_view alias : option.names) {
-      if (alias.empty()) continue;
-      if (names.size() > 2) names += ", ";
-      names += alias;
-    }
-    if (option.kind == Option::Kind::value) {
-      names += '=';
-      names += option.value_name;
-    }
-    names.resize(kHelpColumn, ' ');
-    out += names;
-    for (const char c : option.help) {
-      out.push_back(c);
-      if (c == '\n') out.append(kHelpColumn, ' ');
-    }
-    out.push_back('\n');
-  }
-  out += kHelpEnd;
-  return out;
+  return std::string(kHelpStart) + host::options::help_lines<CommandLine>(kOptions, kHelpColumn) + std::string(kHelpEnd);
 }
 
 }  // namespace menu
