@@ -66,6 +66,9 @@ if have dpkg-query && have apt-get; then
   [[ -n $want_package ]] && wanted+=("${package_packages[@]}")
   wanted+=("${extra[@]}")
   for p in "${wanted[@]}"; do
+    # A Node.js from elsewhere (NodeSource's) brings an npm of its own, and Debian's npm
+    # package conflicts with it: the command is what is wanted.
+    [[ $p == npm ]] && have npm && continue
     status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
     [[ "$status" == "install ok installed" ]] || missing_packages+=("$p")
   done

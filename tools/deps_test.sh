@@ -110,6 +110,12 @@ apt-get update -q failed" "$debian" test
   grep -qx "apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends npm" "$work/apt.log" ||
     { echo "FAIL: npm was not installed: $(cat "$work/apt.log")"; failures=$((failures + 1)); }
   expect "Debian without npm: the build alone does not want it" 0 "" "$nonpm" build
+  # A Node.js of NodeSource's brings its own npm, which Debian's npm package conflicts with.
+  nodesource=$(host nodesource cmake g++ make npm)
+  cp "$nonpm/dpkg-query" "$nonpm/apt-get" "$nonpm/sleep" "$nodesource/"
+  rm -f "$work/apt.log"
+  expect "Debian with an npm of its Node.js's: Debian's npm is not asked for" 0 "" "$nodesource" build test
+  [[ ! -s "$work/apt.log" ]] || { echo "FAIL: apt-get was run: $(cat "$work/apt.log")"; failures=$((failures + 1)); }
 else
   expect "Debian, not root: names the command" 1 "These Debian packages are missing; install them with:
   sudo apt-get install libvterm-dev mandoc" "$debian" build test package
