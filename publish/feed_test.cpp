@@ -143,7 +143,7 @@ TEST(Atom, HoldsTheNewestHundredFilesOnceEachLinkedToTheirPagesOfThePageSet) {
   for (const ListedArea& area : areas) {
     feed.begin_area(area);
     for (int i = 0; i < 150; ++i) {
-      feed.add_file({.name = names[i], .size = 1, .description = "d", .extended = {},
+      feed.add_file({.name = names[static_cast<std::size_t>(i)], .size = 1, .description = "d", .extended = {},
                      .seen = {.known = true, .time = 1798000000 + i, .is_new = true}});
     }
     feed.end_area({});
