@@ -73,6 +73,10 @@ std::vector<Case> lister_cases() {
       {"DriveLetterNotMapped", v, [](const auto& d) { configure(d, "C:\\DATA\\", "C:\\BBS\\ALLFILES.TXT"); },
        {"RUN.CFG"}, {"DOS_DRIVE_C"}, false, 1, kOutputFailed,
        "veldrin: C: in 'C:\\BBS\\ALLFILES.TXT' is not mapped: set DOS_DRIVE_C to the folder that stands for C:\n"},
+      {"DriveFolderMissing", v, [](const auto& d) { configure(d, "C:\\DATA\\", "{dir}/OUT.TXT"); }, {"RUN.CFG"},
+       {"DOS_DRIVE_C={dir}/NOC"}, false, 1, "Error opening EXTENDED.DAT",
+       "veldrin: cannot open {dir}/NOC/DATA/extended.dat: the folder of C:, {dir}/NOC, does not exist: set "
+       "DOS_DRIVE_C to the folder that stands for C:\n"},
       {"ListingFolderMissingOnAMappedDrive", v,
        [](const auto& d) { configure(d, "C:\\DATA\\", "C:\\NOFOLDER\\OUT.TXT"); },
        {"RUN.CFG"}, {"DOS_DRIVE_C={dir}"}, false, 1, kOutputFailed,
@@ -219,6 +223,10 @@ std::vector<Case> menu_cases() {
       {"DriveLetterNotMapped", m, nullptr, {"C:\\BBS\\DATA"}, {"DOS_DRIVE_C"}, false, 1,
        complaint("C:\\BBS\\DATA\\FBASES.DAT"),
        "marbeck: C: in 'C:\\BBS\\DATA\\FBASES.DAT' is not mapped: set DOS_DRIVE_C to the folder that stands for C:\n"},
+      {"DriveFolderMissing", m, nullptr, {"C:\\BBS\\DATA"}, {"DOS_DRIVE_C={dir}/NOC"}, false, 1,
+       complaint("C:\\BBS\\DATA\\FBASES.DAT"),
+       "marbeck: cannot open {dir}/NOC/BBS/DATA/FBASES.DAT: the folder of C:, {dir}/NOC, does not exist: set "
+       "DOS_DRIVE_C to the folder that stands for C:\n"},
       {"EmptyFbasesDat", m, [](const auto& d) { testkit::write_file(d / "DATA/FBASES.DAT", ""); }, {"{dir}/DATA"}, {},
        false, 100, "Runtime error 100 at read area record 0 of {dir}/DATA\\FBASES.DAT.\r\n",
        "marbeck: cannot read {dir}/DATA/FBASES.DAT: the file is empty\n"},

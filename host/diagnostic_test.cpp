@@ -11,6 +11,7 @@ struct LineCase {
   FailureDetail detail;
   std::optional<char> unmapped;
   std::string_view want;
+  std::optional<DriveFolder> missing_folder = std::nullopt;
 };
 
 TEST(DiagnosticLine, NamesTheOperationThePathAsResolvedAndTheReason) {
@@ -45,10 +46,21 @@ TEST(DiagnosticLine, NamesTheOperationThePathAsResolvedAndTheReason) {
        'D',
        "veldrin: D: in 'd:/data/FBASES.DAT' is not mapped: set DOS_DRIVE_D to the folder that stands for D:"},
       {"open", "C:\\X", 5, {"C:/X", "Permission denied"}, 'C', "veldrin: cannot open C:/X: Permission denied"},
+      // A drive whose folder is missing explains a missing file, and only that.
+      {"open",
+       "C:\\BBS\\LISTER.CFG",
+       3,
+       {"/srv/bbs/c/BBS/LISTER.CFG", "No such file or directory"},
+       std::nullopt,
+       "veldrin: cannot open /srv/bbs/c/BBS/LISTER.CFG: the folder of C:, /srv/bbs/c, does not exist: set "
+       "DOS_DRIVE_C to the folder that stands for C:",
+       DriveFolder{'C', "/srv/bbs/c"}},
+      {"create", "C:\\X", 5, {"/c/X", "Permission denied"}, std::nullopt, "veldrin: cannot create /c/X: Permission denied",
+       DriveFolder{'C', "/c"}},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.want);
-    EXPECT_EQ(failure_line({"veldrin", c.doing, c.dos_path, c.dos_error, &c.detail, c.unmapped}), c.want);
+    EXPECT_EQ(failure_line({"veldrin", c.doing, c.dos_path, c.dos_error, &c.detail, c.unmapped, c.missing_folder}), c.want);
   }
 }
 

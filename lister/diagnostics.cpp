@@ -20,7 +20,8 @@ bool holds_an_area(std::string_view line) {
 
 std::string failure_line(std::string_view doing, std::string_view dos_path, int dos_error,
                          const host::FailureDetail& detail) {
-  return host::failure_line({kProgram, doing, dos_path, dos_error, &detail, host::unmapped_drive(dos_path)});
+  return host::failure_line({kProgram, doing, dos_path, dos_error, &detail, host::unmapped_drive(dos_path),
+                             host::missing_drive_folder(dos_path)});
 }
 
 std::string is_an_input_line(std::string_view dos_path) {
