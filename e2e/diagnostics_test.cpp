@@ -85,6 +85,15 @@ TEST(Diagnostics, EveryFailureOfTheListerNamesThePathTriedAndTheReason) {
        {"RUN.CFG"}, "", {}, false, 1, "Error reading CFG file.",
        "veldrin: RUN.CFG line 1: a zero byte: the file is saved as UTF-16 (\"Unicode\"); save it as plain text (DOS "
        "or ANSI)\n"},
+      {"configuration saved as UTF-16 big-endian without one",
+       [](const auto& dir) { testkit::write_file(dir / "RUN.CFG", std::string("\0C\0:\0\\\0\r\0\n", 10)); },
+       {"RUN.CFG"}, "", {}, false, 1, "Error reading CFG file.",
+       "veldrin: RUN.CFG line 1: a zero byte: the file is saved as UTF-16 (\"Unicode\"); save it as plain text (DOS "
+       "or ANSI)\n"},
+      {"configuration beginning with a zero byte, no UTF-16",
+       [](const auto& dir) { testkit::write_file(dir / "RUN.CFG", std::string("\0\x01\0C:\\\r\n", 8)); },
+       {"RUN.CFG"}, "", {}, false, 1, "Error reading CFG file.",
+       "veldrin: RUN.CFG line 1: a zero byte, which no configuration line holds\n"},
       {"dialogue: configuration's folder missing", nullptr, {"/C"}, "NO/NEW.CFG\n{dir}/DATA\nOUT.TXT\nYYY", {}, false, 1,
        "Error opening configuration file!", "veldrin: cannot create NO/NEW.CFG: No such file or directory\n"},
       {"dialogue: no FBASES.DAT", nullptr, {"/C"}, "NEW.CFG\nNODATA\n", {}, false, 1, "Error opening FBASES.DAT",
