@@ -213,6 +213,40 @@ TEST(Check, EveryProblemOfABrokenSetupIsToldAndNothingIsWritten) {
   ::chmod((dir / "RO").c_str(), 0755);
 }
 
+// The web folder missing: every output that goes there is named in one line, which names
+// the folder once, in a check and in a run alike; an output elsewhere is told on its own.
+TEST(Check, OutputsWhoseFolderIsMissingAreToldInOneLine) {
+  testkit::TempDir dir;
+  e2e::make_sample_folder(dir);
+  configure(dir, "{dir}/DATA/", "{dir}/OUT.TXT");
+  const std::vector<std::string> args = {"RUN.CFG",
+                                         "--html={dir}/WWW/files.html",
+                                         "--json={dir}/WWW/files.json",
+                                         "--utf8={dir}/WWW/allfiles.txt",
+                                         "--state={dir}/STATE.TXT",
+                                         "--new={dir}/WWW/NEWFILES.TXT",
+                                         "--atom={dir}/WWW/new.atom",
+                                         "--html-pages={dir}/NOPAGES"};
+  const std::string web = "veldrin: cannot create files.json, files.html, allfiles.txt, NEWFILES.TXT, new.atom in "
+                          "{dir}/WWW: No such file or directory\n";
+  const auto before = e2e::snapshot(dir.path());
+  testkit::RunOptions options;
+  options.cwd = dir.path();
+  for (const bool check : {true, false}) {
+    SCOPED_TRACE(check ? "check" : "run");
+    std::vector<std::string> with = in(dir, args);
+    if (check) with.insert(with.begin(), "--check");
+    const testkit::RunResult r = testkit::run_program(VELDRIN_PATH, with, options);
+    e2e::expect_clean_end(r);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, check ? "" : "Error opening output file.");
+    // A run ends at its first problem; a check tells the page set's folder as well.
+    EXPECT_EQ(r.err, in(dir, check ? web + "veldrin: cannot create {dir}/NOPAGES/index.html: No such file or directory\n"
+                                   : web));
+    EXPECT_TRUE(e2e::snapshot(dir.path()) == before);
+  }
+}
+
 TEST(Check, AConfigurationThatDoesNotOpenIsTheOneProblem) {
   testkit::RunOptions options;
   options.env = {"DOS_DRIVE_C"};

@@ -285,6 +285,9 @@ std::vector<PlannedOutput> planned_outputs(const CommandLine& line, const std::s
 bool begin_outputs(std::vector<PlannedOutput>& planned, RunContext& run, publish::Outputs& outputs,
                    Findings& found) {
   std::unique_ptr<OutputsAside> aside;
+  // Outputs whose folder is missing are told together, the folder named once.
+  std::vector<std::string> paths;
+  for (const PlannedOutput& output : planned) paths.push_back(output.path);
   for (PlannedOutput& output : planned) {
     // The page set's folder is looked at in a check too.
     if (output.make == make_page_set) {
@@ -292,14 +295,14 @@ bool begin_outputs(std::vector<PlannedOutput>& planned, RunContext& run, publish
     }
     if (found.checking()) {
       if (host::Result<bool> writable = host::check_output(output.path); !writable) {
-        found.problem(kOutputNotOpened, failure_line("create", output.path, writable));
+        found.problem(kOutputNotOpened, create_failure_line(output.path, writable, paths));
       }
       continue;
     }
     if (output.make == make_page_set) {
       // Its pages are made as the walk reaches them; whether they can be is asked now.
       if (host::Result<bool> writable = host::check_output(output.path); !writable) {
-        return !found.problem(kOutputNotOpened, failure_line("create", output.path, writable));
+        return !found.problem(kOutputNotOpened, create_failure_line(output.path, writable, paths));
       }
       auto set = std::make_unique<publish::PageSet>(*output.pages, page_head(run, planned, output.path));
       output.page_set = set.get();
@@ -307,7 +310,7 @@ bool begin_outputs(std::vector<PlannedOutput>& planned, RunContext& run, publish
       continue;
     }
     host::Result<host::Writer> writer = host::Writer::replacing(output.path, run.fs);
-    if (!writer) return !found.problem(kOutputNotOpened, failure_line("create", output.path, writer));
+    if (!writer) return !found.problem(kOutputNotOpened, create_failure_line(output.path, writer, paths));
     output.writer.emplace(std::move(writer).value());
     output.out = std::make_unique<publish::WriterOut>(*output.writer);
     publish::TextOut* out = output.out.get();
