@@ -501,9 +501,11 @@ bool read_state(const CommandLine& line, std::int64_t now, SeenFiles& seen, host
     const bool good = got.bytes == 0 ? reader.finish()
                                      : reader.feed({reinterpret_cast<const char*>(chunk.data()), got.bytes});
     if (!good) {
+      const std::string to_do = reader.what_to_do(host::shown_path(*line.state_path));
       return !found.problem(kStateNotRead, host::program_line("veldrin", host::shown_path(*line.state_path) + " line " +
                                                                          std::to_string(reader.error_line()) + ": " +
-                                                                         reader.error() + "; it is left as it is"));
+                                                                         reader.error() + "; it is left as it is" +
+                                                                         (to_do.empty() ? "" : ": " + to_do)));
     }
     if (got.bytes == 0) break;
   }
