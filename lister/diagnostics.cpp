@@ -55,6 +55,11 @@ std::string create_failure_line(std::string_view dos_path, int dos_error, const 
                                           (detail.reason.empty() ? host::dos_error_text(dos_error) : detail.reason));
 }
 
+std::string waiting_for_lock_line(std::string_view state_path, std::string_view lock_path) {
+  return host::program_line(kProgram, "waiting for another run on " + host::shown_path(state_path) + " to end (it holds " +
+                                          host::shown_path(host::resolve_dos_path(lock_path)) + ")");
+}
+
 std::string is_an_input_line(std::string_view dos_path) {
   return host::program_line(kProgram, "will not write " + host::shown_path(host::resolve_dos_path(dos_path)) +
                                           ": it is one of the files the run reads");

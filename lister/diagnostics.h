@@ -39,6 +39,10 @@ std::string create_failure_line(std::string_view dos_path, const host::Result<T>
   return create_failure_line(dos_path, failed.error(), failed.detail(), outputs);
 }
 
+/// What a run tells on a terminal while it waits for the lock at `lock_path` that another
+/// run on the state at `state_path` holds.
+std::string waiting_for_lock_line(std::string_view state_path, std::string_view lock_path);
+
 /// An output that would replace one of the files the run reads.
 std::string is_an_input_line(std::string_view dos_path);
 

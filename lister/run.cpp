@@ -21,6 +21,8 @@
 #include "host/file_identity.h"
 #include "host/file_lock.h"
 #include "host/output_check.h"
+#include "host/standard_streams.h"
+#include "host/terminal.h"
 #include "host/writer.h"
 #include "lister/area_section.h"
 #include "lister/areas_ahead.h"
@@ -653,7 +655,11 @@ void walk(const CommandLine& command_line, std::int64_t now, console::Console& c
       if (host::Result<bool> lockable = host::FileLock::check(lock_path); !lockable) {
         found.problem(kOutputNotOpened, failure_line("lock", lock_path, lockable));
       }
-    } else if (host::Result<host::FileLock> lock = host::FileLock::acquire(lock_path); !lock) {
+    } else if (host::Result<host::FileLock> lock = host::FileLock::acquire(lock_path, [&] {
+                 // Someone at a terminal sees why nothing happens; a nightly job's log stays quiet.
+                 if (host::is_terminal(2)) host::write_standard_error_line(waiting_for_lock_line(*command_line.state_path, lock_path));
+               });
+               !lock) {
       if (found.problem(kOutputNotOpened, failure_line("lock", lock_path, lock))) return;
     } else {
       state_lock.emplace(std::move(lock).value());
