@@ -88,6 +88,10 @@ std::string failure_line(const FailedOperation& failed) {
     return program_line(failed.program, text);
   }
   text += has_reason ? failed.detail->reason : dos_error_text(failed.dos_error);
+  if (failed.dos_error == kAccessDenied && failed.other_owner) {
+    text += " (the file belongs to " + printable(failed.other_owner->owner) + ", this run's user is " +
+            printable(failed.other_owner->user) + ")";
+  }
   return program_line(failed.program, text);
 }
 

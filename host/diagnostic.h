@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/file_owner.h"
 #include "host/paths.h"
 #include "host/result.h"
 
@@ -42,6 +43,8 @@ struct FailedOperation {
   /// The drive letter of `dos_path` and its folder when its DOS_DRIVE_<letter> names a
   /// folder that does not exist.
   std::optional<DriveFolder> missing_drive_folder;
+  /// Whose the file is, when access was denied to a file of another user.
+  std::optional<OtherOwner> other_owner;
 };
 
 /// "veldrin: cannot create /srv/bbs/out/ALLFILES.TXT: Permission denied". A file that was
@@ -50,6 +53,8 @@ struct FailedOperation {
 /// One not found under a drive letter whose folder is missing says so: "veldrin: cannot
 /// open /srv/bbs/c/BBS/LISTER.CFG: the folder of C:, /srv/bbs/c, does not exist: set
 /// DOS_DRIVE_C to the folder that stands for C:".
+/// Access denied to a file of another user says whose it is: "... Permission denied (the
+/// file belongs to root, this run's user is bbs)".
 /// The path is the host's, else the BBS's; the reason the host's, else the number's.
 std::string failure_line(const FailedOperation& failed);
 

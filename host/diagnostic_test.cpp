@@ -12,6 +12,7 @@ struct LineCase {
   std::optional<char> unmapped;
   std::string_view want;
   std::optional<DriveFolder> missing_folder = std::nullopt;
+  std::optional<OtherOwner> owner = std::nullopt;
 };
 
 TEST(DiagnosticLine, NamesTheOperationThePathAsResolvedAndTheReason) {
@@ -57,10 +58,16 @@ TEST(DiagnosticLine, NamesTheOperationThePathAsResolvedAndTheReason) {
        DriveFolder{'C', "/srv/bbs/c"}},
       {"create", "C:\\X", 5, {"/c/X", "Permission denied"}, std::nullopt, "veldrin: cannot create /c/X: Permission denied",
        DriveFolder{'C', "/c"}},
+      // Access denied to another user's file says whose it is; no other failure does.
+      {"create", "OUT.TXT", 5, {"/srv/bbs/OUT.TXT", "Permission denied"}, std::nullopt,
+       "veldrin: cannot create /srv/bbs/OUT.TXT: Permission denied (the file belongs to root, this run's user is bbs)",
+       std::nullopt, OtherOwner{"root", "bbs"}},
+      {"create", "OUT.TXT", 4, {"/srv/bbs/OUT.TXT", "Too many open files"}, std::nullopt,
+       "veldrin: cannot create /srv/bbs/OUT.TXT: Too many open files", std::nullopt, OtherOwner{"root", "bbs"}},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.want);
-    EXPECT_EQ(failure_line({"veldrin", c.doing, c.dos_path, c.dos_error, &c.detail, c.unmapped, c.missing_folder}), c.want);
+    EXPECT_EQ(failure_line({"veldrin", c.doing, c.dos_path, c.dos_error, &c.detail, c.unmapped, c.missing_folder, c.owner}), c.want);
   }
 }
 
