@@ -73,6 +73,21 @@ std::vector<Case> lister_cases() {
       {"DriveLetterNotMapped", v, [](const auto& d) { configure(d, "C:\\DATA\\", "C:\\BBS\\ALLFILES.TXT"); },
        {"RUN.CFG"}, {"DOS_DRIVE_C"}, false, 1, kOutputFailed,
        "veldrin: C: in 'C:\\BBS\\ALLFILES.TXT' is not mapped: set DOS_DRIVE_C to the folder that stands for C:\n"},
+      {"DriveFolderMissing", v, [](const auto& d) { configure(d, "C:\\DATA\\", "{dir}/OUT.TXT"); }, {"RUN.CFG"},
+       {"DOS_DRIVE_C={dir}/NOC"}, false, 1, "Error opening EXTENDED.DAT",
+       "veldrin: cannot open {dir}/NOC/DATA/extended.dat: the folder of C:, {dir}/NOC, does not exist: set "
+       "DOS_DRIVE_C to the folder that stands for C:\n"},
+      // After a run with sudo: the listing and the state's lock are root's, each told as that.
+      {"ListingAndStateLockOfRoot", v,
+       [](const auto& d) {
+         ::chmod((d / "OUT.TXT").c_str(), 0644);
+         testkit::write_file(d / "STATE.TXT.lock", "");
+         ::chmod(d.path().c_str(), 0777);
+       },
+       {"LISTER.CFG", "--state={dir}/STATE.TXT"}, {}, true, 1, kOutputFailed,
+       "veldrin: cannot create {dir}/OUT.TXT: Permission denied (the file belongs to root, this run's user is "
+       "nobody)\n",
+       true},
       {"ListingFolderMissingOnAMappedDrive", v,
        [](const auto& d) { configure(d, "C:\\DATA\\", "C:\\NOFOLDER\\OUT.TXT"); },
        {"RUN.CFG"}, {"DOS_DRIVE_C={dir}"}, false, 1, kOutputFailed,
@@ -162,7 +177,9 @@ std::vector<Case> lister_cases() {
        },
        {"RUN.CFG"}, {}, true, 1, kOutputFailed, "veldrin: cannot create {dir}/RO/OUT.TXT: Permission denied\n"},
       {"ListingThatMayNotBeWritten", v, [](const auto& d) { ::chmod((d / "OUT.TXT").c_str(), 0444); },
-       {"LISTER.CFG"}, {}, true, 1, kOutputFailed, "veldrin: cannot create {dir}/OUT.TXT: Permission denied\n"},
+       {"LISTER.CFG"}, {}, true, 1, kOutputFailed,
+       "veldrin: cannot create {dir}/OUT.TXT: Permission denied (the file belongs to root, this run's user is "
+       "nobody)\n"},
       // Copied over in place, as the folder takes no new file: no problem at all.
       {"ListingInAFolderNotWritable", v, [](const auto& d) { folder_with_listing(d, "RO", 0555); }, {"RUN.CFG"}, {},
        true, 0, "", ""},
@@ -219,6 +236,10 @@ std::vector<Case> menu_cases() {
       {"DriveLetterNotMapped", m, nullptr, {"C:\\BBS\\DATA"}, {"DOS_DRIVE_C"}, false, 1,
        complaint("C:\\BBS\\DATA\\FBASES.DAT"),
        "marbeck: C: in 'C:\\BBS\\DATA\\FBASES.DAT' is not mapped: set DOS_DRIVE_C to the folder that stands for C:\n"},
+      {"DriveFolderMissing", m, nullptr, {"C:\\BBS\\DATA"}, {"DOS_DRIVE_C={dir}/NOC"}, false, 1,
+       complaint("C:\\BBS\\DATA\\FBASES.DAT"),
+       "marbeck: cannot open {dir}/NOC/BBS/DATA/FBASES.DAT: the folder of C:, {dir}/NOC, does not exist: set "
+       "DOS_DRIVE_C to the folder that stands for C:\n"},
       {"EmptyFbasesDat", m, [](const auto& d) { testkit::write_file(d / "DATA/FBASES.DAT", ""); }, {"{dir}/DATA"}, {},
        false, 100, "Runtime error 100 at read area record 0 of {dir}/DATA\\FBASES.DAT.\r\n",
        "marbeck: cannot read {dir}/DATA/FBASES.DAT: the file is empty\n"},
@@ -239,6 +260,15 @@ std::vector<Case> menu_cases() {
        },
        {"{dir}/DATA"}, {}, true, 5, "Runtime error 005 at open {dir}/DATA\\UTILS.DIR.\r\n",
        "marbeck: cannot open {dir}/DATA/UTILS.DIR: Permission denied\n"},
+      {"FblistAnsOfRoot", m,
+       [](const auto& d) {
+         ::chmod((d / "MENU/FBLIST.ANS").c_str(), 0644);
+         ::chmod((d / "MENU").c_str(), 0777);
+       },
+       {"{dir}/DATA"}, {}, true, 5, "Runtime error 005 at create FBLIST.ANS.\r\n",
+       "marbeck: cannot create {dir}/MENU/FBLIST.ANS: Permission denied (the file belongs to root, this run's user is "
+       "nobody)\n",
+       true},
       {"FblistAnsAFolder", m,
        [](const auto& d) {
          fs::remove(d / "MENU/FBLIST.ANS");

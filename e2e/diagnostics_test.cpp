@@ -85,6 +85,15 @@ TEST(Diagnostics, EveryFailureOfTheListerNamesThePathTriedAndTheReason) {
        {"RUN.CFG"}, "", {}, false, 1, "Error reading CFG file.",
        "veldrin: RUN.CFG line 1: a zero byte: the file is saved as UTF-16 (\"Unicode\"); save it as plain text (DOS "
        "or ANSI)\n"},
+      {"configuration saved as UTF-16 big-endian without one",
+       [](const auto& dir) { testkit::write_file(dir / "RUN.CFG", std::string("\0C\0:\0\\\0\r\0\n", 10)); },
+       {"RUN.CFG"}, "", {}, false, 1, "Error reading CFG file.",
+       "veldrin: RUN.CFG line 1: a zero byte: the file is saved as UTF-16 (\"Unicode\"); save it as plain text (DOS "
+       "or ANSI)\n"},
+      {"configuration beginning with a zero byte, no UTF-16",
+       [](const auto& dir) { testkit::write_file(dir / "RUN.CFG", std::string("\0\x01\0C:\\\r\n", 8)); },
+       {"RUN.CFG"}, "", {}, false, 1, "Error reading CFG file.",
+       "veldrin: RUN.CFG line 1: a zero byte, which no configuration line holds\n"},
       {"dialogue: configuration's folder missing", nullptr, {"/C"}, "NO/NEW.CFG\n{dir}/DATA\nOUT.TXT\nYYY", {}, false, 1,
        "Error opening configuration file!", "veldrin: cannot create NO/NEW.CFG: No such file or directory\n"},
       {"dialogue: no FBASES.DAT", nullptr, {"/C"}, "NEW.CFG\nNODATA\n", {}, false, 1, "Error opening FBASES.DAT",
@@ -202,6 +211,40 @@ TEST(Check, EveryProblemOfABrokenSetupIsToldAndNothingIsWritten) {
                               "marbeck: cannot open {dir}/DATA/NEWUP.DIR: No such file or directory\n"));
   EXPECT_TRUE(e2e::snapshot(dir.path()) == before);
   ::chmod((dir / "RO").c_str(), 0755);
+}
+
+// The web folder missing: every output that goes there is named in one line, which names
+// the folder once, in a check and in a run alike; an output elsewhere is told on its own.
+TEST(Check, OutputsWhoseFolderIsMissingAreToldInOneLine) {
+  testkit::TempDir dir;
+  e2e::make_sample_folder(dir);
+  configure(dir, "{dir}/DATA/", "{dir}/OUT.TXT");
+  const std::vector<std::string> args = {"RUN.CFG",
+                                         "--html={dir}/WWW/files.html",
+                                         "--json={dir}/WWW/files.json",
+                                         "--utf8={dir}/WWW/allfiles.txt",
+                                         "--state={dir}/STATE.TXT",
+                                         "--new={dir}/WWW/NEWFILES.TXT",
+                                         "--atom={dir}/WWW/new.atom",
+                                         "--html-pages={dir}/NOPAGES"};
+  const std::string web = "veldrin: cannot create files.json, files.html, allfiles.txt, NEWFILES.TXT, new.atom in "
+                          "{dir}/WWW: No such file or directory\n";
+  const auto before = e2e::snapshot(dir.path());
+  testkit::RunOptions options;
+  options.cwd = dir.path();
+  for (const bool check : {true, false}) {
+    SCOPED_TRACE(check ? "check" : "run");
+    std::vector<std::string> with = in(dir, args);
+    if (check) with.insert(with.begin(), "--check");
+    const testkit::RunResult r = testkit::run_program(VELDRIN_PATH, with, options);
+    e2e::expect_clean_end(r);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, check ? "" : "Error opening output file.");
+    // A run ends at its first problem; a check tells the page set's folder as well.
+    EXPECT_EQ(r.err, in(dir, check ? web + "veldrin: cannot create {dir}/NOPAGES/index.html: No such file or directory\n"
+                                   : web));
+    EXPECT_TRUE(e2e::snapshot(dir.path()) == before);
+  }
 }
 
 TEST(Check, AConfigurationThatDoesNotOpenIsTheOneProblem) {

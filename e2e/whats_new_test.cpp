@@ -508,14 +508,19 @@ TEST(WhatsNew, ADamagedStateIsRefusedWithItsLineAndChangesNothing) {
     const char* what;
     std::string state;
     std::string err;
+    std::string to_do = {};  // after "it is left as it is"
   } cases[] = {
       {"an unknown format line", "veldrin-state 9\nend 0\n",
        "STATE.TXT line 1: not a veldrin state of a version this one reads (\"veldrin-state 2\" expected)"},
       {"cut short", "veldrin-state 1\n-\tGAMES.DIR\tA.ZIP\t100\n",
        "STATE.TXT line 3: the file ends before its \"end\" line: it was cut short"},
       {"a line that does not parse", "veldrin-state 1\n-\tGAMES.DIR\tA.ZIP\n", "STATE.TXT line 2: not four fields apart by tabs"},
-      {"a time in the future", "veldrin-state 1\n2026-12-03T00:00:01Z\tGAMES.DIR\tA.ZIP\t100\nend 1\n",
-       "STATE.TXT line 2: a time more than a day after the run's clock"},
+      {"a time in the future",
+       "veldrin-state 1\n2026-12-03T00:00:01Z\tGAMES.DIR\tA.ZIP\t100\n2026-12-09T06:00:00Z\tGAMES.DIR\tB.ZIP\t1\nend 2\n",
+       "STATE.TXT line 2: a time more than a day after the run's clock: the state's latest time is "
+       "2026-12-09T06:00:00Z, the run's clock 2026-12-02T00:00:00Z",
+       ": check the machine's clock and SOURCE_DATE_EPOCH; if they are right, remove STATE.TXT: the next run begins "
+       "it anew, with nothing new that night"},
       {"empty", "", "STATE.TXT line 1: the file is empty, with no \"veldrin-state 2\" line"},
   };
   for (const auto& c : cases) {
@@ -532,7 +537,7 @@ TEST(WhatsNew, ADamagedStateIsRefusedWithItsLineAndChangesNothing) {
       e2e::expect_clean_end(r);
       EXPECT_EQ(r.exit_code, 1);
       EXPECT_EQ(r.out, check ? "" : "Error reading state file.");
-      EXPECT_EQ(r.err, "veldrin: " + c.err + "; it is left as it is\n");
+      EXPECT_EQ(r.err, "veldrin: " + c.err + "; it is left as it is" + c.to_do + "\n");
       auto after = e2e::snapshot(board.dir.path());
       after.erase("STATE.TXT.lock");
       EXPECT_EQ(after, before);

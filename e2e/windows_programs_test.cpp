@@ -32,9 +32,10 @@ struct Bbs {
     testkit::write_file(dir / "MIDDLE.ANS", "%1 %2\r\n");
     testkit::write_file(dir / "RUN.CFG", dir / "DATA\\\r\n" + dir / "LIST.TXT\r\n0\r\n");
   }
-  testkit::RunResult veldrin(const std::vector<std::string>& args) const {
+  testkit::RunResult veldrin(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const {
     testkit::RunOptions options;
     options.cwd = dir.path();
+    options.env = env;
     return testkit::run_program(VELDRIN_PATH, args, options);
   }
   testkit::RunResult marbeck() const {
@@ -193,12 +194,17 @@ TEST(WindowsPrograms, FailuresNameThePathTriedAndTheReasonOnStandardError) {
     std::vector<std::string> args;
     int exit_code;
     std::string out, err;  // "{dir}" for the BBS's folder
+    std::vector<std::string> env = {};
   };
   const Case cases[] = {
       {"no such configuration", nullptr, false, {"NOPE.CFG"}, 1, "Error opening CFG file.",
        "veldrin: cannot open NOPE.CFG: file not found\r\n"},
       {"drive letter Windows does not have", nullptr, false, {"Q:\\BBS\\LISTER.CFG"}, 1, "Error opening CFG file.",
        "veldrin: Q: in 'Q:\\BBS\\LISTER.CFG' is not mapped: set DOS_DRIVE_Q to the folder that stands for Q:\r\n"},
+      {"drive letter whose folder is missing", nullptr, false, {"Q:\\LISTER.CFG"}, 1, "Error opening CFG file.",
+       "veldrin: cannot open {dir}\\NOQ\\LISTER.CFG: the folder of Q:, {dir}\\NOQ, does not exist: set DOS_DRIVE_Q "
+       "to the folder that stands for Q:\r\n",
+       {"DOS_DRIVE_Q={dir}\\NOQ"}},
       {".DIR missing", "DATA\\GAMES.DIR", false, {"RUN.CFG"}, 1, "Error opening GAMES.DIR",
        "veldrin: RUN.CFG line 3: area 0 (Games): cannot open {dir}\\DATA\\GAMES.DIR: file not found\r\n"},
       {"export's folder missing", nullptr, false, {"RUN.CFG", "--json=NO\\files.json"}, 1, "Error opening output file.",
@@ -219,7 +225,9 @@ TEST(WindowsPrograms, FailuresNameThePathTriedAndTheReasonOnStandardError) {
       for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, bbs.dir.path());
       return text;
     };
-    const testkit::RunResult r = c.menu ? bbs.marbeck() : bbs.veldrin(c.args);
+    std::vector<std::string> env;
+    for (const std::string& e : c.env) env.push_back(in(e));
+    const testkit::RunResult r = c.menu ? bbs.marbeck() : bbs.veldrin(c.args, env);
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_EQ(r.out, in(c.out));
     EXPECT_EQ(r.err, in(c.err));

@@ -76,7 +76,22 @@ std::string failure_line(const FailedOperation& failed) {
   text += ' ';
   text += shown_path(has_path ? std::string_view(failed.detail->host_path) : failed.dos_path);
   text += ": ";
+  if (missing && failed.missing_drive_folder) {
+    const DriveFolder& drive = *failed.missing_drive_folder;
+    text += "the folder of ";
+    text.push_back(drive.letter);
+    text += ":, " + shown_path(drive.folder) + ", does not exist: set DOS_DRIVE_";
+    text.push_back(drive.letter);
+    text += " to the folder that stands for ";
+    text.push_back(drive.letter);
+    text.push_back(':');
+    return program_line(failed.program, text);
+  }
   text += has_reason ? failed.detail->reason : dos_error_text(failed.dos_error);
+  if (failed.dos_error == kAccessDenied && failed.other_owner) {
+    text += " (the file belongs to " + printable(failed.other_owner->owner) + ", this run's user is " +
+            printable(failed.other_owner->user) + ")";
+  }
   return program_line(failed.program, text);
 }
 

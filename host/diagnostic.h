@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/file_owner.h"
+#include "host/paths.h"
 #include "host/result.h"
 
 namespace host {
@@ -38,11 +40,21 @@ struct FailedOperation {
   /// The drive letter of `dos_path` when it has one that no DOS_DRIVE_<letter> maps and
   /// the host has no such drive of its own.
   std::optional<char> unmapped_drive;
+  /// The drive letter of `dos_path` and its folder when its DOS_DRIVE_<letter> names a
+  /// folder that does not exist.
+  std::optional<DriveFolder> missing_drive_folder;
+  /// Whose the file is, when access was denied to a file of another user.
+  std::optional<OtherOwner> other_owner;
 };
 
 /// "veldrin: cannot create /srv/bbs/out/ALLFILES.TXT: Permission denied". A file that was
 /// not found under an unmapped drive letter is told as that: "veldrin: C: in
 /// 'C:\BBS\ALLFILES.TXT' is not mapped: set DOS_DRIVE_C to the folder that stands for C:".
+/// One not found under a drive letter whose folder is missing says so: "veldrin: cannot
+/// open /srv/bbs/c/BBS/LISTER.CFG: the folder of C:, /srv/bbs/c, does not exist: set
+/// DOS_DRIVE_C to the folder that stands for C:".
+/// Access denied to a file of another user says whose it is: "... Permission denied (the
+/// file belongs to root, this run's user is bbs)".
 /// The path is the host's, else the BBS's; the reason the host's, else the number's.
 std::string failure_line(const FailedOperation& failed);
 

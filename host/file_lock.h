@@ -3,6 +3,7 @@
 // and then reads what the first one wrote, and no update is lost.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "host/result.h"
@@ -14,8 +15,9 @@ class FileLock {
   /// Waits for the lock on the file at the BBS path `dos_path` (made empty when missing,
   /// and left there: it is never written) and holds it while this lives.
   /// A lock file that is no regular file (a FIFO, a device, a folder) is refused with its
-  /// path: it could hold the run for good, or lock nothing.
-  static Result<FileLock> acquire(std::string_view dos_path);
+  /// path: it could hold the run for good, or lock nothing. When another holds the lock,
+  /// `before_waiting` (if given) is called once, before the wait begins.
+  static Result<FileLock> acquire(std::string_view dos_path, const std::function<void()>& before_waiting = {});
 
   /// Whether `acquire` could take the lock at `dos_path`, asked without making a file.
   static Result<bool> check(std::string_view dos_path);

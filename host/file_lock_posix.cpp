@@ -21,7 +21,7 @@ constexpr const char* kNoRegularFile = "it is no regular file, which a lock must
 
 }  // namespace
 
-Result<FileLock> FileLock::acquire(std::string_view dos_path) {
+Result<FileLock> FileLock::acquire(std::string_view dos_path, const std::function<void()>& before_waiting) {
   const std::string path = resolve_dos_path(dos_path);
   // Not held up at the open, as it would be at a FIFO with no writer.
   const int fd = posix::open_fd(path, O_RDONLY | O_CREAT | O_NONBLOCK, 0644);
@@ -34,8 +34,15 @@ Result<FileLock> FileLock::acquire(std::string_view dos_path) {
     ::close(fd);
     return Result<FileLock>::failure(kAccessDenied, {path, kNoRegularFile});
   }
-  while (::flock(fd, LOCK_EX) != 0) {
+  // Asked without waiting first, so that a wait is known before it begins.
+  int how = LOCK_EX | LOCK_NB;
+  while (::flock(fd, how) != 0) {
     if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK && how != LOCK_EX) {
+      how = LOCK_EX;
+      if (before_waiting) before_waiting();
+      continue;
+    }
     const int err = errno;
     ::close(fd);
     return Result<FileLock>::failure(posix::dos_error_from_errno(err, true), {path, std::strerror(err)});

@@ -10,7 +10,7 @@
 
 namespace host {
 
-Result<FileLock> FileLock::acquire(std::string_view dos_path) {
+Result<FileLock> FileLock::acquire(std::string_view dos_path, const std::function<void()>& before_waiting) {
   const std::wstring path = windows::wide_path(dos_path);
   const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -19,7 +19,14 @@ Result<FileLock> FileLock::acquire(std::string_view dos_path) {
                                      {windows::utf8_from_wide(path), {}});
   }
   OVERLAPPED whole{};
-  if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+  // Asked without waiting first, so that a wait is known before it begins.
+  bool locked = ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole);
+  if (!locked && ::GetLastError() == ERROR_LOCK_VIOLATION) {
+    if (before_waiting) before_waiting();
+    whole = OVERLAPPED{};
+    locked = ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
+  }
+  if (!locked) {
     const DWORD err = ::GetLastError();
     ::CloseHandle(file);
     return Result<FileLock>::failure(windows::dos_error_from_windows(err), {windows::utf8_from_wide(path), {}});

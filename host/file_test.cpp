@@ -33,7 +33,7 @@ TEST(DosErrors, AnUnknownHostErrorIsAGeneralFailureWithTheHostsReason) {
   const ReadResult got = file->read_at(0, record);
   EXPECT_EQ(got.error, kGeneralFailure);
   const FailureDetail detail = file->failure();
-  EXPECT_EQ(failure_line({"veldrin", "read", "GAMES.DIR", got.error, &detail, std::nullopt}),
+  EXPECT_EQ(failure_line({"veldrin", "read", "GAMES.DIR", got.error, &detail, std::nullopt, std::nullopt, std::nullopt}),
             "veldrin: cannot read " + (dir / "GAMES.DIR") + ": " + std::strerror(EBADMSG));
 }
 

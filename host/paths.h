@@ -48,6 +48,16 @@ std::string resolve_dos_path(std::string_view dos_path);
 /// host has none). A file not found under it was looked for in the wrong place.
 std::optional<char> unmapped_drive(std::string_view dos_path);
 
+/// A drive letter and the folder that its DOS_DRIVE_<letter> names for it.
+struct DriveFolder {
+  char letter = 0;     // in upper case
+  std::string folder;  // as the variable holds it
+};
+
+/// The drive letter that starts `dos_path` and its folder, when DOS_DRIVE_<letter> names a
+/// folder that does not exist: every file under the letter is looked for where nothing is.
+std::optional<DriveFolder> missing_drive_folder(std::string_view dos_path);
+
 /// Forgets the folder listings that case-blind matching keeps. Listings are re-read on
 /// their own when a folder changes; tests call this to start clean.
 void forget_folder_listings();

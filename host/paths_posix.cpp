@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
@@ -185,6 +186,18 @@ std::optional<char> unmapped_drive(std::string_view dos_path) {
   const std::string letter = folded(dos_path.substr(0, 1));
   if (letter[0] < 'A' || letter[0] > 'Z' || !mapped_drive(dos_path).first.empty()) return std::nullopt;
   return letter[0];
+}
+
+std::optional<DriveFolder> missing_drive_folder(std::string_view dos_path) {
+  if (dos_path.size() < 2 || dos_path[1] != ':') return std::nullopt;
+  const char letter = dos_upper(dos_path[0]);
+  if (letter < 'A' || letter > 'Z') return std::nullopt;
+  const std::string var = std::string("DOS_DRIVE_") + letter;
+  const char* root = std::getenv(var.c_str());
+  if (root == nullptr || *root == '\0') return std::nullopt;
+  struct stat st {};
+  if (::stat(root, &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return std::nullopt;
+  return DriveFolder{letter, root};
 }
 
 void forget_folder_listings() { listings().clear(); }

@@ -112,6 +112,17 @@ std::optional<char> unmapped_drive(std::string_view dos_path) {
   return letter;
 }
 
+std::optional<DriveFolder> missing_drive_folder(std::string_view dos_path) {
+  if (dos_path.size() < 2 || dos_path[1] != ':') return std::nullopt;
+  const char letter = dos_upper(dos_path[0]);
+  if (letter < 'A' || letter > 'Z') return std::nullopt;
+  const std::wstring root = windows::drive_root(letter);
+  if (root.empty() || ::GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  const DWORD err = ::GetLastError();
+  if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND) return std::nullopt;
+  return DriveFolder{letter, windows::utf8_from_wide(root)};
+}
+
 // Windows keeps no listings of ours: it matches names case-blind itself.
 void forget_folder_listings() {}
 

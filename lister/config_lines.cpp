@@ -31,10 +31,14 @@ std::string ConfigLines::next() {
   at_empty_line_ = line.empty() && !stream_.ended();
   if (fault != LineFault::none) {
     ++line_number_;
-    // Notepad's "Unicode" is UTF-16: a byte-order mark, or a zero after the first letter.
+    // Notepad's "Unicode" is UTF-16: a byte-order mark, or a zero after the first letter
+    // (little-endian), or a zero before it and another after it (big-endian, which a text
+    // of plain bytes never begins with).
+    const auto letter = [](int c) { return c > ' ' && c < 0x7F; };
     const bool utf16 = fault == LineFault::zero_byte && line_number_ == 1 &&
-                       ((line.size() == 1 && line[0] > ' ' && line[0] < 0x7F) || line.starts_with("\xFF\xFE") ||
-                        line.starts_with("\xFE\xFF"));
+                       ((line.size() == 1 && letter(line[0])) || line.starts_with("\xFF\xFE") ||
+                        line.starts_with("\xFE\xFF") ||
+                        (line.empty() && letter(stream_.next_byte()) && stream_.next_byte() == 0));
     refused_ = host::program_line(
         kProgram, name_ + " line " + std::to_string(line_number_) +
                       (utf16 ? ": a zero byte: the file is saved as UTF-16 (\"Unicode\"); save it as plain text "

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,23 @@ template <class T>
 std::string failure_line(std::string_view doing, std::string_view dos_path, const host::Result<T>& failed) {
   return failure_line(doing, dos_path, failed.error(), failed.detail());
 }
+
+/// The failure to create the output at `dos_path`. Where its folder does not exist and
+/// other outputs of the run (`outputs`, every output's path) go there too, one line tells
+/// it for all of them, naming the folder once: "veldrin: cannot create files.html,
+/// files.json in /var/www/bbs: No such file or directory". It is the same line for each.
+std::string create_failure_line(std::string_view dos_path, int dos_error, const host::FailureDetail& detail,
+                                std::span<const std::string> outputs);
+
+template <class T>
+std::string create_failure_line(std::string_view dos_path, const host::Result<T>& failed,
+                                std::span<const std::string> outputs) {
+  return create_failure_line(dos_path, failed.error(), failed.detail(), outputs);
+}
+
+/// What a run tells on a terminal while it waits for the lock at `lock_path` that another
+/// run on the state at `state_path` holds.
+std::string waiting_for_lock_line(std::string_view state_path, std::string_view lock_path);
 
 /// An output that would replace one of the files the run reads.
 std::string is_an_input_line(std::string_view dos_path);

@@ -21,6 +21,8 @@
 #include "host/file_identity.h"
 #include "host/file_lock.h"
 #include "host/output_check.h"
+#include "host/standard_streams.h"
+#include "host/terminal.h"
 #include "host/writer.h"
 #include "lister/area_section.h"
 #include "lister/command_line.h"
@@ -248,20 +250,23 @@ class Walk {
   // Every output begun: in a run its writer, in a check the question whether it could be.
   bool begin_outputs() {
     std::unique_ptr<OutputsAside> aside;
+    // Outputs whose folder is missing are told together, the folder named once.
+    std::vector<std::string> paths;
+    for (const PlannedOutput& output : planned_) paths.push_back(output.path);
     for (PlannedOutput& output : planned_) {
       const OutputKind& kind = *output.kind;
       // The page set's folder is looked at in a check too.
       if (kind.id == OutputId::page_set) output.pages = std::make_unique<FolderOfPages>(output.folder, fs_);
       if (found_.checking()) {
         if (host::Result<bool> writable = host::check_output(output.path); !writable) {
-          static_cast<void>(found_.goes_on_after(kOutputNotOpened, failure_line("create", output.path, writable)));
+          static_cast<void>(found_.goes_on_after(kOutputNotOpened, create_failure_line(output.path, writable, paths)));
         }
         continue;
       }
       if (kind.make == nullptr) {
         // A page set's pages are made as the walk reaches them; whether they can be is asked now.
         if (host::Result<bool> writable = host::check_output(output.path); !writable) {
-          return found_.goes_on_after(kOutputNotOpened, failure_line("create", output.path, writable));
+          return found_.goes_on_after(kOutputNotOpened, create_failure_line(output.path, writable, paths));
         }
         auto set = std::make_unique<publish::PageSet>(*output.pages, page_head(run_, planned_, output.path));
         output.page_set = set.get();
@@ -269,7 +274,7 @@ class Walk {
         continue;
       }
       host::Result<host::Writer> writer = host::Writer::replacing(output.path, fs_);
-      if (!writer) return found_.goes_on_after(kOutputNotOpened, failure_line("create", output.path, writer));
+      if (!writer) return found_.goes_on_after(kOutputNotOpened, create_failure_line(output.path, writer, paths));
       output.writer.emplace(std::move(writer).value());
       output.out = std::make_unique<publish::WriterOut>(*output.writer);
       publish::TextOut* out = output.out.get();
@@ -383,7 +388,11 @@ class Walk {
       if (host::Result<bool> lockable = host::FileLock::check(lock_path); !lockable) {
         static_cast<void>(found_.goes_on_after(kOutputNotOpened, failure_line("lock", lock_path, lockable)));
       }
-    } else if (host::Result<host::FileLock> lock = host::FileLock::acquire(lock_path); !lock) {
+    } else if (host::Result<host::FileLock> lock = host::FileLock::acquire(lock_path, [&] {
+                 // Someone at a terminal sees why nothing happens; a nightly job's log stays quiet.
+                 if (host::is_terminal(2)) host::write_standard_error_line(waiting_for_lock_line(*line_.state_path, lock_path));
+               });
+               !lock) {
       if (!found_.goes_on_after(kOutputNotOpened, failure_line("lock", lock_path, lock))) return false;
     } else {
       state_lock_.emplace(std::move(lock).value());
@@ -411,10 +420,12 @@ class Walk {
       const bool good = got.bytes == 0 ? reader.finish()
                                        : reader.feed({reinterpret_cast<const char*>(chunk.data()), got.bytes});
       if (!good) {
+        const std::string to_do = reader.what_to_do(host::shown_path(*line_.state_path));
         return found_.goes_on_after(
             kStateNotRead, host::program_line("veldrin", host::shown_path(*line_.state_path) + " line " +
                                                              std::to_string(reader.error_line()) + ": " +
-                                                             reader.error() + "; it is left as it is"));
+                                                             reader.error() + "; it is left as it is" +
+                                                             (to_do.empty() ? "" : ": " + to_do)));
       }
       if (got.bytes == 0) break;
     }

@@ -112,8 +112,29 @@ StateReader::StateReader(std::int64_t now, std::uint64_t size) : now_(now) {
 }
 
 bool StateReader::fail(std::string what) {
-  if (error_.empty()) error_ = std::move(what);
+  // A line damaged after one ahead of the clock: the first bad line is that one.
+  if (ahead_line_ != 0) return fail_ahead();
+  if (error_.empty()) {
+    error_ = std::move(what);
+    error_line_ = line_number_;
+  }
   return false;
+}
+
+bool StateReader::fail_ahead() {
+  if (!error_.empty()) return false;
+  error_ = "a time more than a day after the run's clock: the state's latest time is ";
+  publish::append_utc_time(error_, latest_);
+  error_ += ", the run's clock ";
+  publish::append_utc_time(error_, now_);
+  error_line_ = ahead_line_;
+  return false;
+}
+
+std::string StateReader::what_to_do(std::string_view shown_name) const {
+  if (ahead_line_ == 0) return {};
+  return "check the machine's clock and SOURCE_DATE_EPOCH; if they are right, remove " + std::string(shown_name) +
+         ": the next run begins it anew, with nothing new that night";
 }
 
 bool StateReader::feed(std::string_view bytes) {
@@ -143,6 +164,7 @@ bool StateReader::feed(std::string_view bytes) {
 
 bool StateReader::finish() {
   if (!error_.empty()) return false;
+  if (ahead_line_ != 0) return fail_ahead();
   if (!pending_.empty()) {
     ++line_number_;
     return fail("the file ends inside a line: it was cut short");
@@ -208,7 +230,9 @@ bool StateReader::line(std::string_view text) {
   } else {
     const std::optional<std::int64_t> time = parse_utc_time(fields[0]);
     if (!time || *time >= SeenFiles::kBeforeTheState) return fail("no time of the form 2026-12-24T03:00:00Z, nor \"-\"");
-    if (*time > now_ + kOneDay) return fail("a time more than a day after the run's clock");
+    // Read on to the end, for the latest time of all, which the sysop's fix must pass.
+    if (*time > now_ + kOneDay && ahead_line_ == 0) ahead_line_ = line_number_;
+    latest_ = std::max(latest_, *time);
     entry.first_seen = static_cast<std::uint32_t>(*time);
   }
   // The lines of one area stand together: its name is looked up once for all of them.

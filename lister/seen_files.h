@@ -141,7 +141,10 @@ class StateReader {
   bool finish();
   /// What is wrong, and on which line (counted from 1).
   const std::string& error() const { return error_; }
-  int error_line() const { return line_number_; }
+  int error_line() const { return error_line_; }
+  /// For a state whose times run ahead of the run's clock (a clock that was set ahead, or
+  /// is behind now), what the sysop can do, for the state file `shown_name`; else empty.
+  std::string what_to_do(std::string_view shown_name) const;
   /// The files read, once `finish` said true.
   SeenFiles take() &&;
 
@@ -150,8 +153,14 @@ class StateReader {
   bool fail(std::string what);
   bool take_area();  // dir_file_'s area, the one at hand from now on; false when there is no room
 
+  // Told once the file is read: the time furthest ahead is that of some later line.
+  bool fail_ahead();
+
   std::int64_t now_;
   SeenFiles files_;
+  int error_line_ = 0;
+  int ahead_line_ = 0;         // the first line with a time too far ahead of the clock, if any
+  std::int64_t latest_ = 0;    // the latest time of the lines read
   std::string pending_;  // a line not yet ended
   int line_number_ = 0;
   std::optional<std::uint64_t> counted_;  // the "end" line's count, once read

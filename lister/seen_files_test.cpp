@@ -57,8 +57,14 @@ TEST(StateReader, RefusesADamagedStateAtItsFirstBadLine) {
       {"no time", head + "yesterday\tGAMES.DIR\tA\t1\n", 3, "no time of the form 2026-12-24T03:00:00Z, nor \"-\""},
       {"a day that is not", head + "2026-02-29T00:00:00Z\tGAMES.DIR\tA\t1\n", 3,
        "no time of the form 2026-12-24T03:00:00Z, nor \"-\""},
-      {"in the future", head + "2026-12-27T00:00:01Z\tGAMES.DIR\tA\t1\n", 3,
-       "a time more than a day after the run's clock"},
+      // Told at the first such line, with the latest time of the whole file.
+      {"in the future", head + "2026-12-27T00:00:01Z\tGAMES.DIR\tA\t1\n" + good + "2027-01-05T12:00:00Z\tGAMES.DIR\tB\t1\n" +
+       "end 3\n", 3,
+       "a time more than a day after the run's clock: the state's latest time is 2027-01-05T12:00:00Z, the run's "
+       "clock 2026-12-26T00:00:00Z"},
+      {"in the future, then damaged", head + "2026-12-28T00:00:00Z\tGAMES.DIR\tA\t1\n" + good + "- GAMES.DIR B 1\n", 3,
+       "a time more than a day after the run's clock: the state's latest time is 2026-12-28T00:00:00Z, the run's "
+       "clock 2026-12-26T00:00:00Z"},
       {"a raw blank in a name", head + "-\tGAMES.DIR\tA B\t1\n", 3, "no file name of up to 12 bytes"},
       {"a bad escape", head + "-\tGAMES.DIR\tA%4\t1\n", 3, "no file name of up to 12 bytes"},
       {"a name too long", head + "-\tGAMES.DIR\tABCDEFGHIJKLM\t1\n", 3, "no file name of up to 12 bytes"},

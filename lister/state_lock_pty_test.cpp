@@ -1,0 +1,107 @@
+// A run that waits for another run's lock on its state: on a terminal it says so, once,
+// before it waits; with standard error elsewhere (a nightly job's log) it says nothing.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "lister/pty_fixture.h"
+#include "testkit/pty_screen.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+using lister_pty::Bbs;
+using testkit::PtyOptions;
+using testkit::PtyProgram;
+
+// How many wait for the lock on the file at `path`, as the kernel tells (/proc/locks).
+int waiting_for_lock(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  std::ifstream locks("/proc/locks");
+  std::string inode = ":";
+  inode += std::to_string(st.st_ino);
+  inode += ' ';
+  int waiting = 0;
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) ++waiting;
+  }
+  return waiting;
+}
+
+// The lock of another run on the state, held while this lives.
+struct HeldLock {
+  int fd;
+  explicit HeldLock(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644)) {
+    EXPECT_EQ(::flock(fd, LOCK_EX), 0);
+  }
+  ~HeldLock() { release(); }
+  void release() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(VeldrinWaitingForTheState, SaysWhatItWaitsForOnATerminalOnce) {
+  Bbs bbs(2, 3);
+  const std::string state = bbs.dir / "STATE.TXT";
+  HeldLock other(state + ".lock");
+  PtyOptions options;
+  options.env = {"TERM=dumb"};
+  PtyProgram veldrin(VELDRIN_PATH, {bbs.config(), "--state=" + state}, options);
+  const std::string line = "veldrin: waiting for another run on " + state + " to end (it holds " + state + ".lock)";
+  // The line is longer than the screen is wide: looked for in the bytes written.
+  ASSERT_TRUE(veldrin.wait_until([&] { return veldrin.output().find(line) != std::string::npos; })) << veldrin.output();
+  // Said before it waits, not after: the kernel has it waiting now.
+  int waiting = 0;
+  for (int tries = 0; tries < 500 && (waiting = waiting_for_lock(state + ".lock")) < 1; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(waiting, 1);
+  EXPECT_FALSE(testkit::exists(bbs.dir / "ALL.TXT"));
+  other.release();
+  ASSERT_EQ(veldrin.wait_exit().exit_code, 0);
+  EXPECT_EQ(count(veldrin.output(), line), 1u);
+  EXPECT_TRUE(testkit::exists(bbs.dir / "ALL.TXT"));
+}
+
+TEST(VeldrinWaitingForTheState, SaysNothingWhenStandardErrorIsNoTerminal) {
+  for (const bool lock_held : {true, false}) {
+    SCOPED_TRACE(lock_held ? "waiting" : "not waiting");
+    Bbs bbs(2, 3);
+    const std::string state = bbs.dir / "STATE.TXT";
+    HeldLock other(state + ".lock");
+    if (!lock_held) other.release();
+    PtyOptions options;
+    options.env = {"TERM=dumb"};
+    options.stderr_path = bbs.dir / "ERR.LOG";
+    PtyProgram veldrin(VELDRIN_PATH, {bbs.config(), "--state=" + state}, options);
+    if (lock_held) {
+      int waiting = 0;
+      for (int tries = 0; tries < 500 && (waiting = waiting_for_lock(state + ".lock")) < 1; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ASSERT_EQ(waiting, 1);
+      other.release();
+    }
+    ASSERT_EQ(veldrin.wait_exit().exit_code, 0);
+    EXPECT_EQ(testkit::read_file(bbs.dir / "ERR.LOG").value_or("missing"), "");
+    EXPECT_EQ(veldrin.output().find("waiting"), std::string::npos);
+  }
+}
+
+}  // namespace
