@@ -331,6 +331,12 @@ std::optional<Set> decode(std::string_view bytes) {
 
 }  // namespace journal
 
+Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) {
+  if (dos_path.find('\0') != std::string_view::npos) return Result<OutputFile>::failure(kPathNotFound);
+  if (dos_path.empty()) return Result<OutputFile>::failure(kFileNotFound);
+  return begin_on_host(dos_path, fs);
+}
+
 OutputFile OutputFile::standard_output() {
   OutputFile out;
   out.mode_ = Mode::stream;
@@ -414,6 +420,51 @@ int OutputFile::put_back() {
   stage_ = Stage::done;
   discard();
   return err;
+}
+
+int OutputFile::prepare_now() {
+  if (fd_ < 0) return mode_ == Mode::stream ? 0 : kAccessDenied;
+  switch (mode_) {
+    case Mode::stream:
+      fd_ = -1;
+      return 0;
+    case Mode::in_place: return prepare_in_place();
+    case Mode::copy: return prepare_copy_now();
+    case Mode::replace: break;
+  }
+  return prepare_replace();
+}
+
+int OutputFile::install_now() {
+  switch (mode_) {
+    case Mode::stream:
+    case Mode::in_place: return 0;
+    case Mode::copy: return install_copy();
+    case Mode::replace: break;
+  }
+  return install_replace();
+}
+
+int OutputFile::put_back_now() {
+  switch (mode_) {
+    case Mode::stream:
+    case Mode::in_place: return kAccessDenied;  // written as the bytes came
+    case Mode::copy: return put_back_copy();
+    case Mode::replace: break;
+  }
+  return put_back_replace();
+}
+
+bool OutputFile::settle() {
+  if (stage_ != Stage::installed) return false;
+  stage_ = Stage::done;
+  // A failure leaves the old version under a name of the run's own, as a left-over.
+  if (old_kept_) remove_old_version();
+  old_kept_ = false;
+  old_path_.clear();
+  const bool renamed = mode_ == Mode::replace && folders::renames_wait_for_sync();
+  discard();
+  return renamed;
 }
 
 int OutputFile::commit() {

@@ -136,6 +136,14 @@ std::string journal_failed(const FailureDetail& why);
 
 }  // namespace host::told
 
+namespace host::folders {
+
+/// True where the names a rename makes are on the disk only once their folder is synced
+/// (`sync_folder_of`); false where each move writes through. Each host's own.
+bool renames_wait_for_sync();
+
+}  // namespace host::folders
+
 namespace host::turns {
 
 /// Waits for this run's turn at putting outputs in the folders that hold `paths` (host

@@ -706,9 +706,7 @@ void finish(Written& written, FileSystem& fs, bool keep) {
 
 }  // namespace journal
 
-Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) {
-  if (dos_path.find('\0') != std::string_view::npos) return Result<OutputFile>::failure(kPathNotFound);
-  if (dos_path.empty()) return Result<OutputFile>::failure(kFileNotFound);
+Result<OutputFile> OutputFile::begin_on_host(std::string_view dos_path, FileSystem& fs) {
   OutputFile out;
   out.fs_ = &fs;
   const std::string named = resolve_dos_path(dos_path);
@@ -873,28 +871,20 @@ int OutputFile::write(std::span<const std::byte> bytes) {
   return 0;
 }
 
-int OutputFile::prepare_now() {
-  if (fd_ < 0) return mode_ == Mode::stream ? 0 : kAccessDenied;
-  switch (mode_) {
-    case Mode::stream:
-      fd_ = -1;
-      return 0;
-    case Mode::in_place: {
-      // Written already. A device or FIFO cannot be synced, and needs not be.
-      int err = 0;
-      if (posix::through(*fs_, FileCall::sync, target_path_, [&] { return ::fsync(fd_); }) != 0 && errno != EINVAL &&
-          errno != EROFS) {
-        err = posix::dos_error_from_errno(errno, true);
-      }
-      const int closed = posix::close_fd(*fs_, fd_, target_path_);
-      if (err == 0 && closed != 0) err = posix::dos_error_from_errno(closed, true);
-      fd_ = -1;
-      return err;
-    }
-    case Mode::copy: return prepare_copy_now();
-    case Mode::replace:
-      break;
+int OutputFile::prepare_in_place() {
+  // Written already. A device or FIFO cannot be synced, and needs not be.
+  int err = 0;
+  if (posix::through(*fs_, FileCall::sync, target_path_, [&] { return ::fsync(fd_); }) != 0 && errno != EINVAL &&
+      errno != EROFS) {
+    err = posix::dos_error_from_errno(errno, true);
   }
+  const int closed = posix::close_fd(*fs_, fd_, target_path_);
+  if (err == 0 && closed != 0) err = posix::dos_error_from_errno(closed, true);
+  fd_ = -1;
+  return err;
+}
+
+int OutputFile::prepare_replace() {
   // Every byte and the mode on the disk before the name changes, so a crash after the
   // rename cannot leave an empty listing under the old name.
   // A file system with no permission bits (a FAT drive) refuses them and is still written.
@@ -1010,41 +1000,37 @@ int OutputFile::prepare_copy_now() {
   return 0;
 }
 
-int OutputFile::install_now() {
-  switch (mode_) {
-    case Mode::stream:
-    case Mode::in_place: return 0;
-    case Mode::copy: {
-      // A signal that comes during the copy ends the program only after it, so the target
-      // is not left part new and part old.
-      const posix::SignalsHeld held(posix::ending_signals());
-      const off_t size = size_of(*fs_, target_path_, fd_);
-      bool at_target = false;
-      int err = size < 0 ? posix::dos_error_from_errno(errno, true)
-                         : copy_bytes(fs_, fd_, target_fd_, size, target_path_, at_target);
-      const int closed = posix::close_fd(*fs_, target_fd_, target_path_);
-      target_fd_ = -1;
-      if (err == 0 && closed != 0) err = posix::dos_error_from_errno(closed, true);
-      if (err == 0) {
-        // Another program may have put a file of its own at the target's path meanwhile: the
-        // copy went into one that no name shows any more.
-        struct stat copied {};
-        const std::optional<FileId> named = target_now();
-        if (!named && errno != ENOENT) {
-          err = posix::dos_error_from_errno(errno, true);
-        } else if (posix::through(*fs_, FileCall::inspect, target_path_,
-                                  [&] { return ::fstat(restore_fd_, &copied); }) != 0) {
-          err = posix::dos_error_from_errno(errno, true);
-        } else if (!named || *named != id_of(copied)) {
-          failure_ = {target_path_, "another program put a file of its own there during the copy"};
-          err = kAccessDenied;
-        }
-      }
-      if (err != 0) (void)put_back_now();
-      return err;
+int OutputFile::install_copy() {
+  // A signal that comes during the copy ends the program only after it, so the target is
+  // not left part new and part old.
+  const posix::SignalsHeld held(posix::ending_signals());
+  const off_t size = size_of(*fs_, target_path_, fd_);
+  bool at_target = false;
+  int err = size < 0 ? posix::dos_error_from_errno(errno, true)
+                     : copy_bytes(fs_, fd_, target_fd_, size, target_path_, at_target);
+  const int closed = posix::close_fd(*fs_, target_fd_, target_path_);
+  target_fd_ = -1;
+  if (err == 0 && closed != 0) err = posix::dos_error_from_errno(closed, true);
+  if (err == 0) {
+    // Another program may have put a file of its own at the target's path meanwhile: the
+    // copy went into one that no name shows any more.
+    struct stat copied {};
+    const std::optional<FileId> named = target_now();
+    if (!named && errno != ENOENT) {
+      err = posix::dos_error_from_errno(errno, true);
+    } else if (posix::through(*fs_, FileCall::inspect, target_path_, [&] { return ::fstat(restore_fd_, &copied); }) !=
+               0) {
+      err = posix::dos_error_from_errno(errno, true);
+    } else if (!named || *named != id_of(copied)) {
+      failure_ = {target_path_, "another program put a file of its own there during the copy"};
+      err = kAccessDenied;
     }
-    case Mode::replace: break;
   }
+  if (err != 0) (void)put_back_copy();
+  return err;
+}
+
+int OutputFile::install_replace() {
   switch (keep_) {
     case Keep::exchange: {
       // The old target stays under the new file's name until `settle`: both names swapped.
@@ -1074,26 +1060,22 @@ int OutputFile::install_now() {
   return 0;
 }
 
-int OutputFile::put_back_now() {
-  switch (mode_) {
-    case Mode::stream:
-    case Mode::in_place: return kAccessDenied;  // written as the bytes came
-    case Mode::copy: {
-      if (backup_fd_ < 0 && old_size_ > 0) return kAccessDenied;  // an unreadable target, kept by its room alone
-      const posix::SignalsHeld held(posix::ending_signals());
-      bool at_target = false;
-      const int err = backup_fd_ < 0 ? (::ftruncate(restore_fd_, 0) == 0 ? 0 : kGeneralFailure)
-                                     : copy_bytes(nullptr, backup_fd_, restore_fd_, static_cast<off_t>(old_size_),
-                                                  target_path_, at_target);
-      if (err != 0 && !backup_path_.empty()) {
-        // The old bytes stay where they were kept, and are not removed on the way out.
-        pending::release(std::exchange(backup_slot_, -1));
-        backup_path_.clear();
-      }
-      return err;
-    }
-    case Mode::replace: break;
+int OutputFile::put_back_copy() {
+  if (backup_fd_ < 0 && old_size_ > 0) return kAccessDenied;  // an unreadable target, kept by its room alone
+  const posix::SignalsHeld held(posix::ending_signals());
+  bool at_target = false;
+  const int err = backup_fd_ < 0 ? (::ftruncate(restore_fd_, 0) == 0 ? 0 : kGeneralFailure)
+                                 : copy_bytes(nullptr, backup_fd_, restore_fd_, static_cast<off_t>(old_size_),
+                                              target_path_, at_target);
+  if (err != 0 && !backup_path_.empty()) {
+    // The old bytes stay where they were kept, and are not removed on the way out.
+    pending::release(std::exchange(backup_slot_, -1));
+    backup_path_.clear();
   }
+  return err;
+}
+
+int OutputFile::put_back_replace() {
   const auto refused = [&](int err) {
     failure_ = {target_path_, std::strerror(err)};
     return posix::dos_error_for_path(err, target_path_);
@@ -1119,19 +1101,15 @@ int OutputFile::put_back_now() {
   return 0;
 }
 
-bool OutputFile::settle() {
-  if (stage_ != Stage::installed) return false;
-  stage_ = Stage::done;
-  if (old_kept_) {
-    // A failure leaves the old version under a name of the run's own, as a left-over.
-    (void)posix::through(*fs_, FileCall::remove, old_path_, [&] { return ::unlink(old_path_.c_str()); });
-  }
-  old_kept_ = false;
-  old_path_.clear();
-  const bool renamed = mode_ == Mode::replace;
-  discard();
-  return renamed;
+void OutputFile::remove_old_version() {
+  (void)posix::through(*fs_, FileCall::remove, old_path_, [&] { return ::unlink(old_path_.c_str()); });
 }
+
+namespace folders {
+
+bool renames_wait_for_sync() { return true; }
+
+}  // namespace folders
 
 std::optional<FileId> OutputFile::target_now() const {
   struct stat st {};

@@ -438,10 +438,7 @@ void give_back(std::vector<std::intptr_t>& held) {
 
 }  // namespace turns
 
-Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) {
-  if (dos_path.find('\0') != std::string_view::npos) return Result<OutputFile>::failure(kPathNotFound);
-  if (dos_path.empty()) return Result<OutputFile>::failure(kFileNotFound);
-
+Result<OutputFile> OutputFile::begin_on_host(std::string_view dos_path, FileSystem& fs) {
   OutputFile out;
   out.fs_ = &fs;
   const std::wstring named = windows::wide_path(dos_path);
@@ -569,63 +566,55 @@ int OutputFile::write(std::span<const std::byte> bytes) {
   return err;
 }
 
-int OutputFile::prepare_now() {
-  if (fd_ < 0) return mode_ == Mode::stream ? 0 : kAccessDenied;
+int OutputFile::prepare_in_place() {
+  // A device cannot be flushed, and needs not be.
   const HANDLE h = handle_of(fd_);
   int err = 0;
-  switch (mode_) {
-    case Mode::stream:
-      fd_ = -1;
-      return 0;
-    case Mode::in_place:
-      // A device cannot be flushed, and needs not be.
-      if (::GetFileType(h) == FILE_TYPE_DISK && !::FlushFileBuffers(h)) err = last_error();
-      if (::_close(fd_) != 0 && err == 0) err = kGeneralFailure;
-      fd_ = -1;
-      return err;
-    case Mode::copy:
-      return prepare_copy(*fs_, target_path_, h, handle_of(target_fd_), restore_fd_, temp_folder_, backup_fd_, old_size_,
-                          failure_);
-    case Mode::replace: break;
-  }
+  if (::GetFileType(h) == FILE_TYPE_DISK && !::FlushFileBuffers(h)) err = last_error();
+  if (::_close(fd_) != 0 && err == 0) err = kGeneralFailure;
+  fd_ = -1;
+  return err;
+}
+
+int OutputFile::prepare_copy_now() {
+  return prepare_copy(*fs_, target_path_, handle_of(fd_), handle_of(target_fd_), restore_fd_, temp_folder_, backup_fd_,
+                      old_size_, failure_);
+}
+
+int OutputFile::prepare_replace() {
   // Every byte on the disk before the name changes, so a crash after the move cannot leave
   // an empty listing under the old name.
-  if (windows::refused(*fs_, FileCall::sync, new_path_) || !::FlushFileBuffers(h)) return last_error();
+  if (windows::refused(*fs_, FileCall::sync, new_path_) || !::FlushFileBuffers(handle_of(fd_))) return last_error();
   return 0;
 }
 
-int OutputFile::install_now() {
-  // The new bytes into the target, prepared by `prepare_copy`, and its old bytes back when
-  // any step fails. Ctrl-C during the copy ends the program only after it (its handler
-  // waits for the lock held here, through a slot held meanwhile, with no file to remove
-  // unless the new file beside the target), so the target is not left part new and part old.
-  const auto copy_in = [&] {
-    if (slot_ < 0) slot_ = pending::take(with_zero(std::wstring()));
-    const HANDLE target = handle_of(target_fd_);
-    ::AcquireSRWLockExclusive(&pending::g_making);
-    const std::optional<std::uint64_t> size = size_of(*fs_, target_path_, handle_of(fd_));
-    bool at_target = false;
-    int err = size ? copy_bytes(fs_, handle_of(fd_), target, *size, target_path_, at_target, true) : last_error();
-    if (err == 0) {
-      // Another program may have put a file of its own at the target's path meanwhile: the
-      // copy went into one that no name shows any more.
-      BY_HANDLE_FILE_INFORMATION copied{};
-      const std::optional<FileId> named = target_now();
-      if (!named || !::GetFileInformationByHandle(target, &copied) || *named != windows::file_id_of(copied)) {
-        failure_ = {target_path_, "another program put a file of its own there during the copy"};
-        err = kAccessDenied;
-      }
+// The new bytes into the target, prepared by `prepare_copy`, and its old bytes back when
+// any step fails. Ctrl-C during the copy ends the program only after it (its handler waits
+// for the lock held here, through a slot held meanwhile, with no file to remove unless the
+// new file beside the target), so the target is not left part new and part old.
+int OutputFile::install_copy() {
+  if (slot_ < 0) slot_ = pending::take(with_zero(std::wstring()));
+  const HANDLE target = handle_of(target_fd_);
+  ::AcquireSRWLockExclusive(&pending::g_making);
+  const std::optional<std::uint64_t> size = size_of(*fs_, target_path_, handle_of(fd_));
+  bool at_target = false;
+  int err = size ? copy_bytes(fs_, handle_of(fd_), target, *size, target_path_, at_target, true) : last_error();
+  if (err == 0) {
+    // Another program may have put a file of its own at the target's path meanwhile: the
+    // copy went into one that no name shows any more.
+    BY_HANDLE_FILE_INFORMATION copied{};
+    const std::optional<FileId> named = target_now();
+    if (!named || !::GetFileInformationByHandle(target, &copied) || *named != windows::file_id_of(copied)) {
+      failure_ = {target_path_, "another program put a file of its own there during the copy"};
+      err = kAccessDenied;
     }
-    if (err != 0) (void)put_old_bytes_back(target, restore_fd_, backup_fd_, old_size_, target_path_);
-    ::ReleaseSRWLockExclusive(&pending::g_making);
-    return err;
-  };
-  switch (mode_) {
-    case Mode::stream:
-    case Mode::in_place: return 0;
-    case Mode::copy: return copy_in();
-    case Mode::replace: break;
   }
+  if (err != 0) (void)put_old_bytes_back(target, restore_fd_, backup_fd_, old_size_, target_path_);
+  ::ReleaseSRWLockExclusive(&pending::g_making);
+  return err;
+}
+
+int OutputFile::install_replace() {
   // The new file's handle goes once it is in place, so that putting the old one back may
   // replace it (Windows replaces no file that is open).
   const auto release_handle = [&] {
@@ -699,21 +688,17 @@ int OutputFile::install_now() {
     return prepared;
   }
   mode_ = Mode::copy;
-  return copy_in();
+  return install_copy();
 }
 
-int OutputFile::put_back_now() {
-  switch (mode_) {
-    case Mode::stream:
-    case Mode::in_place: return kAccessDenied;  // written as the bytes came
-    case Mode::copy: {
-      ::AcquireSRWLockExclusive(&pending::g_making);
-      const int err = put_old_bytes_back(handle_of(target_fd_), restore_fd_, backup_fd_, old_size_, target_path_);
-      ::ReleaseSRWLockExclusive(&pending::g_making);
-      return err;
-    }
-    case Mode::replace: break;
-  }
+int OutputFile::put_back_copy() {
+  ::AcquireSRWLockExclusive(&pending::g_making);
+  const int err = put_old_bytes_back(handle_of(target_fd_), restore_fd_, backup_fd_, old_size_, target_path_);
+  ::ReleaseSRWLockExclusive(&pending::g_making);
+  return err;
+}
+
+int OutputFile::put_back_replace() {
   const std::wstring to = windows::wide_from_utf8(target_path_);
   if (!old_kept_) return ::DeleteFileW(to.c_str()) ? 0 : last_error();
   if (!::MoveFileExW(windows::wide_from_utf8(old_path_).c_str(), to.c_str(),
@@ -725,15 +710,13 @@ int OutputFile::put_back_now() {
   return 0;
 }
 
-bool OutputFile::settle() {
-  if (stage_ != Stage::installed) return false;
-  stage_ = Stage::done;
-  if (old_kept_) ::DeleteFileW(windows::wide_from_utf8(old_path_).c_str());
-  old_kept_ = false;
-  old_path_.clear();
-  discard();
-  return false;  // the moves write through
-}
+void OutputFile::remove_old_version() { ::DeleteFileW(windows::wide_from_utf8(old_path_).c_str()); }
+
+namespace folders {
+
+bool renames_wait_for_sync() { return false; }  // the moves write through
+
+}  // namespace folders
 
 std::optional<FileId> OutputFile::target_now() const {
   if (mode_ == Mode::stream || target_path_.empty()) return std::nullopt;
