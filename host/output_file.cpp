@@ -386,6 +386,13 @@ OutputFile::~OutputFile() {
   discard();
 }
 
+void OutputFile::release() {
+  if (fd_ >= 0) close_fd(fd_);
+  fd_ = -1;
+  pending::release(slot_);
+  slot_ = -1;
+}
+
 int OutputFile::failed(int err) {
   if (failure_.host_path.empty()) failure_ = {target_path_, {}};
   return err;

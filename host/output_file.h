@@ -130,9 +130,12 @@ class OutputFile {
   enum class Stage { writing, prepared, installed, done };
   // replace: how the old target is kept from `install` to `settle`.
   enum class Keep { nothing, exchange, link };
-  static Result<OutputFile> begin_on_host(std::string_view dos_path, FileSystem& fs);  // `begin` of a path that may be one
-  void release();
-  // The steps without the note of their failure, each host's own for each mode.
+  // Each host's own: `begin` once the path may be one, and the closing of a descriptor.
+  static Result<OutputFile> begin_on_host(std::string_view dos_path, FileSystem& fs);
+  static void close_fd(int fd);
+  void release();  // closes `fd_` and forgets the new file's place among those removed on a way out
+  // The steps without the note of their failure: the first of each goes by the mode to the
+  // host's own step for it.
   int prepare_now();
   int prepare_in_place();
   int prepare_replace();

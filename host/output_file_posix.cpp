@@ -1164,12 +1164,7 @@ void OutputFile::discard() {
   release();
 }
 
-void OutputFile::release() {
-  if (fd_ >= 0) ::close(fd_);  // the lock goes with it
-  fd_ = -1;
-  pending::release(slot_);
-  slot_ = -1;
-}
+void OutputFile::close_fd(int fd) { ::close(fd); }  // a lock on it goes with it
 
 }  // namespace host
 

@@ -765,12 +765,7 @@ void OutputFile::discard() {
   release();
 }
 
-void OutputFile::release() {
-  if (fd_ >= 0) ::_close(fd_);
-  fd_ = -1;
-  pending::release(slot_);
-  slot_ = -1;
-}
+void OutputFile::close_fd(int fd) { ::_close(fd); }
 
 }  // namespace host
 
