@@ -393,6 +393,14 @@ void OutputFile::release() {
   slot_ = -1;
 }
 
+void OutputFile::discard() {
+  if (mode_ == Mode::stream) {
+    fd_ = -1;  // standard output stays open
+    return;
+  }
+  discard_files();
+}
+
 int OutputFile::failed(int err) {
   if (failure_.host_path.empty()) failure_ = {target_path_, {}};
   return err;
@@ -514,6 +522,12 @@ namespace {
 std::string folder_part(const std::string& path) { return path.substr(0, path.find_last_of("/\\") + 1); }
 
 }  // namespace
+
+void remove_left_overs_in(std::string_view dos_folder, const std::function<bool(std::string_view name)>& whose,
+                          FileSystem& fs) {
+  if (dos_folder.find('\0') != std::string_view::npos) return;  // no folder's name
+  left_overs::remove_in(dos_folder, whose, fs);
+}
 
 int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed, std::span<const FileId> inputs) {
   const auto fail = [&](OutputFile* out, int err) {

@@ -148,6 +148,7 @@ class OutputFile {
   int put_back_replace();
   int put_back_copy();
   void remove_old_version();  // at `settle`: the old target, kept under a name of the run's own
+  void discard_files();  // `discard` of an output that is no stream
   int failed(int err);  // notes the failure of a step, unless noted already; `err`
   std::optional<FileId> target_now() const;  // the file at the target path now, links followed
   bool journal_entry(journal::Entry& entry) const;  // false: nothing of it for a set's journal to undo

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -143,6 +144,13 @@ namespace host::folders {
 bool renames_wait_for_sync();
 
 }  // namespace host::folders
+
+namespace host::left_overs {
+
+/// `remove_left_overs_in` of a folder's name with no zero byte. Each host's own.
+void remove_in(std::string_view dos_folder, const std::function<bool(std::string_view name)>& whose, FileSystem& fs);
+
+}  // namespace host::left_overs
 
 namespace host::turns {
 

@@ -1135,11 +1135,7 @@ void sync_folder_of(const std::string& host_path, FileSystem& fs) {
   }
 }
 
-void OutputFile::discard() {
-  if (mode_ == Mode::stream) {
-    fd_ = -1;
-    return;
-  }
+void OutputFile::discard_files() {
   // Removed while still locked, so no other run's clean-up takes it for a left-over first.
   if (!new_path_.empty()) {
     (void)posix::through(*fs_, FileCall::remove, new_path_, [&] { return ::unlink(new_path_.c_str()); });
@@ -1170,9 +1166,8 @@ void OutputFile::close_fd(int fd) { ::close(fd); }  // a lock on it goes with it
 
 namespace host {
 
-void remove_left_overs_in(std::string_view dos_folder, const std::function<bool(std::string_view name)>& whose,
-                          FileSystem& fs) {
-  if (dos_folder.find('\0') != std::string_view::npos) return;
+void left_overs::remove_in(std::string_view dos_folder, const std::function<bool(std::string_view name)>& whose,
+                           FileSystem& fs) {
   std::string folder = dos_folder.empty() ? std::string(".") : resolve_dos_path(dos_folder);
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   std::vector<std::string>* listed = new_file_names_in(fs, folder);

@@ -746,11 +746,7 @@ void finish(Written& written, FileSystem&, bool) { written = {}; }
 
 void prepare_output_files() {}
 
-void OutputFile::discard() {
-  if (mode_ == Mode::stream) {
-    fd_ = -1;
-    return;
-  }
+void OutputFile::discard_files() {
   if (fd_ >= 0) ::_close(fd_);
   fd_ = -1;
   if (!new_path_.empty()) {
@@ -771,9 +767,8 @@ void OutputFile::close_fd(int fd) { ::_close(fd); }
 
 namespace host {
 
-void remove_left_overs_in(std::string_view dos_folder, const std::function<bool(std::string_view name)>& whose,
-                          FileSystem& fs) {
-  if (dos_folder.find('\0') != std::string_view::npos) return;
+void left_overs::remove_in(std::string_view dos_folder, const std::function<bool(std::string_view name)>& whose,
+                           FileSystem& fs) {
   std::wstring folder = dos_folder.empty() ? std::wstring(L".") : windows::wide_path(dos_folder);
   if (windows::refused(fs, FileCall::list, windows::utf8_from_wide(folder))) return;
   if (folder.back() != L'\\' && folder.back() != L':') folder.push_back(L'\\');
