@@ -68,6 +68,163 @@ void remove_all() {
 
 }  // namespace pending
 
+namespace names {
+namespace {
+
+// The rules of the names in either host's characters: `Char` is char (UTF-8) or wchar_t
+// (UTF-16 on Windows), and every fixed part of a name is ASCII.
+template <typename Char>
+bool ends_with_ascii(std::basic_string_view<Char> text, std::string_view end) {
+  return text.size() >= end.size() &&
+         std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
+                     [](char a, Char b) { return static_cast<Char>(a) == b; });
+}
+
+template <typename Char>
+std::basic_string<Char> spelt(std::string_view ascii) {
+  return std::basic_string<Char>(ascii.begin(), ascii.end());
+}
+
+// Where a name may be cut: not before a UTF-8 continuation byte, nor before the second
+// half of a surrogate pair.
+bool inside_character(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool inside_character(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+template <typename Char>
+std::optional<std::basic_string<Char>> cut_part(std::basic_string_view<Char> name, std::size_t limit) {
+  const std::size_t fixed = 2 + kUniqueChars + kSuffix.size();
+  if (limit <= fixed) return std::nullopt;
+  std::size_t keep = std::min(name.size(), limit - fixed);
+  while (keep > 0 && keep < name.size() && inside_character(name[keep])) --keep;
+  return std::basic_string<Char>(name.substr(0, keep));
+}
+
+template <typename Char>
+std::basic_string<Char> own_name(std::basic_string_view<Char> part, std::basic_string_view<Char> unique,
+                                 std::string_view suffix) {
+  std::basic_string<Char> name(1, static_cast<Char>('.'));
+  name += part;
+  name += static_cast<Char>('.');
+  name += unique;
+  name += spelt<Char>(suffix);
+  return name;
+}
+
+template <typename Char>
+std::optional<std::basic_string<Char>> replace_unique(std::basic_string_view<Char> path,
+                                                      std::basic_string_view<Char> unique) {
+  if (path.size() < kUniqueChars + kSuffix.size()) return std::nullopt;
+  std::basic_string<Char> other(path);
+  other.replace(other.size() - kSuffix.size() - kUniqueChars, kUniqueChars, unique);
+  return other;
+}
+
+template <typename Char>
+bool is_unique(std::basic_string_view<Char> chars) {
+  return std::all_of(chars.begin(), chars.end(), [](Char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
+}
+
+// ".<part>.<unique><suffix>"
+template <typename Char>
+bool is_own_name(std::basic_string_view<Char> entry, std::basic_string_view<Char> part, std::string_view suffix) {
+  return entry.size() == 2 + part.size() + kUniqueChars + suffix.size() && entry[0] == '.' &&
+         entry.substr(1, part.size()) == part && entry[1 + part.size()] == '.' && ends_with_ascii(entry, suffix) &&
+         is_unique(entry.substr(2 + part.size(), kUniqueChars));
+}
+
+template <typename Char>
+bool is_new_file(std::basic_string_view<Char> entry, std::basic_string_view<Char> part,
+                 std::basic_string_view<Char> name) {
+  if (entry.size() == name.size() + 1 + kSuffix.size() && entry[0] == '.' && entry.substr(1, name.size()) == name &&
+      ends_with_ascii(entry, kSuffix)) {
+    return true;
+  }
+  return is_own_name(entry, part, kSuffix);
+}
+
+template <typename Char>
+Whose<std::basic_string_view<Char>> whose(std::basic_string_view<Char> entry) {
+  using View = std::basic_string_view<Char>;
+  if (entry.size() <= 1 + kSuffix.size() || entry[0] != '.' || !ends_with_ascii(entry, kSuffix)) return {};
+  const View inner = entry.substr(1, entry.size() - 1 - kSuffix.size());
+  const View part = inner.size() > kUniqueChars + 1 && inner[inner.size() - kUniqueChars - 1] == '.'
+                        ? inner.substr(0, inner.size() - kUniqueChars - 1)
+                        : View();
+  return {!part.empty() && is_own_name(entry, part, kSuffix) ? part : View(), inner};
+}
+
+}  // namespace
+
+std::string unique_chars(std::span<const unsigned int, kUniqueChars> random) {
+  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string out;
+  for (const unsigned int n : random) out.push_back(kAlphabet[n % kAlphabet.size()]);
+  return out;
+}
+
+std::optional<std::string> name_part(std::string_view name, std::size_t limit) { return cut_part(name, limit); }
+std::optional<std::wstring> name_part(std::wstring_view name, std::size_t limit) { return cut_part(name, limit); }
+
+std::string new_file_name(std::string_view part, std::string_view unique) { return own_name(part, unique, kSuffix); }
+std::wstring new_file_name(std::wstring_view part, std::wstring_view unique) { return own_name(part, unique, kSuffix); }
+
+std::string journal_name(std::string_view unique) {
+  return own_name(kJournalPart, unique, kJournalSuffix);
+}
+
+std::optional<std::string> with_unique(std::string_view path, std::string_view unique) {
+  return replace_unique(path, unique);
+}
+std::optional<std::wstring> with_unique(std::wstring_view path, std::wstring_view unique) {
+  return replace_unique(path, unique);
+}
+
+bool is_new_file_name(std::string_view entry, std::string_view part, std::string_view name) {
+  return is_new_file(entry, part, name);
+}
+bool is_new_file_name(std::wstring_view entry, std::wstring_view part, std::wstring_view name) {
+  return is_new_file(entry, part, name);
+}
+
+bool is_journal_name(std::string_view entry) { return is_own_name(entry, kJournalPart, kJournalSuffix); }
+
+Whose<std::string_view> whose_new_file(std::string_view entry) { return whose(entry); }
+Whose<std::wstring_view> whose_new_file(std::wstring_view entry) { return whose(entry); }
+
+}  // namespace names
+
+namespace room {
+
+int check(std::uint64_t size, std::uint64_t block, std::uint64_t held, std::uint64_t free) {
+  const std::uint64_t blocks = (size + block - 1) / block;
+  const std::uint64_t wanted = (blocks + blocks / (block / 8) + 2) * block;
+  if (wanted <= held) return 0;
+  return wanted - held > free ? kDiskFull : 0;
+}
+
+}  // namespace room
+
+namespace told {
+
+std::string no_temporary_file(std::string_view folder, std::string_view reason) {
+  return "no temporary file can be made in " + std::string(folder) + ": " + std::string(reason);
+}
+
+std::string temporary_write_failed(std::string_view folder, int dos_error, std::string_view reason) {
+  if (!reason.empty()) return "cannot write in the temporary folder " + std::string(folder) + ": " + std::string(reason);
+  return (dos_error == kDiskFull ? "disk full in the temporary folder " : "cannot write in the temporary folder ") +
+         std::string(folder);
+}
+
+std::string journal_failed(const FailureDetail& why) {
+  return "the journal of its set, " + why.host_path + ", cannot be written" +
+         (why.reason.empty() ? std::string() : ": " + why.reason);
+}
+
+}  // namespace told
+
 namespace journal {
 namespace {
 
@@ -174,6 +331,12 @@ std::optional<Set> decode(std::string_view bytes) {
 
 }  // namespace journal
 
+Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) {
+  if (dos_path.find('\0') != std::string_view::npos) return Result<OutputFile>::failure(kPathNotFound);
+  if (dos_path.empty()) return Result<OutputFile>::failure(kFileNotFound);
+  return begin_on_host(dos_path, fs);
+}
+
 OutputFile OutputFile::standard_output() {
   OutputFile out;
   out.mode_ = Mode::stream;
@@ -223,6 +386,21 @@ OutputFile::~OutputFile() {
   discard();
 }
 
+void OutputFile::release() {
+  if (fd_ >= 0) close_fd(fd_);
+  fd_ = -1;
+  pending::release(slot_);
+  slot_ = -1;
+}
+
+void OutputFile::discard() {
+  if (mode_ == Mode::stream) {
+    fd_ = -1;  // standard output stays open
+    return;
+  }
+  discard_files();
+}
+
 int OutputFile::failed(int err) {
   if (failure_.host_path.empty()) failure_ = {target_path_, {}};
   return err;
@@ -257,6 +435,51 @@ int OutputFile::put_back() {
   stage_ = Stage::done;
   discard();
   return err;
+}
+
+int OutputFile::prepare_now() {
+  if (fd_ < 0) return mode_ == Mode::stream ? 0 : kAccessDenied;
+  switch (mode_) {
+    case Mode::stream:
+      fd_ = -1;
+      return 0;
+    case Mode::in_place: return prepare_in_place();
+    case Mode::copy: return prepare_copy_now();
+    case Mode::replace: break;
+  }
+  return prepare_replace();
+}
+
+int OutputFile::install_now() {
+  switch (mode_) {
+    case Mode::stream:
+    case Mode::in_place: return 0;
+    case Mode::copy: return install_copy();
+    case Mode::replace: break;
+  }
+  return install_replace();
+}
+
+int OutputFile::put_back_now() {
+  switch (mode_) {
+    case Mode::stream:
+    case Mode::in_place: return kAccessDenied;  // written as the bytes came
+    case Mode::copy: return put_back_copy();
+    case Mode::replace: break;
+  }
+  return put_back_replace();
+}
+
+bool OutputFile::settle() {
+  if (stage_ != Stage::installed) return false;
+  stage_ = Stage::done;
+  // A failure leaves the old version under a name of the run's own, as a left-over.
+  if (old_kept_) remove_old_version();
+  old_kept_ = false;
+  old_path_.clear();
+  const bool renamed = mode_ == Mode::replace && folders::renames_wait_for_sync();
+  discard();
+  return renamed;
 }
 
 int OutputFile::commit() {
@@ -299,6 +522,12 @@ namespace {
 std::string folder_part(const std::string& path) { return path.substr(0, path.find_last_of("/\\") + 1); }
 
 }  // namespace
+
+void remove_left_overs_in(std::string_view dos_folder, const std::function<bool(std::string_view name)>& whose,
+                          FileSystem& fs) {
+  if (dos_folder.find('\0') != std::string_view::npos) return;  // no folder's name
+  left_overs::remove_in(dos_folder, whose, fs);
+}
 
 int commit_together(std::span<OutputFile* const> outputs, OutputFile** failed, std::span<const FileId> inputs) {
   const auto fail = [&](OutputFile* out, int err) {
@@ -369,8 +598,7 @@ int OutputFile::put_in_place(std::span<OutputFile* const> outputs, OutputFile** 
       for (OutputFile* candidate : in_journal) {
         if (folder_part(why.host_path) == folder_part(candidate->target_path_)) out = candidate;
       }
-      out->failure_ = {out->target_path_, "the journal of its set, " + why.host_path + ", cannot be written" +
-                                               (why.reason.empty() ? std::string() : ": " + why.reason)};
+      out->failure_ = {out->target_path_, told::journal_failed(why)};
       return fail(out, err);
     }
   }
@@ -426,8 +654,7 @@ int OutputFile::put_in_place(std::span<OutputFile* const> outputs, OutputFile** 
     FailureDetail why;
     if (const int err = journal::mark_done(written, fs, why); err != 0) {
       OutputFile* out = outputs.back();
-      out->failure_ = {out->target_path_, "the journal of its set, " + why.host_path + ", cannot be written" +
-                                               (why.reason.empty() ? std::string() : ": " + why.reason)};
+      out->failure_ = {out->target_path_, told::journal_failed(why)};
       put_back_first(outputs.size(), &out->failure_, err);
       return fail(out, err);
     }

@@ -130,12 +130,25 @@ class OutputFile {
   enum class Stage { writing, prepared, installed, done };
   // replace: how the old target is kept from `install` to `settle`.
   enum class Keep { nothing, exchange, link };
-  int keep_old_target();  // decides `keep_`, or turns the output into a copy
-  int prepare_copy_now();  // a copy's steps of `prepare`
-  void release();
-  int prepare_now();  // the steps without the note of their failure
+  // Each host's own: `begin` once the path may be one, and the closing of a descriptor.
+  static Result<OutputFile> begin_on_host(std::string_view dos_path, FileSystem& fs);
+  static void close_fd(int fd);
+  void release();  // closes `fd_` and forgets the new file's place among those removed on a way out
+  // The steps without the note of their failure: the first of each goes by the mode to the
+  // host's own step for it.
+  int prepare_now();
+  int prepare_in_place();
+  int prepare_replace();
+  int keep_old_target();  // replace: decides `keep_`, or turns the output into a copy
+  int prepare_copy_now();
   int install_now();
+  int install_replace();  // or, where the host cannot, turns the output into a copy
+  int install_copy();
   int put_back_now();
+  int put_back_replace();
+  int put_back_copy();
+  void remove_old_version();  // at `settle`: the old target, kept under a name of the run's own
+  void discard_files();  // `discard` of an output that is no stream
   int failed(int err);  // notes the failure of a step, unless noted already; `err`
   std::optional<FileId> target_now() const;  // the file at the target path now, links followed
   bool journal_entry(journal::Entry& entry) const;  // false: nothing of it for a set's journal to undo

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,6 +45,112 @@ void remove_file(const std::byte* native_path);
 EndingAction removal_action();
 
 }  // namespace host::pending
+
+namespace host::names {
+
+// The names of the files a run makes beside its targets: a new file of a target is
+// ".<part>.<unique>.partial", a set's journal ".outputs.<unique>.journal" (of no target's
+// name), <part> the target's name cut to fit the host's limit and <unique> letters and
+// digits no one can tell in advance. Each host spells them in its own characters: bytes of
+// UTF-8 on POSIX, UTF-16 units on Windows, whose overloads take wide text.
+
+constexpr std::string_view kSuffix = ".partial";
+constexpr std::string_view kJournalPart = "outputs";
+constexpr std::string_view kJournalSuffix = ".journal";
+constexpr std::size_t kUniqueChars = 12;
+
+/// How many fresh names a run tries for a file of its own before it gives up.
+constexpr int kNameAttempts = 16;
+
+/// The unique part of a name: a letter or digit for each of the host's `random` numbers.
+std::string unique_chars(std::span<const unsigned int, kUniqueChars> random);
+
+/// The target's part of its new files' names: its `name`, cut where needed so that the
+/// new file's name fits `limit` (the longest name the folder takes, in the host's units),
+/// at a character's start (never inside a UTF-8 sequence or a surrogate pair), so the sysop
+/// still sees whose file it is. Nothing where not even an empty part fits.
+std::optional<std::string> name_part(std::string_view name, std::size_t limit);
+std::optional<std::wstring> name_part(std::wstring_view name, std::size_t limit);
+
+/// The name of a new file of the target whose part is `part`.
+std::string new_file_name(std::string_view part, std::string_view unique);
+std::wstring new_file_name(std::wstring_view part, std::wstring_view unique);
+
+/// The name of a set's journal.
+std::string journal_name(std::string_view unique);
+
+/// The path of another new file beside the one at `path`: its unique part replaced by
+/// `unique`. Nothing where `path` is too short to be a new file's.
+std::optional<std::string> with_unique(std::string_view path, std::string_view unique);
+std::optional<std::wstring> with_unique(std::wstring_view path, std::wstring_view unique);
+
+/// True for one of a target's new files: ".<part>.<unique>.partial", or the
+/// ".<name>.partial" that earlier versions made (`name` empty: none such).
+bool is_new_file_name(std::string_view entry, std::string_view part, std::string_view name);
+bool is_new_file_name(std::wstring_view entry, std::wstring_view part, std::wstring_view name);
+
+/// True for a set's journal.
+bool is_journal_name(std::string_view entry);
+
+/// Whose new file a name ".<...>.partial" of a folder may be, asked by the clean-up of a
+/// folder's left-overs: the target's name before its unique part (`part`, empty where the
+/// name has none), and all between the first dot and ".partial" (`earlier`, as earlier
+/// versions named the new file of a target). Both empty for any other name.
+template <typename Text>
+struct Whose {
+  Text part;
+  Text earlier;
+};
+Whose<std::string_view> whose_new_file(std::string_view entry);
+Whose<std::wstring_view> whose_new_file(std::wstring_view entry);
+
+}  // namespace host::names
+
+namespace host::room {
+
+/// The block of a disk that does not tell its own.
+constexpr std::uint64_t kUntoldBlock = 4096;
+
+/// Whether a disk with `free` bytes free has the room that `size` bytes take in a file
+/// that holds `held` bytes of it now, where the room cannot be reserved: counted in the
+/// disk's blocks of `block` bytes, with a block of the file's own bookkeeping for every
+/// few hundred, and two more. 0 or 101 (a full disk).
+int check(std::uint64_t size, std::uint64_t block, std::uint64_t held, std::uint64_t free);
+
+}  // namespace host::room
+
+namespace host::told {
+
+// What the sysop is told of a copy's failure in the temporary folder: that folder, not the
+// target's.
+
+/// "no temporary file can be made in <folder>: <reason>"
+std::string no_temporary_file(std::string_view folder, std::string_view reason);
+
+/// A write of the temporary folder that failed with `dos_error`; the host's `reason`
+/// where it tells more than the DOS number (a limit on file sizes, which DOS tells as a
+/// full disk).
+std::string temporary_write_failed(std::string_view folder, int dos_error, std::string_view reason = {});
+
+/// Why a set failed whose journal's file `why.host_path` could not be written.
+std::string journal_failed(const FailureDetail& why);
+
+}  // namespace host::told
+
+namespace host::folders {
+
+/// True where the names a rename makes are on the disk only once their folder is synced
+/// (`sync_folder_of`); false where each move writes through. Each host's own.
+bool renames_wait_for_sync();
+
+}  // namespace host::folders
+
+namespace host::left_overs {
+
+/// `remove_left_overs_in` of a folder's name with no zero byte. Each host's own.
+void remove_in(std::string_view dos_folder, const std::function<bool(std::string_view name)>& whose, FileSystem& fs);
+
+}  // namespace host::left_overs
 
 namespace host::turns {
 

@@ -108,13 +108,14 @@ bool EndingsHeld::one_came() const {
 
 namespace {
 
-constexpr std::string_view kSuffix = ".partial";
+using names::is_journal_name;
+using names::is_new_file_name;
+using names::kSuffix;
+using names::kUniqueChars;
+using names::name_part;
+
+// The scratch files that learn whether a folder swaps names: ".swap.<unique>.partial".
 constexpr std::string_view kSwapPart = "swap";
-// A set's journal: ".outputs.<unique>.journal", of no target's name.
-constexpr std::string_view kJournalPart = "outputs";
-constexpr std::string_view kJournalSuffix = ".journal";
-constexpr std::size_t kUniqueChars = 12;
-constexpr int kNameAttempts = 16;
 constexpr std::uint64_t kSendToDiskBytes = 8 * 1024 * 1024;
 
 std::span<const std::byte> with_zero(const std::string& path) { return std::as_bytes(std::span(path.c_str(), path.size() + 1)); }
@@ -140,53 +141,14 @@ std::size_t name_limit(const std::string& folder) {
   return n > 0 ? static_cast<std::size_t>(n) : 255;
 }
 
-// The target's part of its new files' names: its name, cut where needed so that
-// "." + part + "." + unique + ".partial" fits the folder's limit, at a character's start
-// (the names are UTF-8), so the sysop still sees whose file it is.
-std::optional<std::string> name_part(const std::string& name, std::size_t limit) {
-  const std::size_t fixed = 2 + kUniqueChars + kSuffix.size();
-  if (limit <= fixed) return std::nullopt;
-  std::size_t keep = std::min(name.size(), limit - fixed);
-  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-  return name.substr(0, keep);
-}
-
 // Letters and digits no one can tell in advance; nothing when the host has no source of
 // them, which no host without /dev/urandom can be asked to run on.
 std::optional<std::string> unique_chars() {
-  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char random[kUniqueChars];
-  if (!posix::random_bytes(random)) return std::nullopt;
-  std::string out;
-  for (const unsigned char byte : random) out.push_back(kAlphabet[byte % kAlphabet.size()]);
-  return out;
-}
-
-// Letters and digits only, as `unique_chars` makes them.
-bool is_unique(std::string_view chars) {
-  return std::all_of(chars.begin(), chars.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-  });
-}
-
-// One of the target's new files: ".<part>.<unique>.partial", or the ".<name>.partial" that
-// earlier versions made.
-bool is_new_file_name(std::string_view entry, std::string_view part, std::string_view name) {
-  if (entry.size() == name.size() + 1 + kSuffix.size() && entry[0] == '.' && entry.substr(1, name.size()) == name &&
-      entry.ends_with(kSuffix)) {
-    return true;
-  }
-  if (entry.size() != 2 + part.size() + kUniqueChars + kSuffix.size() || entry[0] != '.' ||
-      entry.substr(1, part.size()) != part || entry[1 + part.size()] != '.' || !entry.ends_with(kSuffix)) {
-    return false;
-  }
-  return is_unique(entry.substr(2 + part.size(), kUniqueChars));
-}
-
-bool is_journal_name(std::string_view entry) {
-  return entry.size() == 2 + kJournalPart.size() + kUniqueChars + kJournalSuffix.size() && entry[0] == '.' &&
-         entry.substr(1, kJournalPart.size()) == kJournalPart && entry[1 + kJournalPart.size()] == '.' &&
-         entry.ends_with(kJournalSuffix) && is_unique(entry.substr(2 + kJournalPart.size(), kUniqueChars));
+  unsigned char bytes[kUniqueChars];
+  if (!posix::random_bytes(bytes)) return std::nullopt;
+  unsigned int random[kUniqueChars];
+  std::copy(std::begin(bytes), std::end(bytes), random);
+  return names::unique_chars(random);
 }
 
 // The names that the journal of a set not yet finished (see `finish_left_sets`) still
@@ -244,8 +206,7 @@ std::vector<std::string>* new_file_names_in(FileSystem& fs, const std::string& f
   std::vector<std::string> names;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view entry_name = entry->d_name;
-    if ((entry_name.size() > 1 + kSuffix.size() && entry_name[0] == '.' && entry_name.ends_with(kSuffix)) ||
-        is_journal_name(entry_name)) {
+    if (!names::whose_new_file(entry_name).earlier.empty() || is_journal_name(entry_name)) {
       names.emplace_back(entry_name);
     }
   }
@@ -273,17 +234,18 @@ void remove_left_overs(FileSystem& fs, const std::string& folder, const std::str
 // Makes a new file for this run alone in `folder`: a fresh name, created exclusively (an
 // existing file, or a link planted under the name, fails the create rather than being
 // opened), readable by its owner only, and locked. The lock tells the other runs that it
-// is in use; a run that is killed drops it with its life.
+// is in use; a run that is killed drops it with its life. `journal`: a set's journal, of
+// no target's part.
 int make_own_file(FileSystem& fs, const std::string& folder, std::string_view part, std::string& path, int& err,
-                  std::string_view suffix = kSuffix) {
+                  bool journal = false) {
   const std::string prefix = folder == "/" ? "/" : folder + "/";
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+  for (int attempt = 0; attempt < names::kNameAttempts; ++attempt) {
     const std::optional<std::string> unique = unique_chars();
     if (!unique) {
       err = EIO;
       return -1;
     }
-    path = prefix + "." + std::string(part) + "." + *unique + std::string(suffix);
+    path = prefix + (journal ? names::journal_name(*unique) : names::new_file_name(part, *unique));
     const int fd = posix::through(fs, FileCall::open, path,
                                   [&] { return posix::open_fd(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600); });
     if (fd < 0) {
@@ -349,13 +311,10 @@ int check_room(FileSystem& fs, const std::string& path, int fd, off_t size) {
       posix::through(fs, FileCall::inspect, path, [&] { return ::fstatvfs(fd, &vfs); }) != 0) {
     return posix::dos_error_from_errno(errno, true);
   }
-  const std::uint64_t block = vfs.f_frsize > 0 ? vfs.f_frsize : vfs.f_bsize > 0 ? vfs.f_bsize : 4096;
-  const std::uint64_t blocks = (static_cast<std::uint64_t>(size) + block - 1) / block;
-  const std::uint64_t wanted = (blocks + blocks / (block / 8) + 2) * block;
-  const std::uint64_t held = static_cast<std::uint64_t>(st.st_blocks) * 512;
-  if (wanted <= held) return 0;
+  const std::uint64_t block = vfs.f_frsize > 0 ? vfs.f_frsize : vfs.f_bsize > 0 ? vfs.f_bsize : room::kUntoldBlock;
   const std::uint64_t free_blocks = ::geteuid() == 0 ? vfs.f_bfree : vfs.f_bavail;
-  return wanted - held > free_blocks * block ? kDiskFull : 0;
+  return room::check(static_cast<std::uint64_t>(size), block, static_cast<std::uint64_t>(st.st_blocks) * 512,
+                     free_blocks * block);
 }
 
 // Reserves the room that `size` bytes take in the target before one of its bytes changes,
@@ -427,10 +386,8 @@ off_t size_of(FileSystem& fs, const std::string& path, int fd) {
 // A fresh name of the run's own beside `new_path`, one of the target's new files.
 std::optional<std::string> sibling_name(const std::string& new_path) {
   const std::optional<std::string> unique = unique_chars();
-  if (!unique || new_path.size() < kUniqueChars + kSuffix.size()) return std::nullopt;
-  std::string path = new_path;
-  path.replace(path.size() - kSuffix.size() - kUniqueChars, kUniqueChars, *unique);
-  return path;
+  if (!unique) return std::nullopt;
+  return names::with_unique(new_path, *unique);
 }
 
 // Whether the file system of `folder` swaps two names in one step, learnt once per folder
@@ -696,7 +653,7 @@ int write(Set& set, const std::vector<std::string>& folders, FileSystem& fs, Wri
     for (const std::string& dir : dirs) {
       std::string path;
       int err = 0;
-      const int fd = make_own_file(fs, dir, kJournalPart, path, err, kJournalSuffix);
+      const int fd = make_own_file(fs, dir, {}, path, err, true);
       if (fd < 0) return fail(path.empty() ? dir : path, err);
       written.paths.push_back(path);
       written.handles.push_back(fd);
@@ -749,9 +706,7 @@ void finish(Written& written, FileSystem& fs, bool keep) {
 
 }  // namespace journal
 
-Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) {
-  if (dos_path.find('\0') != std::string_view::npos) return Result<OutputFile>::failure(kPathNotFound);
-  if (dos_path.empty()) return Result<OutputFile>::failure(kFileNotFound);
+Result<OutputFile> OutputFile::begin_on_host(std::string_view dos_path, FileSystem& fs) {
   OutputFile out;
   out.fs_ = &fs;
   const std::string named = resolve_dos_path(dos_path);
@@ -882,7 +837,7 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) 
   if (out.fd_ < 0) {
     return Result<OutputFile>::failure(
         posix::dos_error_from_errno(err, true),
-        {named, "no temporary file can be made in " + out.temp_folder_ + ": " + std::strerror(err)});
+        {named, told::no_temporary_file(out.temp_folder_, std::strerror(err))});
   }
   out.mode_ = Mode::copy;
   // Left-overs of runs that could still make a new file here go all the same.
@@ -900,12 +855,8 @@ int OutputFile::write(std::span<const std::byte> bytes) {
     // A limit on file sizes (EFBIG) is no full disk, though DOS has the one number for
     // both: the host's own reason tells it. A copy's bytes go to the temporary folder
     // first: that is the disk that failed.
-    const bool too_large = errno == EFBIG;
-    const std::string reason = too_large ? std::strerror(EFBIG) : std::string();
-    failure_ = {target_path_, mode_ != Mode::copy ? reason
-                              : too_large         ? "cannot write in the temporary folder " + temp_folder_ + ": " + reason
-                              : err == kDiskFull  ? "disk full in the temporary folder " + temp_folder_
-                                                  : "cannot write in the temporary folder " + temp_folder_};
+    const std::string reason = errno == EFBIG ? std::strerror(EFBIG) : std::string();
+    failure_ = {target_path_, mode_ != Mode::copy ? reason : told::temporary_write_failed(temp_folder_, err, reason)};
     return err;
   }
   written_ += bytes.size();
@@ -920,28 +871,20 @@ int OutputFile::write(std::span<const std::byte> bytes) {
   return 0;
 }
 
-int OutputFile::prepare_now() {
-  if (fd_ < 0) return mode_ == Mode::stream ? 0 : kAccessDenied;
-  switch (mode_) {
-    case Mode::stream:
-      fd_ = -1;
-      return 0;
-    case Mode::in_place: {
-      // Written already. A device or FIFO cannot be synced, and needs not be.
-      int err = 0;
-      if (posix::through(*fs_, FileCall::sync, target_path_, [&] { return ::fsync(fd_); }) != 0 && errno != EINVAL &&
-          errno != EROFS) {
-        err = posix::dos_error_from_errno(errno, true);
-      }
-      const int closed = posix::close_fd(*fs_, fd_, target_path_);
-      if (err == 0 && closed != 0) err = posix::dos_error_from_errno(closed, true);
-      fd_ = -1;
-      return err;
-    }
-    case Mode::copy: return prepare_copy_now();
-    case Mode::replace:
-      break;
+int OutputFile::prepare_in_place() {
+  // Written already. A device or FIFO cannot be synced, and needs not be.
+  int err = 0;
+  if (posix::through(*fs_, FileCall::sync, target_path_, [&] { return ::fsync(fd_); }) != 0 && errno != EINVAL &&
+      errno != EROFS) {
+    err = posix::dos_error_from_errno(errno, true);
   }
+  const int closed = posix::close_fd(*fs_, fd_, target_path_);
+  if (err == 0 && closed != 0) err = posix::dos_error_from_errno(closed, true);
+  fd_ = -1;
+  return err;
+}
+
+int OutputFile::prepare_replace() {
   // Every byte and the mode on the disk before the name changes, so a crash after the
   // rename cannot leave an empty listing under the old name.
   // A file system with no permission bits (a FAT drive) refuses them and is still written.
@@ -1040,16 +983,13 @@ int OutputFile::prepare_copy_now() {
       if (backup_fd_ < 0) backup_path_.clear();
     }
     if (backup_fd_ < 0) {
-      failure_ = {target_path_, "no temporary file can be made in " + temp_folder_ + ": " + std::strerror(err)};
+      failure_ = {target_path_, told::no_temporary_file(temp_folder_, std::strerror(err))};
       return posix::dos_error_from_errno(err, true);
     }
     bool at_backup = false;
     if (const int copied = copy_bytes(fs_, target_fd_, backup_fd_, old_size, backup_path_, at_backup);
         copied != 0) {
-      if (at_backup) {
-        failure_ = {target_path_, copied == kDiskFull ? "disk full in the temporary folder " + temp_folder_
-                                                      : "cannot write in the temporary folder " + temp_folder_};
-      }
+      if (at_backup) failure_ = {target_path_, told::temporary_write_failed(temp_folder_, copied)};
       return copied;
     }
   }
@@ -1060,41 +1000,37 @@ int OutputFile::prepare_copy_now() {
   return 0;
 }
 
-int OutputFile::install_now() {
-  switch (mode_) {
-    case Mode::stream:
-    case Mode::in_place: return 0;
-    case Mode::copy: {
-      // A signal that comes during the copy ends the program only after it, so the target
-      // is not left part new and part old.
-      const posix::SignalsHeld held(posix::ending_signals());
-      const off_t size = size_of(*fs_, target_path_, fd_);
-      bool at_target = false;
-      int err = size < 0 ? posix::dos_error_from_errno(errno, true)
-                         : copy_bytes(fs_, fd_, target_fd_, size, target_path_, at_target);
-      const int closed = posix::close_fd(*fs_, target_fd_, target_path_);
-      target_fd_ = -1;
-      if (err == 0 && closed != 0) err = posix::dos_error_from_errno(closed, true);
-      if (err == 0) {
-        // Another program may have put a file of its own at the target's path meanwhile: the
-        // copy went into one that no name shows any more.
-        struct stat copied {};
-        const std::optional<FileId> named = target_now();
-        if (!named && errno != ENOENT) {
-          err = posix::dos_error_from_errno(errno, true);
-        } else if (posix::through(*fs_, FileCall::inspect, target_path_,
-                                  [&] { return ::fstat(restore_fd_, &copied); }) != 0) {
-          err = posix::dos_error_from_errno(errno, true);
-        } else if (!named || *named != id_of(copied)) {
-          failure_ = {target_path_, "another program put a file of its own there during the copy"};
-          err = kAccessDenied;
-        }
-      }
-      if (err != 0) (void)put_back_now();
-      return err;
+int OutputFile::install_copy() {
+  // A signal that comes during the copy ends the program only after it, so the target is
+  // not left part new and part old.
+  const posix::SignalsHeld held(posix::ending_signals());
+  const off_t size = size_of(*fs_, target_path_, fd_);
+  bool at_target = false;
+  int err = size < 0 ? posix::dos_error_from_errno(errno, true)
+                     : copy_bytes(fs_, fd_, target_fd_, size, target_path_, at_target);
+  const int closed = posix::close_fd(*fs_, target_fd_, target_path_);
+  target_fd_ = -1;
+  if (err == 0 && closed != 0) err = posix::dos_error_from_errno(closed, true);
+  if (err == 0) {
+    // Another program may have put a file of its own at the target's path meanwhile: the
+    // copy went into one that no name shows any more.
+    struct stat copied {};
+    const std::optional<FileId> named = target_now();
+    if (!named && errno != ENOENT) {
+      err = posix::dos_error_from_errno(errno, true);
+    } else if (posix::through(*fs_, FileCall::inspect, target_path_, [&] { return ::fstat(restore_fd_, &copied); }) !=
+               0) {
+      err = posix::dos_error_from_errno(errno, true);
+    } else if (!named || *named != id_of(copied)) {
+      failure_ = {target_path_, "another program put a file of its own there during the copy"};
+      err = kAccessDenied;
     }
-    case Mode::replace: break;
   }
+  if (err != 0) (void)put_back_copy();
+  return err;
+}
+
+int OutputFile::install_replace() {
   switch (keep_) {
     case Keep::exchange: {
       // The old target stays under the new file's name until `settle`: both names swapped.
@@ -1124,26 +1060,22 @@ int OutputFile::install_now() {
   return 0;
 }
 
-int OutputFile::put_back_now() {
-  switch (mode_) {
-    case Mode::stream:
-    case Mode::in_place: return kAccessDenied;  // written as the bytes came
-    case Mode::copy: {
-      if (backup_fd_ < 0 && old_size_ > 0) return kAccessDenied;  // an unreadable target, kept by its room alone
-      const posix::SignalsHeld held(posix::ending_signals());
-      bool at_target = false;
-      const int err = backup_fd_ < 0 ? (::ftruncate(restore_fd_, 0) == 0 ? 0 : kGeneralFailure)
-                                     : copy_bytes(nullptr, backup_fd_, restore_fd_, static_cast<off_t>(old_size_),
-                                                  target_path_, at_target);
-      if (err != 0 && !backup_path_.empty()) {
-        // The old bytes stay where they were kept, and are not removed on the way out.
-        pending::release(std::exchange(backup_slot_, -1));
-        backup_path_.clear();
-      }
-      return err;
-    }
-    case Mode::replace: break;
+int OutputFile::put_back_copy() {
+  if (backup_fd_ < 0 && old_size_ > 0) return kAccessDenied;  // an unreadable target, kept by its room alone
+  const posix::SignalsHeld held(posix::ending_signals());
+  bool at_target = false;
+  const int err = backup_fd_ < 0 ? (::ftruncate(restore_fd_, 0) == 0 ? 0 : kGeneralFailure)
+                                 : copy_bytes(nullptr, backup_fd_, restore_fd_, static_cast<off_t>(old_size_),
+                                              target_path_, at_target);
+  if (err != 0 && !backup_path_.empty()) {
+    // The old bytes stay where they were kept, and are not removed on the way out.
+    pending::release(std::exchange(backup_slot_, -1));
+    backup_path_.clear();
   }
+  return err;
+}
+
+int OutputFile::put_back_replace() {
   const auto refused = [&](int err) {
     failure_ = {target_path_, std::strerror(err)};
     return posix::dos_error_for_path(err, target_path_);
@@ -1169,19 +1101,15 @@ int OutputFile::put_back_now() {
   return 0;
 }
 
-bool OutputFile::settle() {
-  if (stage_ != Stage::installed) return false;
-  stage_ = Stage::done;
-  if (old_kept_) {
-    // A failure leaves the old version under a name of the run's own, as a left-over.
-    (void)posix::through(*fs_, FileCall::remove, old_path_, [&] { return ::unlink(old_path_.c_str()); });
-  }
-  old_kept_ = false;
-  old_path_.clear();
-  const bool renamed = mode_ == Mode::replace;
-  discard();
-  return renamed;
+void OutputFile::remove_old_version() {
+  (void)posix::through(*fs_, FileCall::remove, old_path_, [&] { return ::unlink(old_path_.c_str()); });
 }
+
+namespace folders {
+
+bool renames_wait_for_sync() { return true; }
+
+}  // namespace folders
 
 std::optional<FileId> OutputFile::target_now() const {
   struct stat st {};
@@ -1207,11 +1135,7 @@ void sync_folder_of(const std::string& host_path, FileSystem& fs) {
   }
 }
 
-void OutputFile::discard() {
-  if (mode_ == Mode::stream) {
-    fd_ = -1;
-    return;
-  }
+void OutputFile::discard_files() {
   // Removed while still locked, so no other run's clean-up takes it for a left-over first.
   if (!new_path_.empty()) {
     (void)posix::through(*fs_, FileCall::remove, new_path_, [&] { return ::unlink(new_path_.c_str()); });
@@ -1236,33 +1160,22 @@ void OutputFile::discard() {
   release();
 }
 
-void OutputFile::release() {
-  if (fd_ >= 0) ::close(fd_);  // the lock goes with it
-  fd_ = -1;
-  pending::release(slot_);
-  slot_ = -1;
-}
+void OutputFile::close_fd(int fd) { ::close(fd); }  // a lock on it goes with it
 
 }  // namespace host
 
 namespace host {
 
-void remove_left_overs_in(std::string_view dos_folder, const std::function<bool(std::string_view name)>& whose,
-                          FileSystem& fs) {
-  if (dos_folder.find('\0') != std::string_view::npos) return;
+void left_overs::remove_in(std::string_view dos_folder, const std::function<bool(std::string_view name)>& whose,
+                           FileSystem& fs) {
   std::string folder = dos_folder.empty() ? std::string(".") : resolve_dos_path(dos_folder);
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  std::vector<std::string>* names = new_file_names_in(fs, folder);
-  if (names == nullptr) return;
+  std::vector<std::string>* listed = new_file_names_in(fs, folder);
+  if (listed == nullptr) return;
   const std::string prefix = folder == "/" ? "/" : folder + "/";
-  std::erase_if(*names, [&](const std::string& entry) {
-    // ".<name>.<unique>.partial", or the ".<name>.partial" of earlier versions.
-    const std::string_view inner = std::string_view(entry).substr(1, entry.size() - 1 - kSuffix.size());
-    const std::string_view named = inner.size() > kUniqueChars + 1 && inner[inner.size() - kUniqueChars - 1] == '.'
-                                       ? inner.substr(0, inner.size() - kUniqueChars - 1)
-                                       : std::string_view();
-    const bool its = (!named.empty() && is_new_file_name(entry, named, {}) && whose(named)) ||
-                     (is_new_file_name(entry, {}, inner) && whose(inner));
+  std::erase_if(*listed, [&](const std::string& entry) {
+    const names::Whose<std::string_view> named = names::whose_new_file(entry);
+    const bool its = (!named.part.empty() && whose(named.part)) || (!named.earlier.empty() && whose(named.earlier));
     // What a set that could not be finished still needs stays for a later run.
     const std::vector<std::string>& spared = spared_names();
     if (its && std::find(spared.begin(), spared.end(), absolute(prefix + entry)) == spared.end()) {

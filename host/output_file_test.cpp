@@ -431,5 +431,123 @@ TEST(SetJournal, CutShortAnywhereIsNoJournal) {
   EXPECT_FALSE(journal::decode(bytes + "more"));
 }
 
+// A target's part of its new files' names is cut to the folder's limit on names, where
+// ".<part>.<12 letters>.partial" takes 22 more, never inside a character.
+TEST(NewFileNames, ThePartFitsTheLimitAndIsCutAtACharacter) {
+  const struct {
+    std::string_view name;
+    std::size_t limit;
+    std::optional<std::string> part;
+  } cases[] = {
+      {"ALLFILES.TXT", 255, "ALLFILES.TXT"},
+      {"ALLFILES.TXT", 34, "ALLFILES.TXT"},
+      {"ALLFILES.TXT", 33, "ALLFILES.TX"},
+      {"ALLFILES.TXT", 23, "A"},
+      {"ALLFILES.TXT", 22, std::nullopt},
+      {"ALLFILES.TXT", 0, std::nullopt},
+      {"\xC3\x84\xC3\x84.TXT", 25, "\xC3\x84"},         // not inside the second Ä
+      {"\xC3\x84\xC3\x84.TXT", 24, "\xC3\x84"},
+      {"\xC3\x84\xC3\x84.TXT", 23, ""},                 // nor inside the first
+      {"\xE2\x82\xAC", 24, ""},                          // a euro sign of three bytes
+      {"", 255, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(c.limit));
+    EXPECT_EQ(names::name_part(c.name, c.limit), c.part);
+  }
+  // Windows counts in UTF-16 units, and a pair of them is one character.
+  EXPECT_EQ(names::name_part(std::wstring_view(L"A\xD83D\xDE00" L"B"), 24), std::wstring(L"A"));
+  EXPECT_EQ(names::name_part(std::wstring_view(L"A\xD83D\xDE00" L"B"), 25), std::wstring(L"A\xD83D\xDE00"));
+  EXPECT_EQ(names::name_part(std::wstring_view(L"FBLIST.ANS"), 22), std::nullopt);
+}
+
+// The names a run makes, and the clean-up of a folder, which must tell a target's new file
+// and a set's journal from every other name there: a sysop's own dot-file above all.
+TEST(NewFileNames, MadeAndToldApart) {
+  EXPECT_EQ(names::new_file_name("ALLFILES.TXT", "k3Jq9ZtXw0Lm"), ".ALLFILES.TXT.k3Jq9ZtXw0Lm.partial");
+  EXPECT_EQ(names::new_file_name(std::wstring_view(L"\x00C4.TXT"), std::wstring_view(L"k3Jq9ZtXw0Lm")),
+            L".\x00C4.TXT.k3Jq9ZtXw0Lm.partial");
+  EXPECT_EQ(names::journal_name("AAAAAAAAAAAA"), ".outputs.AAAAAAAAAAAA.journal");
+  EXPECT_EQ(names::with_unique("/srv/bbs/.LIST.TXT.AAAAAAAAAAAA.partial", "BBBBBBBBBBBB"),
+            "/srv/bbs/.LIST.TXT.BBBBBBBBBBBB.partial");
+  EXPECT_EQ(names::with_unique(std::wstring_view(L"C:\\BBS\\.L.AAAAAAAAAAAA.partial"), std::wstring_view(L"BBBBBBBBBBBB")),
+            L"C:\\BBS\\.L.BBBBBBBBBBBB.partial");
+  EXPECT_EQ(names::with_unique("short.partial", "BBBBBBBBBBBB"), std::nullopt);
+
+  const struct {
+    std::string_view entry;
+    bool new_file;      // one of LIST.TXT's
+    bool journal;
+    std::string_view part, earlier;  // whose it may be, to the clean-up of the folder
+  } cases[] = {
+      {".LIST.TXT.k3Jq9ZtXw0Lm.partial", true, false, "LIST.TXT", "LIST.TXT.k3Jq9ZtXw0Lm"},
+      {".LIST.TXT.partial", true, false, "", "LIST.TXT"},           // as earlier versions named it
+      {".LIST.TXT.k3Jq9-tXw0Lm.partial", false, false, "", "LIST.TXT.k3Jq9-tXw0Lm"},
+      {".LIST.TXT.k3Jq9ZtXw0L.partial", false, false, "", "LIST.TXT.k3Jq9ZtXw0L"},
+      {".LIST.TXTxk3Jq9ZtXw0Lm.partial", false, false, "", "LIST.TXTxk3Jq9ZtXw0Lm"},
+      {".OTHER.TXT.k3Jq9ZtXw0Lm.partial", false, false, "OTHER.TXT", "OTHER.TXT.k3Jq9ZtXw0Lm"},
+      {"LIST.TXT.k3Jq9ZtXw0Lm.partial", false, false, "", ""},
+      {".LIST.TXT.k3Jq9ZtXw0Lm.partia", false, false, "", ""},
+      {".partial", false, false, "", ""},
+      {".outputs.AAAAAAAAAAAA.journal", false, true, "", ""},
+      {".outputs.AAAAAAAAAAA.journal", false, false, "", ""},
+      {".outputs.AAAAAAAAAAA!.journal", false, false, "", ""},
+      {".outputs.AAAAAAAAAAAA.partial", false, false, "outputs", "outputs.AAAAAAAAAAAA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    EXPECT_EQ(names::is_new_file_name(c.entry, "LIST.TXT", "LIST.TXT"), c.new_file);
+    EXPECT_EQ(names::is_journal_name(c.entry), c.journal);
+    const names::Whose<std::string_view> whose = names::whose_new_file(c.entry);
+    EXPECT_EQ(whose.part, c.part);
+    EXPECT_EQ(whose.earlier, c.earlier);
+    // The same in Windows' characters.
+    const std::wstring wide(c.entry.begin(), c.entry.end());
+    EXPECT_EQ(names::is_new_file_name(std::wstring_view(wide), L"LIST.TXT", L"LIST.TXT"), c.new_file);
+    const names::Whose<std::wstring_view> wide_whose = names::whose_new_file(std::wstring_view(wide));
+    EXPECT_EQ(wide_whose.part, std::wstring(c.part.begin(), c.part.end()));
+    EXPECT_EQ(wide_whose.earlier, std::wstring(c.earlier.begin(), c.earlier.end()));
+  }
+  // The scratch files of a folder's swap of names, of no target's.
+  EXPECT_FALSE(names::is_new_file_name(".swap.k3Jq9ZtXw0Lm.journal", "swap", {}));
+  EXPECT_TRUE(names::is_new_file_name(".swap.k3Jq9ZtXw0Lm.partial", "swap", {}));
+}
+
+// Each of the host's random numbers gives one letter or digit, all 62 of them reached.
+TEST(NewFileNames, UniqueCharsAreLettersAndDigits) {
+  const unsigned int random[names::kUniqueChars] = {0, 1, 25, 26, 51, 52, 61, 62, 63, 123, 255, 4294967295u};
+  EXPECT_EQ(names::unique_chars(random), "ABZaz09AB9HD");
+}
+
+// The room a copy needs where it cannot be reserved: its blocks, one more for every
+// block / 8 of them (the file's own bookkeeping), and two, beyond what the file holds.
+TEST(RoomCheck, CountsBlocksBookkeepingAndWhatTheFileHolds) {
+  const struct {
+    std::uint64_t size, block, held, free;
+    int expected;
+  } cases[] = {
+      {4096, 4096, 0, 3 * 4096, 0},                 // one block and two
+      {4096, 4096, 0, 3 * 4096 - 1, kDiskFull},
+      {4097, 4096, 0, 4 * 4096, 0},                 // a byte more: a block more
+      {4097, 4096, 0, 4 * 4096 - 1, kDiskFull},
+      {0, 4096, 0, 2 * 4096, 0},                    // an empty output: the two alone
+      {0, 4096, 0, 0, kDiskFull},
+      {512 * 4096, 4096, 0, 515 * 4096, 0},         // 512 blocks take one of bookkeeping
+      {512 * 4096, 4096, 0, 515 * 4096 - 1, kDiskFull},
+      {511 * 4096, 4096, 0, 513 * 4096, 0},         // 511 take none
+      {64 * 512, 512, 0, 67 * 512, 0},              // a block of 512 bytes keeps 64 in one
+      {64 * 512, 512, 0, 67 * 512 - 1, kDiskFull},
+      {4096, 4096, 3 * 4096, 0, 0},                 // held already: nothing more wanted
+      {4096, 4096, 10 * 4096, 0, 0},
+      {4096, 4096, 2 * 4096, 4096, 0},              // the rest of it free
+      {4096, 4096, 2 * 4096, 4095, kDiskFull},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes in blocks of " + std::to_string(c.block) + ", " +
+                 std::to_string(c.held) + " held, " + std::to_string(c.free) + " free");
+    EXPECT_EQ(room::check(c.size, c.block, c.held, c.free), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace host

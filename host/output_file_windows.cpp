@@ -55,9 +55,11 @@ namespace {
 
 constexpr int kReplaceAttempts = 40;
 constexpr DWORD kReplaceWaitMilliseconds = 50;
-constexpr std::wstring_view kSuffix = L".partial";
-constexpr std::size_t kUniqueChars = 12;
-constexpr int kNameAttempts = 16;
+using names::is_new_file_name;
+using names::kSuffix;
+using names::kUniqueChars;
+using names::name_part;
+
 constexpr DWORD kPathChars = 32768;
 
 HANDLE handle_of(int fd) { return fd == 1 ? ::GetStdHandle(STD_OUTPUT_HANDLE) : reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
@@ -113,45 +115,12 @@ std::size_t name_limit(const std::wstring& folder) {
   return 255;
 }
 
-// The target's part of its new files' names: its name, cut where needed so that
-// "." + part + "." + unique + ".partial" fits the volume's limit, never inside a
-// surrogate pair.
-std::optional<std::wstring> name_part(const std::wstring& name, std::size_t limit) {
-  const std::size_t fixed = 2 + kUniqueChars + kSuffix.size();
-  if (limit <= fixed) return std::nullopt;
-  std::size_t keep = std::min(name.size(), limit - fixed);
-  while (keep > 0 && keep < name.size() && name[keep] >= 0xDC00 && name[keep] <= 0xDFFF) --keep;
-  return name.substr(0, keep);
-}
-
 // Letters and digits no one can tell in advance. rand_s asks Windows itself (RtlGenRandom),
 // which every Windows has, and fails only when given no place for its number.
 std::wstring unique_chars() {
-  static constexpr std::wstring_view kAlphabet = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::wstring out;
-  for (std::size_t i = 0; i < kUniqueChars; ++i) {
-    unsigned int random = 0;
-    (void)::rand_s(&random);
-    out.push_back(kAlphabet[random % kAlphabet.size()]);
-  }
-  return out;
-}
-
-bool is_unique_char(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9'); }
-
-// One of the target's new files: ".<part>.<unique>.partial", or the ".<name>.partial" that
-// earlier versions made.
-bool is_new_file_name(std::wstring_view entry, std::wstring_view part, std::wstring_view name) {
-  if (entry.size() == name.size() + 1 + kSuffix.size() && entry[0] == L'.' && entry.substr(1, name.size()) == name &&
-      entry.ends_with(kSuffix)) {
-    return true;
-  }
-  if (entry.size() != 2 + part.size() + kUniqueChars + kSuffix.size() || entry[0] != L'.' ||
-      entry.substr(1, part.size()) != part || entry[1 + part.size()] != L'.' || !entry.ends_with(kSuffix)) {
-    return false;
-  }
-  const std::wstring_view unique = entry.substr(2 + part.size(), kUniqueChars);
-  return std::all_of(unique.begin(), unique.end(), is_unique_char);
+  unsigned int random[kUniqueChars] = {};
+  for (unsigned int& n : random) (void)::rand_s(&n);
+  return windows::wide_from_utf8(names::unique_chars(random));
 }
 
 // Removes the target's new files that no run has open: those left by a run that was
@@ -177,8 +146,8 @@ void remove_left_overs(const std::wstring& folder, const std::wstring& part, con
 // existing file or link under the name fails the create rather than being opened), and
 // shared with no reader while it is written. `flags` are CreateFileW's attributes.
 HANDLE make_own_file(const std::wstring& folder, const std::wstring& part, DWORD flags, std::wstring& path, DWORD& err) {
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    path = folder + L"." + part + L"." + unique_chars() + std::wstring(kSuffix);
+  for (int attempt = 0; attempt < names::kNameAttempts; ++attempt) {
+    path = folder + names::new_file_name(part, unique_chars());
     const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                    flags, nullptr);
     if (h != INVALID_HANDLE_VALUE) return h;
@@ -213,15 +182,8 @@ HANDLE make_scratch_file(FileSystem& fs, const std::wstring& folder, DWORD& err)
                        path, err);
 }
 
-// What a failure in the temporary folder tells the sysop: that folder, not the target's.
-std::string temporary_failure(const std::string& doing, const std::string& folder, int dos_error) {
-  return doing + " " + folder + ": " + dos_error_text(dos_error);
-}
-
-std::string temporary_write_failure(const std::string& folder, int dos_error) {
-  return dos_error == kDiskFull ? "disk full in the temporary folder " + folder
-                                : "cannot write in the temporary folder " + folder;
-}
+// Where Windows names no temporary folder.
+std::string no_temporary_folder(int dos_error) { return "no temporary folder: " + dos_error_text(dos_error); }
 
 int write_all(HANDLE h, std::span<const std::byte> bytes) {
   while (!bytes.empty()) {
@@ -293,7 +255,7 @@ int copy_bytes(FileSystem* fs, HANDLE from, HANDLE to, std::uint64_t size, const
   return 0;
 }
 
-// The bytes of a cluster on the volume of `folder`, 4096 where Windows does not tell.
+// The bytes of a cluster on the volume of `folder`, where Windows tells them.
 std::uint64_t cluster_bytes(const std::wstring& folder) {
   std::vector<wchar_t> root(kPathChars);
   DWORD sectors = 0, bytes = 0, free_clusters = 0, clusters = 0;
@@ -301,7 +263,7 @@ std::uint64_t cluster_bytes(const std::wstring& folder) {
       ::GetDiskFreeSpaceW(root.data(), &sectors, &bytes, &free_clusters, &clusters) && sectors > 0 && bytes > 0) {
     return static_cast<std::uint64_t>(sectors) * bytes;
   }
-  return 4096;
+  return room::kUntoldBlock;
 }
 
 // Whether the volume has the room that `size` bytes take in `target` beyond what it holds
@@ -316,12 +278,8 @@ int check_room(FileSystem& fs, const std::string& path, HANDLE target, std::uint
       !::GetDiskFreeSpaceExW(folder.empty() ? nullptr : folder.c_str(), &free_bytes, nullptr, nullptr)) {
     return last_error();
   }
-  const std::uint64_t cluster = cluster_bytes(folder);
-  const std::uint64_t clusters = (size + cluster - 1) / cluster;
-  const std::uint64_t wanted = (clusters + clusters / (cluster / 8) + 2) * cluster;
-  const std::uint64_t holds = static_cast<std::uint64_t>(held.AllocationSize.QuadPart);
-  if (wanted <= holds) return 0;
-  return wanted - holds > free_bytes.QuadPart ? kDiskFull : 0;
+  return room::check(size, cluster_bytes(folder), static_cast<std::uint64_t>(held.AllocationSize.QuadPart),
+                     free_bytes.QuadPart);
 }
 
 // Reserves the room that `new_size` bytes take in the target before one of its bytes
@@ -390,7 +348,7 @@ int prepare_copy(FileSystem& fs, const std::string& path, HANDLE from, HANDLE ta
     const HANDLE backup = make_scratch_file(fs, windows::wide_from_utf8(temp_folder), err);
     if (backup == INVALID_HANDLE_VALUE) {
       const int dos_error = windows::dos_error_from_windows(err);
-      failure = {path, temporary_failure("no temporary file can be made in", temp_folder, dos_error)};
+      failure = {path, told::no_temporary_file(temp_folder, dos_error_text(dos_error))};
       return dos_error;
     }
     backup_fd = descriptor_for(backup);
@@ -398,7 +356,7 @@ int prepare_copy(FileSystem& fs, const std::string& path, HANDLE from, HANDLE ta
     bool at_backup = false;
     if (const int copied = copy_bytes(&fs, handle_of(restore), backup, old_size, path, at_backup, false);
         copied != 0) {
-      if (at_backup) failure = {path, temporary_write_failure(temp_folder, copied)};
+      if (at_backup) failure = {path, told::temporary_write_failed(temp_folder, copied)};
       return copied;
     }
   }
@@ -480,10 +438,7 @@ void give_back(std::vector<std::intptr_t>& held) {
 
 }  // namespace turns
 
-Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) {
-  if (dos_path.find('\0') != std::string_view::npos) return Result<OutputFile>::failure(kPathNotFound);
-  if (dos_path.empty()) return Result<OutputFile>::failure(kFileNotFound);
-
+Result<OutputFile> OutputFile::begin_on_host(std::string_view dos_path, FileSystem& fs) {
   OutputFile out;
   out.fs_ = &fs;
   const std::wstring named = windows::wide_path(dos_path);
@@ -583,14 +538,14 @@ Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) 
   DWORD err = 0;
   if (!temporary_folder(temp, err)) {
     const int dos_error = windows::dos_error_from_windows(err);
-    return Result<OutputFile>::failure(dos_error, {named_utf8, "no temporary folder: " + dos_error_text(dos_error)});
+    return Result<OutputFile>::failure(dos_error, {named_utf8, no_temporary_folder(dos_error)});
   }
   out.temp_folder_ = windows::utf8_from_wide(temp);
   const HANDLE scratch = make_scratch_file(fs, temp, err);
   if (scratch == INVALID_HANDLE_VALUE) {
     const int dos_error = windows::dos_error_from_windows(err);
     return Result<OutputFile>::failure(
-        dos_error, {named_utf8, temporary_failure("no temporary file can be made in", out.temp_folder_, dos_error)});
+        dos_error, {named_utf8, told::no_temporary_file(out.temp_folder_, dos_error_text(dos_error))});
   }
   out.fd_ = descriptor_for(scratch);
   if (out.fd_ < 0) return fail(kTooManyOpenFiles);
@@ -606,68 +561,60 @@ int OutputFile::write(std::span<const std::byte> bytes) {
       windows::refused(*fs_, FileCall::write, target_path_) ? last_error() : write_all(handle_of(fd_), bytes);
   if (err != 0) {
     // A copy's bytes go to the temporary folder first: that is the disk that failed.
-    failure_ = {target_path_, mode_ == Mode::copy ? temporary_write_failure(temp_folder_, err) : std::string()};
+    failure_ = {target_path_, mode_ == Mode::copy ? told::temporary_write_failed(temp_folder_, err) : std::string()};
   }
   return err;
 }
 
-int OutputFile::prepare_now() {
-  if (fd_ < 0) return mode_ == Mode::stream ? 0 : kAccessDenied;
+int OutputFile::prepare_in_place() {
+  // A device cannot be flushed, and needs not be.
   const HANDLE h = handle_of(fd_);
   int err = 0;
-  switch (mode_) {
-    case Mode::stream:
-      fd_ = -1;
-      return 0;
-    case Mode::in_place:
-      // A device cannot be flushed, and needs not be.
-      if (::GetFileType(h) == FILE_TYPE_DISK && !::FlushFileBuffers(h)) err = last_error();
-      if (::_close(fd_) != 0 && err == 0) err = kGeneralFailure;
-      fd_ = -1;
-      return err;
-    case Mode::copy:
-      return prepare_copy(*fs_, target_path_, h, handle_of(target_fd_), restore_fd_, temp_folder_, backup_fd_, old_size_,
-                          failure_);
-    case Mode::replace: break;
-  }
+  if (::GetFileType(h) == FILE_TYPE_DISK && !::FlushFileBuffers(h)) err = last_error();
+  if (::_close(fd_) != 0 && err == 0) err = kGeneralFailure;
+  fd_ = -1;
+  return err;
+}
+
+int OutputFile::prepare_copy_now() {
+  return prepare_copy(*fs_, target_path_, handle_of(fd_), handle_of(target_fd_), restore_fd_, temp_folder_, backup_fd_,
+                      old_size_, failure_);
+}
+
+int OutputFile::prepare_replace() {
   // Every byte on the disk before the name changes, so a crash after the move cannot leave
   // an empty listing under the old name.
-  if (windows::refused(*fs_, FileCall::sync, new_path_) || !::FlushFileBuffers(h)) return last_error();
+  if (windows::refused(*fs_, FileCall::sync, new_path_) || !::FlushFileBuffers(handle_of(fd_))) return last_error();
   return 0;
 }
 
-int OutputFile::install_now() {
-  // The new bytes into the target, prepared by `prepare_copy`, and its old bytes back when
-  // any step fails. Ctrl-C during the copy ends the program only after it (its handler
-  // waits for the lock held here, through a slot held meanwhile, with no file to remove
-  // unless the new file beside the target), so the target is not left part new and part old.
-  const auto copy_in = [&] {
-    if (slot_ < 0) slot_ = pending::take(with_zero(std::wstring()));
-    const HANDLE target = handle_of(target_fd_);
-    ::AcquireSRWLockExclusive(&pending::g_making);
-    const std::optional<std::uint64_t> size = size_of(*fs_, target_path_, handle_of(fd_));
-    bool at_target = false;
-    int err = size ? copy_bytes(fs_, handle_of(fd_), target, *size, target_path_, at_target, true) : last_error();
-    if (err == 0) {
-      // Another program may have put a file of its own at the target's path meanwhile: the
-      // copy went into one that no name shows any more.
-      BY_HANDLE_FILE_INFORMATION copied{};
-      const std::optional<FileId> named = target_now();
-      if (!named || !::GetFileInformationByHandle(target, &copied) || *named != windows::file_id_of(copied)) {
-        failure_ = {target_path_, "another program put a file of its own there during the copy"};
-        err = kAccessDenied;
-      }
+// The new bytes into the target, prepared by `prepare_copy`, and its old bytes back when
+// any step fails. Ctrl-C during the copy ends the program only after it (its handler waits
+// for the lock held here, through a slot held meanwhile, with no file to remove unless the
+// new file beside the target), so the target is not left part new and part old.
+int OutputFile::install_copy() {
+  if (slot_ < 0) slot_ = pending::take(with_zero(std::wstring()));
+  const HANDLE target = handle_of(target_fd_);
+  ::AcquireSRWLockExclusive(&pending::g_making);
+  const std::optional<std::uint64_t> size = size_of(*fs_, target_path_, handle_of(fd_));
+  bool at_target = false;
+  int err = size ? copy_bytes(fs_, handle_of(fd_), target, *size, target_path_, at_target, true) : last_error();
+  if (err == 0) {
+    // Another program may have put a file of its own at the target's path meanwhile: the
+    // copy went into one that no name shows any more.
+    BY_HANDLE_FILE_INFORMATION copied{};
+    const std::optional<FileId> named = target_now();
+    if (!named || !::GetFileInformationByHandle(target, &copied) || *named != windows::file_id_of(copied)) {
+      failure_ = {target_path_, "another program put a file of its own there during the copy"};
+      err = kAccessDenied;
     }
-    if (err != 0) (void)put_old_bytes_back(target, restore_fd_, backup_fd_, old_size_, target_path_);
-    ::ReleaseSRWLockExclusive(&pending::g_making);
-    return err;
-  };
-  switch (mode_) {
-    case Mode::stream:
-    case Mode::in_place: return 0;
-    case Mode::copy: return copy_in();
-    case Mode::replace: break;
   }
+  if (err != 0) (void)put_old_bytes_back(target, restore_fd_, backup_fd_, old_size_, target_path_);
+  ::ReleaseSRWLockExclusive(&pending::g_making);
+  return err;
+}
+
+int OutputFile::install_replace() {
   // The new file's handle goes once it is in place, so that putting the old one back may
   // replace it (Windows replaces no file that is open).
   const auto release_handle = [&] {
@@ -685,8 +632,9 @@ int OutputFile::install_now() {
     ::FindClose(search);
     to = folder_of(to) + found.cFileName;
   }
-  const std::wstring old = from.substr(0, from.size() - kSuffix.size() - kUniqueChars) + unique_chars() +
-                           std::wstring(kSuffix);
+  const std::optional<std::wstring> aside = names::with_unique(from, unique_chars());
+  if (!aside) return kAccessDenied;  // no new file's name, which `begin` makes
+  const std::wstring& old = *aside;
   for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
     DWORD failure = ERROR_ACCESS_DENIED;
     if (windows::refused(*fs_, FileCall::rename, target_path_)) {
@@ -730,7 +678,7 @@ int OutputFile::install_now() {
   DWORD err = 0;
   if (!temporary_folder(temp, err)) {
     const int dos_error = windows::dos_error_from_windows(err);
-    failure_ = {target_path_, "no temporary folder: " + dos_error_text(dos_error)};
+    failure_ = {target_path_, no_temporary_folder(dos_error)};
     return dos_error;
   }
   temp_folder_ = windows::utf8_from_wide(temp);
@@ -740,21 +688,17 @@ int OutputFile::install_now() {
     return prepared;
   }
   mode_ = Mode::copy;
-  return copy_in();
+  return install_copy();
 }
 
-int OutputFile::put_back_now() {
-  switch (mode_) {
-    case Mode::stream:
-    case Mode::in_place: return kAccessDenied;  // written as the bytes came
-    case Mode::copy: {
-      ::AcquireSRWLockExclusive(&pending::g_making);
-      const int err = put_old_bytes_back(handle_of(target_fd_), restore_fd_, backup_fd_, old_size_, target_path_);
-      ::ReleaseSRWLockExclusive(&pending::g_making);
-      return err;
-    }
-    case Mode::replace: break;
-  }
+int OutputFile::put_back_copy() {
+  ::AcquireSRWLockExclusive(&pending::g_making);
+  const int err = put_old_bytes_back(handle_of(target_fd_), restore_fd_, backup_fd_, old_size_, target_path_);
+  ::ReleaseSRWLockExclusive(&pending::g_making);
+  return err;
+}
+
+int OutputFile::put_back_replace() {
   const std::wstring to = windows::wide_from_utf8(target_path_);
   if (!old_kept_) return ::DeleteFileW(to.c_str()) ? 0 : last_error();
   if (!::MoveFileExW(windows::wide_from_utf8(old_path_).c_str(), to.c_str(),
@@ -766,15 +710,13 @@ int OutputFile::put_back_now() {
   return 0;
 }
 
-bool OutputFile::settle() {
-  if (stage_ != Stage::installed) return false;
-  stage_ = Stage::done;
-  if (old_kept_) ::DeleteFileW(windows::wide_from_utf8(old_path_).c_str());
-  old_kept_ = false;
-  old_path_.clear();
-  discard();
-  return false;  // the moves write through
-}
+void OutputFile::remove_old_version() { ::DeleteFileW(windows::wide_from_utf8(old_path_).c_str()); }
+
+namespace folders {
+
+bool renames_wait_for_sync() { return false; }  // the moves write through
+
+}  // namespace folders
 
 std::optional<FileId> OutputFile::target_now() const {
   if (mode_ == Mode::stream || target_path_.empty()) return std::nullopt;
@@ -804,11 +746,7 @@ void finish(Written& written, FileSystem&, bool) { written = {}; }
 
 void prepare_output_files() {}
 
-void OutputFile::discard() {
-  if (mode_ == Mode::stream) {
-    fd_ = -1;
-    return;
-  }
+void OutputFile::discard_files() {
   if (fd_ >= 0) ::_close(fd_);
   fd_ = -1;
   if (!new_path_.empty()) {
@@ -823,37 +761,27 @@ void OutputFile::discard() {
   release();
 }
 
-void OutputFile::release() {
-  if (fd_ >= 0) ::_close(fd_);
-  fd_ = -1;
-  pending::release(slot_);
-  slot_ = -1;
-}
+void OutputFile::close_fd(int fd) { ::_close(fd); }
 
 }  // namespace host
 
 namespace host {
 
-void remove_left_overs_in(std::string_view dos_folder, const std::function<bool(std::string_view name)>& whose,
-                          FileSystem& fs) {
-  if (dos_folder.find('\0') != std::string_view::npos) return;
+void left_overs::remove_in(std::string_view dos_folder, const std::function<bool(std::string_view name)>& whose,
+                           FileSystem& fs) {
   std::wstring folder = dos_folder.empty() ? std::wstring(L".") : windows::wide_path(dos_folder);
   if (windows::refused(fs, FileCall::list, windows::utf8_from_wide(folder))) return;
   if (folder.back() != L'\\' && folder.back() != L':') folder.push_back(L'\\');
   WIN32_FIND_DATAW found{};
-  const HANDLE search = ::FindFirstFileW((folder + L".*" + std::wstring(kSuffix)).c_str(), &found);
+  const HANDLE search = ::FindFirstFileW((folder + L".*" + windows::wide_from_utf8(kSuffix)).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   std::vector<std::wstring> theirs;
   do {
-    // ".<name>.<unique>.partial", or the ".<name>.partial" of earlier versions.
     const std::wstring_view entry = found.cFileName;
-    if (entry.size() <= 1 + kSuffix.size() || entry[0] != L'.' || !entry.ends_with(kSuffix)) continue;
-    const std::wstring_view inner = entry.substr(1, entry.size() - 1 - kSuffix.size());
-    const std::wstring_view named = inner.size() > kUniqueChars + 1 && inner[inner.size() - kUniqueChars - 1] == L'.'
-                                        ? inner.substr(0, inner.size() - kUniqueChars - 1)
-                                        : std::wstring_view();
-    if ((!named.empty() && is_new_file_name(entry, named, {}) && whose(windows::utf8_from_wide(named))) ||
-        whose(windows::utf8_from_wide(inner))) {
+    const names::Whose<std::wstring_view> named = names::whose_new_file(entry);
+    if (named.earlier.empty()) continue;
+    if ((!named.part.empty() && whose(windows::utf8_from_wide(named.part))) ||
+        whose(windows::utf8_from_wide(named.earlier))) {
       theirs.emplace_back(entry);
     }
   } while (::FindNextFileW(search, &found));

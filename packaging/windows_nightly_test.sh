@@ -48,7 +48,7 @@ for setup in whole broken missing-dir; do
       for published in FILES.HTM FILES.JSN ALLFILES.UTF NEWFILES.TXT NEW.XML; do
         [[ -s $c/WWW/$published ]] || fail "the batch did not publish $published"
       done
-      head -n 1 "$c/BBS/STATE.TXT" | grep -q '^veldrin-state 1' || fail "the batch kept no state"
+      head -n 1 "$c/BBS/STATE.TXT" | grep -q '^veldrin-state 2' || fail "the batch kept no state"
       ;;
     broken)
       [[ $rc -eq 1 && $log == *MIDDLE.ANS* ]] || fail "NIGHTLY.BAT, MIDDLE.ANS missing: exit code $rc, NIGHTLY.LOG: $log"
