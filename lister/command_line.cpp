@@ -44,6 +44,9 @@ constexpr Option kOptions[] = {
      "also write NEWFILES, the new files as the listing lists them\n", true},
     {"--atom", &CommandLine::atom_path, Action::list, true, nullptr, "--atom=PATH",
      "also write an Atom feed of the new files\n", true},
+    {"--bulletin", &CommandLine::bulletin_path, Action::list, true, nullptr, "--bulletin=PATH",
+     "also write the newest new files as an ANSI bulletin for\n"
+     "the BBS's callers (code page 437; needs --state)\n", true},
     {"--new-days", &CommandLine::new_days_text, Action::list, true, nullptr, "--new-days=N",
      "a file is new when first seen less than N days ago (1 to\n"
      "3650, default 7); --new, --atom and --new-days need --state\n"},
@@ -236,6 +239,7 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args) {
   }
   if (!line.state_path) {
     for (const auto& [given, name] : {std::pair{&line.new_path, "--new"}, std::pair{&line.atom_path, "--atom"},
+                                      std::pair{&line.bulletin_path, "--bulletin"},
                                       std::pair{&line.new_days_text, "--new-days"}}) {
       if (*given) return error(std::string(name) + " needs --state=PATH, where the first-seen times are kept");
     }

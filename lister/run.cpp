@@ -24,6 +24,7 @@
 #include "host/writer.h"
 #include "lister/area_section.h"
 #include "lister/areas_ahead.h"
+#include "lister/bulletin_output.h"
 #include "lister/command_line.h"
 #include "lister/config_reader.h"
 #include "lister/diagnostics.h"
@@ -200,6 +201,17 @@ std::unique_ptr<publish::Output> make_new_files(publish::TextOut& out, RunContex
   return std::make_unique<NewFilesOutput>(out, run.line.new_days);
 }
 
+// The bulletin points a caller who wants more at NEWFILES by its name, as the BBS offers it.
+std::unique_ptr<publish::Output> make_bulletin(publish::TextOut& out, RunContext& run) {
+  std::string all_new_files;
+  if (run.line.new_path) {
+    const std::string path = host::dos_path_from_argument(*run.line.new_path);
+    all_new_files = path.substr(path.find_last_of("/\\") + 1);
+  }
+  return std::make_unique<BulletinOutput>(
+      out, BulletinHead{page_title(run.line), run.facts.generated, run.line.new_days, std::move(all_new_files)});
+}
+
 // The page that --site is the address of: the single page, else the page set's index.
 std::optional<std::string> site_page(const CommandLine& line) {
   if (line.html_path) return host::dos_path_from_argument(*line.html_path);
@@ -275,6 +287,7 @@ std::vector<PlannedOutput> planned_outputs(const CommandLine& line, const std::s
     add(FolderOfPages(host::dos_path_from_argument(*line.html_pages_path)).path_of("index.html"), make_page_set);
   }
   if (line.new_path) add(host::dos_path_from_argument(*line.new_path), make_new_files);
+  if (line.bulletin_path) add(host::dos_path_from_argument(*line.bulletin_path), make_bulletin);
   if (line.atom_path) add(host::dos_path_from_argument(*line.atom_path), make_feed);
   if (line.state_path) add(host::dos_path_from_argument(*line.state_path), make_state);
   return planned;
