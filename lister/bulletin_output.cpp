@@ -263,7 +263,8 @@ std::string bulletin_text(const BulletinHead& head, std::span<const BulletinArea
     more += " are shown, and ";
     more += count_of(new_files - shown_files, "more file is new", "more files are new");
     more += head.all_new_files.empty() ? "." : ": see " + cp437_from_utf8(head.all_new_files) + ".";
-    for (const std::string_view line : wrapped(shown(more), kWidth)) {
+    more = shown(more);
+    for (const std::string_view line : wrapped(more, kWidth)) {
       screen.end_line();
       screen.paint(kText, line);
     }
