@@ -2,24 +2,31 @@
 // in code page 437 with CR LF, in the console's colours. The newest of the new files are
 // shown, as many as the page lists, each area's under its heading in the listing's order.
 //
-//   ESC[2J                                           the caller's screen cleared
-//   ╔══════════════════════════════════════════╗     cyan, 78 columns wide
-//   ║                 the title                ║     light green, centred
-//   ║  New files since 2026-11-26 00:00 UTC (the last 7 days)  ║   the date yellow
-//   ╚══════════════════════════════════════════╝
-//   (empty line)                                     then for each area with new files shown:
-//   ── Games ───────────────────────── 3 new ──      the rule cyan, the name yellow
-//   DOOM1.ZIP     2.3 MB  The shareware episode      the name light green, the size light red,
-//                         and its extended lines     the description light grey, wrapped
+//   ESC[0m ESC[2J ESC[H                    the caller's screen cleared
+//   0xC9, 76 x 0xCD, 0xBB                  the frame, cyan, 78 columns wide
+//   0xBA  the title, centred        0xBA   light green
+//   0xBA  "New files since 2026-11-25 00:00 UTC (the last 7 days)"  0xBA
+//                                          the date yellow, the words light grey
+//   0xC8, 76 x 0xCD, 0xBC
 //   (empty line)
-//   ──────────────────────────────────────────       cyan
-//   3 new files, 2.4 MB in all.                      light grey, and past the cap a line
-//                                                    counting the others
+//   for each area with a file shown:
+//   "── Games ───...─── 3 new ──"          0xC4s cyan, the area's name yellow; "1000 of
+//                                          5000 new" where not all of its new files are shown
+//   "DOOM1.ZIP     2.4 MB  Doom shareware"  the name light green, filled to 12; the size
+//   22 blanks, its extended lines          light red, right-aligned in 6; the description
+//                                          light grey, wrapped at its column
+//   (empty line)
+//   78 x 0xC4                              cyan
+//   "3 new files, 2.4 MB in all."          light grey, then past the cap "The newest 1000
+//                                          are shown, and 4000 more files are new: see
+//                                          NEWFILES.TXT." (the name where there is one)
+//   ESC[0m
 //
 // Nothing new: the frame, an empty line and "No file is new in the last 7 days.". No line
 // reaches the 80th column, so a terminal that wraps there shows no empty lines, and control
 // bytes of the BBS's texts are shown as blanks, so that no text of an uploader's moves the
-// cursor or changes a colour. The colours are ANSI.SYS's: high intensity as bold.
+// cursor or changes a colour. The colours are written as ANSI.SYS takes them: high
+// intensity as bold, never the bright colours 90-97 that DOS terminals lack.
 #pragma once
 
 #include <cstdint>
