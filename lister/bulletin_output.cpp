@@ -285,11 +285,22 @@ void BulletinOutput::add_file(const publish::ListedFile& file) {
   // Once the newest are known, a file seen no later than the oldest of them, and listed
   // after it, is never shown: most of a big night's files are passed over here.
   if (full_ && first_seen <= oldest_kept_) return;
-  Kept kept{first_seen, order, areas_.size() - 1,
-            {std::string(file.name), file.size, std::string(file.description), {}}};
-  kept.file.extended.assign(file.extended.begin(), file.extended.end());
-  kept_.push_back(std::move(kept));
+  kept_.push_back({first_seen, order, areas_.size() - 1, file.size, texts_.size(), lengths_.size(), file.extended.size()});
+  for (const std::string_view piece : {file.name, file.description}) {
+    texts_ += piece;
+    lengths_.push_back(piece.size());
+  }
+  for (const std::string_view line : file.extended) {
+    texts_ += line;
+    lengths_.push_back(line.size());
+  }
   if (kept_.size() >= 2 * kMostShown) keep_the_newest();
+}
+
+std::string_view BulletinOutput::text(const Kept& kept, std::size_t piece) const {
+  std::size_t at = kept.text_at;
+  for (std::size_t i = 0; i < piece; ++i) at += lengths_[kept.length_at + i];
+  return std::string_view(texts_).substr(at, lengths_[kept.length_at + piece]);
 }
 
 void BulletinOutput::keep_the_newest() {
@@ -303,13 +314,32 @@ void BulletinOutput::keep_the_newest() {
   oldest_kept_ = std::min_element(kept_.begin(), kept_.end(), [](const Kept& a, const Kept& b) {
                    return a.first_seen < b.first_seen;
                  })->first_seen;
+  // The texts of those kept, moved up to the buffers' start.
+  std::string texts;
+  std::vector<std::size_t> lengths;
+  for (Kept& kept : kept_) {
+    const std::size_t pieces = 2 + kept.extended_lines;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < pieces; ++i) length += lengths_[kept.length_at + i];
+    texts.append(texts_, kept.text_at, length);
+    lengths.insert(lengths.end(), lengths_.begin() + static_cast<std::ptrdiff_t>(kept.length_at),
+                   lengths_.begin() + static_cast<std::ptrdiff_t>(kept.length_at + pieces));
+    kept.text_at = texts.size() - length;
+    kept.length_at = lengths.size() - pieces;
+  }
+  texts_ = std::move(texts);
+  lengths_ = std::move(lengths);
 }
 
 void BulletinOutput::end_listing() {
   keep_the_newest();
   // Shown as listed: by section, each in the listing's order.
   std::sort(kept_.begin(), kept_.end(), [](const Kept& a, const Kept& b) { return a.order < b.order; });
-  for (Kept& kept : kept_) areas_[kept.area].files.push_back(std::move(kept.file));
+  for (const Kept& kept : kept_) {
+    BulletinFile file{std::string(text(kept, 0)), kept.size, std::string(text(kept, 1)), {}};
+    for (std::size_t i = 0; i < kept.extended_lines; ++i) file.extended.emplace_back(text(kept, 2 + i));
+    areas_[kept.area].files.push_back(std::move(file));
+  }
   kept_.clear();
   out_.write(bulletin_text(head_, areas_, order_, new_bytes_));
 }

@@ -85,18 +85,27 @@ class BulletinOutput final : public publish::Output {
   void end_listing() override;
 
  private:
+  // A file kept, its texts in `texts_` from `text_at`: the name, the description and the
+  // extended lines one after the other, their lengths in `lengths_` from `length_at`. One
+  // buffer for all, so that a night of many new files costs no allocation a file.
   struct Kept {
     std::int64_t first_seen;
     std::uint64_t order;
     std::size_t area;  // in areas_
-    BulletinFile file;
+    std::uint32_t size;
+    std::size_t text_at;
+    std::size_t length_at;
+    std::size_t extended_lines;
   };
   void keep_the_newest();
+  std::string_view text(const Kept& kept, std::size_t piece) const;
 
   publish::TextOut& out_;
   BulletinHead head_;
   std::vector<BulletinArea> areas_;  // one a section, its files filled at the end
   std::vector<Kept> kept_;
+  std::string texts_;
+  std::vector<std::size_t> lengths_;
   std::uint64_t order_ = 0;  // of the new files so far
   std::uint64_t new_bytes_ = 0;
   bool full_ = false;                 // kept_ holds the newest kMostShown of those so far

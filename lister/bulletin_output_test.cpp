@@ -261,5 +261,41 @@ TEST(Bulletin, OfFiveThousandNewFilesTheNewestThousandAreShownAndTheRestCounted)
   EXPECT_EQ(screen.cursor_row(), 1013);
 }
 
+// Each file newer than every one before it: every file is kept for a while, and the texts
+// of those that stay, extended lines and all, must come through the many choices whole.
+TEST(Bulletin, OfFilesEachNewerThanTheLastTheLastThousandAreShownWithTheirOwnTexts) {
+  publish::StringOut out;
+  BulletinOutput bulletin(out, {"File listing", kNight, 7, {}});
+  bulletin.begin_listing();
+  bulletin.begin_area({.number = 0, .name = "Uploads", .dir_file = "UPLOADS.DIR"});
+  for (int i = 0; i < 5000; ++i) {
+    const std::string number = std::to_string(i);
+    const std::string name = "R" + number, description = "rising " + number, line = "line of " + number;
+    // 0 to 3 extended lines, so that the files' texts differ in length and count.
+    const std::vector<std::string_view> extended(static_cast<std::size_t>(i % 4), line);
+    bulletin.add_file({.name = name, .size = 1, .description = description, .extended = extended,
+                       .seen = {.known = true, .time = kNight - 5000 + i, .is_new = true}});
+  }
+  bulletin.end_area({});
+  bulletin.end_listing();
+
+  testkit::VirtualTerminal screen(80, 2700);
+  screen.feed(for_the_terminal(out.text()));
+  const auto shown = [&](int r) {
+    std::string text = screen.row_text(r);
+    return text.erase(text.find_last_not_of(' ') + 1);
+  };
+  int row = 7;
+  for (int i = 4000; i < 5000; ++i) {
+    const std::string number = std::to_string(i);
+    std::string expected = "R" + number;
+    expected += blanks(12 - expected.size()) + "     1 B  rising " + number;
+    ASSERT_EQ(shown(row++), expected) << i;
+    for (int k = 0; k < i % 4; ++k) ASSERT_EQ(shown(row++), blanks(22) + "line of " + number) << i;
+  }
+  EXPECT_EQ(shown(row), "");
+  EXPECT_EQ(shown(row + 3), "The newest 1000 are shown, and 4000 more files are new.");
+}
+
 }  // namespace
 }  // namespace lister
