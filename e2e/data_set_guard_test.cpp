@@ -104,6 +104,9 @@ const std::vector<Output>& outputs() {
       {"--atom", [](const TempDir& d, const std::string& v) {
          return std::vector<std::string>{"RUN.CFG", "--state=" + d / "STATE.TXT", "--atom=" + d / v};
        }, ""},
+      {"--bulletin", [](const TempDir& d, const std::string& v) {
+         return std::vector<std::string>{"RUN.CFG", "--state=" + d / "STATE.TXT", "--bulletin=" + d / v};
+       }, ""},
       // The state's lock file, a link to the victim.
       {"the state's lock", [](const TempDir& d, const std::string& v) {
          fs::create_symlink(d / v, d / "S.TXT.lock");

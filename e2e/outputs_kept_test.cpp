@@ -24,7 +24,7 @@ struct Outputs {
   Outputs() {
     e2e::make_sample_folder(dir);
     args = {"LISTER.CFG",  "--json=OUT.JSON",   "--html=OUT.HTML", "--utf8=OUT.UTF8",
-            "--state=STATE.TXT", "--new=NEW.TXT", "--atom=FEED.XML"};
+            "--state=STATE.TXT", "--new=NEW.TXT", "--atom=FEED.XML", "--bulletin=NEW.ANS"};
     testkit::RunOptions options;
     options.cwd = dir.path();
     const testkit::RunResult first = testkit::run_program(VELDRIN_PATH, args, options);
@@ -37,12 +37,12 @@ struct Outputs {
 };
 
 // The lister's outputs, the files the first run left.
-constexpr const char* kOutputs[] = {"OUT.TXT", "OUT.JSON", "OUT.HTML", "OUT.UTF8", "STATE.TXT", "NEW.TXT", "FEED.XML"};
+constexpr const char* kOutputs[] = {"OUT.TXT", "OUT.JSON", "OUT.HTML", "OUT.UTF8", "STATE.TXT", "NEW.TXT", "FEED.XML", "NEW.ANS"};
 
 TEST(OutputsKept, ASignalWhileTheSetGoesInLeavesEveryOldOutput) {
   REQUIRE_TOOL(strace, "strace");
   // The swaps of names of a run: the first is the folder's try on two scratch files, then
-  // one for each of the seven outputs.
+  // one for each of the eight outputs.
   for (const int at : {2, 3, 5, 8}) {
     SCOPED_TRACE(testing::Message() << "SIGTERM at swap " << at);
     Outputs outputs;

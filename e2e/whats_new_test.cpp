@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "testkit/pty_screen.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -483,6 +484,96 @@ TEST(WhatsNew, ThePageAndTheIndexListTheNewestThousandNewFilesAndCountTheRest) {
   EXPECT_LT(index.size(), 600u * 1024);
 }
 
+// The bulletin on a caller's terminal: its code page 437 turned into the glyphs by iconv, fed
+// to a terminal emulator 1,100 rows tall so that every row stays to be read.
+struct CallersScreen {
+  explicit CallersScreen(const std::string& iconv, const std::string& path) : terminal(80, 1100) {
+    testkit::RunOptions options;
+    const testkit::RunResult r = testkit::run_program(iconv, {"-f", "CP437", "-t", "UTF-8", path}, options);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    terminal.feed(r.out);
+  }
+  std::string row(int r) const {
+    std::string text = terminal.row_text(r);
+    return text.erase(text.find_last_not_of(' ') + 1);
+  }
+  testkit::VirtualTerminal terminal;
+};
+
+std::string repeated(const std::string& glyph, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += glyph;
+  return out;
+}
+
+TEST(WhatsNew, TheBulletinShowsCallersTheNewestThousandNewFilesInTheConsolesColours) {
+  REQUIRE_TOOL(iconv, "iconv");
+  Board board;
+  const auto uploads = [](int from, int to) {
+    std::string files;
+    for (int i = from; i < to; ++i) files += "file N" + std::to_string(i) + ".ZIP 1 upload " + std::to_string(i) + "\n";
+    return files;
+  };
+  const std::string small = "area SMALL Small\nfile S.ZIP 5 Small one\n";
+  board.write("area UPLOADS Uploads\n" + small, "0\r\n1\r\n");
+  ASSERT_EQ(board.run(kNight1, {"--bulletin=BULLETIN.ANS"}).exit_code, 0);
+  {
+    // The baseline: nothing is new.
+    const CallersScreen screen(iconv, board.dir / "BULLETIN.ANS");
+    EXPECT_EQ(screen.row(2), "║" + std::string(32, ' ') + "File listing" + std::string(32, ' ') + "║");
+    EXPECT_EQ(screen.row(3), "║" + std::string(11, ' ') + "New files since 2026-11-24 00:00 UTC (the last 7 days)" +
+                                 std::string(11, ' ') + "║");
+    EXPECT_EQ(screen.row(6), "No file is new in the last 7 days.");
+    EXPECT_EQ(screen.terminal.cursor_row(), 7);
+  }
+  board.write("area UPLOADS Uploads\n" + uploads(0, 3000) + small, "0\r\n1\r\n");
+  ASSERT_EQ(board.run(kNight1 + kDay, {"--bulletin=BULLETIN.ANS"}).exit_code, 0);
+  board.write("area UPLOADS Uploads\n" + uploads(0, 5000) + small, "0\r\n1\r\n");
+  const testkit::RunResult r = board.run(kNight1 + 2 * kDay, {"--bulletin=BULLETIN.ANS", "--title=Dragon's Lair"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string bytes = board.file("BULLETIN.ANS");
+  EXPECT_TRUE(bytes.starts_with("\x1b[0m\x1b[2J\x1b[H")) << "a caller's screen is cleared first";
+  EXPECT_EQ(count_of(bytes, "\n"), count_of(bytes, "\r\n"));
+  EXPECT_EQ(count_of(bytes, "\r"), count_of(bytes, "\r\n"));
+  EXPECT_LT(bytes.size(), 100u * 1024);
+
+  const CallersScreen screen(iconv, board.dir / "BULLETIN.ANS");
+  EXPECT_EQ(screen.row(1), "╔" + repeated("═", 76) + "╗");
+  EXPECT_EQ(screen.row(2), "║" + std::string(31, ' ') + "Dragon's Lair" + std::string(32, ' ') + "║");
+  EXPECT_EQ(screen.row(3), "║" + std::string(11, ' ') + "New files since 2026-11-26 00:00 UTC (the last 7 days)" +
+                               std::string(11, ' ') + "║");
+  EXPECT_EQ(screen.row(4), "╚" + repeated("═", 76) + "╝");
+  EXPECT_EQ(screen.row(6), "── Uploads " + repeated("─", 47) + " 1000 of 5000 new ──");
+  // The newest, and of those first seen together the first listed; the small area has none.
+  for (int i = 0; i < 1000; ++i) {
+    const std::string number = std::to_string(3000 + i);
+    ASSERT_EQ(screen.row(7 + i), "N" + number + ".ZIP        1 B  upload " + number) << "row " << 7 + i;
+  }
+  EXPECT_EQ(screen.row(1007), "");
+  EXPECT_EQ(screen.row(1008), repeated("─", 78));
+  EXPECT_EQ(screen.row(1009), "5000 new files, 5.0 kB in all.");
+  EXPECT_EQ(screen.row(1010), "The newest 1000 are shown, and 4000 more files are new: see NEWFILES.TXT.");
+  EXPECT_EQ(screen.row(1011), "");
+  EXPECT_EQ(screen.terminal.cursor_row(), 1011);
+  // The console's colours (ANSI numbers; high intensity as bold): the frame cyan, the title
+  // light green, the date and the area yellow, a name light green, its size light red, its
+  // description light grey.
+  const struct {
+    const char* what;
+    int column, row, foreground;
+    bool bold;
+  } cells[] = {
+      {"the frame", 1, 1, 6, false},  {"the title", 33, 2, 2, true},       {"the date", 29, 3, 3, true},
+      {"the area", 4, 6, 3, true},    {"the area's rule", 20, 6, 6, false}, {"a name", 1, 7, 2, true},
+      {"a size", 18, 7, 1, true},     {"a description", 23, 7, 7, false},  {"the totals", 1, 1009, 7, false},
+  };
+  for (const auto& c : cells) {
+    const testkit::ScreenCell cell = screen.terminal.cell(c.column, c.row);
+    EXPECT_EQ(cell.foreground, c.foreground) << c.what;
+    EXPECT_EQ(cell.bold, c.bold) << c.what;
+  }
+}
+
 TEST(WhatsNew, ASiteThatIsNoWebAddressIsRefusedBeforeAnythingIsRead) {
   Board board;
   for (const char* site : {"not a url", "javascript:alert(1)", "https://bbs.example/files.html#top",
@@ -567,6 +658,8 @@ TEST(WhatsNew, TheNewOutputsNeedAState) {
   } cases[] = {
       {"--new=N.TXT", "veldrin: --new needs --state=PATH, where the first-seen times are kept; see 'veldrin --help'\n"},
       {"--atom=N.ATOM", "veldrin: --atom needs --state=PATH, where the first-seen times are kept; see 'veldrin --help'\n"},
+      {"--bulletin=B.ANS",
+       "veldrin: --bulletin needs --state=PATH, where the first-seen times are kept; see 'veldrin --help'\n"},
       {"--new-days=3", "veldrin: --new-days needs --state=PATH, where the first-seen times are kept; see 'veldrin --help'\n"},
   };
   for (const auto& c : cases) {

@@ -238,6 +238,21 @@ TEST(WindowsPrograms, FailuresNameThePathTriedAndTheReasonOnStandardError) {
 
 namespace {
 
+// The bulletin's head for "File listing", with its frame, in the bytes a caller's terminal
+// gets: cyan (ESC[0;36m), the title light green (ESC[0;1;32m), the words light grey
+// (ESC[0;37m) and the date yellow (ESC[0;1;33m).
+std::string bulletin_head(const std::string& since) {
+  const std::string blanks32(32, ' '), blanks11(11, ' ');
+  std::string double_rule;
+  for (int i = 0; i < 76; ++i) double_rule += '\xCD';
+  return "\x1b[0m\x1b[2J\x1b[H\x1b[0;36m\xC9" + double_rule + "\xBB\r\n"
+         "\xBA" + blanks32 + "\x1b[0;1;32mFile listing" + blanks32 + "\x1b[0;36m\xBA\r\n"
+         "\xBA" + blanks11 + "\x1b[0;37mNew files since \x1b[0;1;33m" + since + " 00:00 UTC\x1b[0;37m (the last 7 days)" +
+         blanks11 + "\x1b[0;36m\xBA\r\n"
+         "\xC8" + double_rule + "\xBC\r\n"
+         "\r\n";
+}
+
 // What is new, on Windows: two runs a day apart on one state, a file uploaded between them,
 // and a second run on the state while the first one's lock is held elsewhere waits.
 TEST(WindowsPrograms, TheStateTellsTheNewFilesOfTheSecondNight) {
@@ -246,8 +261,9 @@ TEST(WindowsPrograms, TheStateTellsTheNewFilesOfTheSecondNight) {
     testkit::RunOptions options;
     options.cwd = bbs.dir.path();
     options.env = {std::string("SOURCE_DATE_EPOCH=") + clock};
-    return testkit::run_program(VELDRIN_PATH, {"RUN.CFG", "--state=STATE.TXT", "--new=NEWFILES.TXT", "--atom=NEW.ATOM"},
-                                options);
+    return testkit::run_program(
+        VELDRIN_PATH, {"RUN.CFG", "--state=STATE.TXT", "--new=NEWFILES.TXT", "--atom=NEW.ATOM", "--bulletin=NEW.ANS"},
+        options);
   };
   // The state with its feed id, made at the baseline, as "{id}".
   std::string feed_id;
@@ -263,6 +279,8 @@ TEST(WindowsPrograms, TheStateTellsTheNewFilesOfTheSecondNight) {
   ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
   EXPECT_EQ(state(), "veldrin-state 2\nfeed\turn:uuid:{id}\narea\tGAMES.DIR\n-\tGAMES.DIR\tA.ZIP\t10\nend 1\n");
   EXPECT_EQ(testkit::read_file(bbs.dir / "NEWFILES.TXT"), "No file is new in the last 7 days.\r\n");
+  EXPECT_EQ(testkit::read_file(bbs.dir / "NEW.ANS"),
+            bulletin_head("2026-11-24") + "\x1b[0;37mNo file is new in the last 7 days.\x1b[0m\r\n");
   testkit::write_bbs(bbs.dir / "DATA", "area GAMES Games\nfile A.ZIP 10 An archive\nfile B.ZIP 20 New\n");
   testkit::RunResult second = night("1796169600");  // a day on
   ASSERT_EQ(second.exit_code, 0) << second.out << second.err;
@@ -277,6 +295,17 @@ TEST(WindowsPrograms, TheStateTellsTheNewFilesOfTheSecondNight) {
                       "<content type=\"text\">New</content>"),
             std::string::npos)
       << feed;
+  // The area's heading, its rule cyan and its name yellow; the name light green, the size
+  // light red (ESC[0;1;31m), the description light grey; the closing rule and the totals.
+  std::string rule60, rule78;
+  for (int i = 0; i < 60; ++i) rule60 += '\xC4';
+  for (int i = 0; i < 78; ++i) rule78 += '\xC4';
+  EXPECT_EQ(testkit::read_file(bbs.dir / "NEW.ANS"),
+            bulletin_head("2026-11-25") + "\xC4\xC4 \x1b[0;1;33mGames\x1b[0;36m " + rule60 + " 1 new \xC4\xC4\r\n"
+            "\x1b[0;1;32mB.ZIP           \x1b[0;1;31m20 B  \x1b[0;37mNew\r\n"
+            "\r\n"
+            "\x1b[0;36m" + rule78 + "\r\n"
+            "\x1b[0;37m1 new file, 20 B in all.\x1b[0m\r\n");
 }
 
 }  // namespace

@@ -71,6 +71,10 @@ constexpr Option kOptions[] = {
      .value_name = "PATH", .value = &CommandLine::new_path, .run_only = true},
     {.name = "--atom", .kind = Kind::path, .help = "also write an Atom feed of the new files\n", .value_name = "PATH",
      .value = &CommandLine::atom_path, .run_only = true},
+    {.name = "--bulletin", .kind = Kind::path,
+     .help = "also write the newest new files as an ANSI bulletin for\n"
+             "the BBS's callers (code page 437; needs --state)\n",
+     .value_name = "PATH", .value = &CommandLine::bulletin_path, .run_only = true},
     {.name = "--new-days", .kind = Kind::value,
      .help = "a file is new when first seen less than N days ago (1 to\n"
              "3650, default 7); --new, --atom and --new-days need --state\n",
@@ -163,6 +167,7 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args) {
   }
   if (!line.state_path) {
     for (const auto& [given, name] : {std::pair{&line.new_path, "--new"}, std::pair{&line.atom_path, "--atom"},
+                                      std::pair{&line.bulletin_path, "--bulletin"},
                                       std::pair{&line.new_days_text, "--new-days"}}) {
       if (*given) return error(std::string(name) + " needs --state=PATH, where the first-seen times are kept");
     }

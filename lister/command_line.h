@@ -34,6 +34,7 @@ struct CommandLine {
   std::optional<std::string> state_path;  // --state: when each file was first seen
   std::optional<std::string> new_path;    // --new: NEWFILES
   std::optional<std::string> atom_path;   // --atom: the feed of the new files
+  std::optional<std::string> bulletin_path;  // --bulletin: the new files as the BBS's ANSI bulletin
   std::optional<std::string> site;        // --site: the page's address, for the feed's links
   std::optional<std::string> download;    // --download: the URL template of the page's file links
   std::optional<std::string> new_days_text;  // --new-days as given

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "host/command_line.h"
+#include "lister/bulletin_output.h"
 #include "lister/listing_output.h"
 #include "lister/new_files_output.h"
 #include "lister/state_output.h"
@@ -39,6 +40,18 @@ std::unique_ptr<publish::Output> make_utf8_copy(publish::TextOut& out, const Mak
 
 std::unique_ptr<publish::Output> make_new_files(publish::TextOut& out, const MakeContext& made) {
   return std::make_unique<NewFilesOutput>(out, made.run.line.new_days);
+}
+
+// The newest new files as a screen the BBS shows its callers; its last line names NEWFILES
+// where the run writes it.
+std::unique_ptr<publish::Output> make_bulletin(publish::TextOut& out, const MakeContext& made) {
+  const CommandLine& line = made.run.line;
+  std::string all_new_files;
+  for (const PlannedOutput& other : made.planned) {
+    if (other.kind->id == OutputId::new_files) all_new_files = other.path.substr(other.path.find_last_of("/\\") + 1);
+  }
+  return std::make_unique<BulletinOutput>(
+      out, BulletinHead{page_title(line), made.run.facts.generated, line.new_days, std::move(all_new_files)});
 }
 
 // The page that --site is the address of: the single page, else the page set's index.
@@ -85,6 +98,7 @@ constexpr OutputKind kKinds[] = {
      make_utf8_copy},
     {OutputId::page_set, &CommandLine::html_pages_path, nullptr, Thread::walk, Encoding::as_made, nullptr},
     {OutputId::new_files, &CommandLine::new_path, nullptr, Thread::walk, Encoding::as_made, make_new_files},
+    {OutputId::bulletin, &CommandLine::bulletin_path, nullptr, Thread::walk, Encoding::as_made, make_bulletin},
     {OutputId::feed, &CommandLine::atom_path, "New files (Atom feed)", Thread::walk, Encoding::as_made, make_feed},
     {OutputId::state, &CommandLine::state_path, nullptr, Thread::walk, Encoding::as_made, make_state},
 };

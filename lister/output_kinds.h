@@ -32,7 +32,7 @@ struct RunContext {
 
 /// Which output a kind is, for the few rules that name one (the feed's links, the page the
 /// feed's address is that of).
-enum class OutputId { listing, json, page, utf8_copy, page_set, new_files, feed, state };
+enum class OutputId { listing, json, page, utf8_copy, page_set, new_files, bulletin, feed, state };
 
 /// The thread that makes an output's text (see docs/ARCHITECTURE.md): the walk's own, or
 /// the exports' thread beside it, for the big exports that need nothing of the walk's
