@@ -286,7 +286,7 @@ std::vector<std::string> page_texts(std::string_view page, std::string_view cls)
   static const std::string_view kKnown[] = {"html", "head", "meta", "link", "title", "style", "body", "header",
                                             "h1", "h2", "nav", "ul", "li", "a", "section", "table", "thead",
                                             "tbody", "tfoot", "tr", "th", "td", "div", "p", "span", "data",
-                                            "time", "strong"};
+                                            "time", "strong", "main", "search", "label", "input", "script"};
   constexpr std::string_view kDoctype = "<!DOCTYPE html>\n";
   check(page.substr(0, kDoctype.size()) == kDoctype);
   std::vector<Element> open;
@@ -294,10 +294,16 @@ std::vector<std::string> page_texts(std::string_view page, std::string_view cls)
   std::vector<std::size_t> collecting;  // depths of open elements of class `cls`
   std::string current;
   for (std::size_t i = kDoctype.size(); i < page.size();) {
+    // A script's text may hold "<" (a comparison): it runs to its end tag, and holds no other.
+    if (!open.empty() && open.back().name == "script") {
+      const std::size_t end = page.find("</script>", i);
+      check(end != std::string_view::npos && page.substr(i, end - i).find("</") == std::string_view::npos);
+      i = end;
+    }
     if (page[i] != '<') {
       const std::size_t end = std::min(page.find('<', i), page.size());
       const std::string_view text = page.substr(i, end - i);
-      if (!open.empty() && open.back().name == "style") {
+      if (!open.empty() && (open.back().name == "style" || open.back().name == "script")) {
         check(text.find("</") == std::string_view::npos);
       } else if (!collecting.empty()) {
         current += html_unescaped(text);
@@ -329,13 +335,20 @@ std::vector<std::string> page_texts(std::string_view page, std::string_view cls)
       open.pop_back();
       continue;
     }
-    // Attributes: name="value" pairs whose values hold no markup and no quote.
+    // Attributes: name="value" pairs whose values hold no markup and no quote, or a name
+    // alone (hidden).
     std::string element_class;
     std::string_view attrs = tag.substr(name.size());
     while (!attrs.empty()) {
       check(attrs[0] == ' ');
       const std::size_t eq = attrs.find("=\"");
-      check(eq != std::string_view::npos);
+      const std::size_t next = attrs.find(' ', 1);
+      if (eq == std::string_view::npos || (next != std::string_view::npos && next < eq)) {
+        const std::string_view bare = attrs.substr(1, next == std::string_view::npos ? attrs.size() - 1 : next - 1);
+        check(!bare.empty() && bare.find_first_of("\"'<>=") == std::string_view::npos);
+        attrs.remove_prefix(1 + bare.size());
+        continue;
+      }
       const std::string_view attr_name = attrs.substr(1, eq - 1);
       const std::size_t close = attrs.find('"', eq + 2);
       check(close != std::string_view::npos);
@@ -343,7 +356,7 @@ std::vector<std::string> page_texts(std::string_view page, std::string_view cls)
       if (attr_name == "class") element_class = value;
       attrs.remove_prefix(close + 1);
     }
-    if (name == "meta" || name == "link") continue;  // void
+    if (name == "meta" || name == "link" || name == "input") continue;  // void
     open.push_back({name, element_class});
     // The cells of a class (not the column heads of that class), or the sections.
     if (element_class == cls && (name == "td" || name == "section")) collecting.push_back(open.size());
