@@ -251,11 +251,19 @@ TEST(PageSet, ABigAreaIsSplitAndTheNextRunLeavesNoStalePage) {
   EXPECT_EQ(seen.size(), 12003u);
   EXPECT_EQ(seen["F00001.ZIP"] + seen["F05000.ZIP"] + seen["F05001.ZIP"] + seen["F12000.ZIP"] + seen["S3.ZIP"], 5);
   for (const auto& [name, count] : seen) EXPECT_EQ(count, 1) << name;
+  // Each part says which of how many it is, the first too; an area of one page has no parts.
   const std::string second_part = *testkit::read_file(dir / "www/area-0-2.html");
   EXPECT_NE(second_part.find("<a rel=\"prev\" href=\"area-0.html\">"), std::string::npos);
   EXPECT_NE(second_part.find("<a rel=\"next\" href=\"area-0-3.html\">"), std::string::npos);
+  const std::pair<const char*, std::vector<std::string>> parts[] = {
+      {"area-0.html", {"Part 1 of 3"}}, {"area-0-2.html", {"Part 2 of 3"}}, {"area-0-3.html", {"Part 3 of 3"}}, {"area-1.html", {}}};
+  for (const auto& [page, says] : parts) {
+    EXPECT_EQ(all_between(*testkit::read_file(www / page), "<p class=\"part\">", "</p>"), says) << page;
+  }
+  // The index links every part of the big area.
   const std::string index = *testkit::read_file(dir / "www/index.html");
-  EXPECT_NE(index.find("<a href=\"area-0.html\">Big</a></td><td class=\"count\">12000</td>"), std::string::npos);
+  EXPECT_EQ(all_between(index, "href=\"area-0", "\""), (std::vector<std::string>{".html", ".html", "-2.html", "-3.html"}));
+  EXPECT_NE(index.find("</ul></td><td class=\"count\">12000</td>"), std::string::npos);
   EXPECT_NE(index.find("<span class=\"files\">12003</span> file(s), <span class=\"areas\">3</span> area(s)"),
             std::string::npos);
 
@@ -322,6 +330,7 @@ TEST(PageSet, EveryPageFitsAndPassesTheCheckerAndTheStrictParser) {
   fs::create_directories(shots);
   for (const auto& [name, want] : std::vector<std::pair<std::string, std::string>>{
            {"index.html", "320 row: none\n390 row: none\n1366 row: none\n"},
+           {"area-0.html", "320 row: blocks\n390 row: blocks\n1366 row: table\n"},
            {"area-0-2.html", "320 row: blocks\n390 row: blocks\n1366 row: table\n"}}) {
     const testkit::RunResult r = testkit::run_program(
         python, {kPageTools + "/layout_check.py", chromium, dir / name, shots.string(), "320", "390", "1366"}, options);
@@ -412,6 +421,32 @@ testkit::RunResult visitor_check(const std::string& python, const std::vector<st
   std::vector<std::string> all = {kPageTools + "/visitor_check.py"};
   all.insert(all.end(), args.begin(), args.end());
   return testkit::run_program(python, all, options);
+}
+
+TEST(PageSet, AnAreaThatEndsEarlierThanItsRecordsPromisedStillHasEveryPartItAnnounced) {
+  REQUIRE_TOOL(strace, "strace");
+  TempDir dir;
+  make_big_board(dir, 5001);  // two parts
+  fs::create_directories(dir / "www");
+  // The 11th read of the big area's .DIR file fails: with --keep-going its section ends at
+  // the 10 files read.
+  testkit::RunOptions options;
+  options.cwd = dir.path();
+  const testkit::RunResult r = testkit::run_program(
+      strace, {"-f", "-qq", "-o", "/dev/null", "-P", dir / "DATA/BIG.DIR", "-e", "trace=pread64", "-e",
+               "inject=pread64:error=EIO:when=11", VELDRIN_PATH, "--html-pages=www", "--keep-going", "LISTER.CFG"},
+      options);
+  ASSERT_EQ(r.exit_code, 3) << r.err;
+  const std::string first = *testkit::read_file(dir / "www/area-0.html");
+  const std::string second = *testkit::read_file(dir / "www/area-0-2.html");
+  EXPECT_EQ(all_between(first, "<td class=\"name\">", "</td>").size(), 10u);
+  EXPECT_NE(first.find("<p class=\"part\">Part 1 of 2</p>"), std::string::npos);
+  EXPECT_NE(first.find("<a rel=\"next\" href=\"area-0-2.html\">"), std::string::npos);
+  EXPECT_EQ(first.find("<tfoot>"), std::string::npos);
+  EXPECT_NE(second.find("<p class=\"part\">Part 2 of 2</p>"), std::string::npos);
+  EXPECT_NE(second.find("<td colspan=\"3\">No more files in this area</td>"), std::string::npos);
+  EXPECT_NE(second.find("<td class=\"files\">10 file(s)</td>"), std::string::npos);
+  EXPECT_NE(testkit::read_file(dir / "www/index.html")->find("<a href=\"area-0-2.html\""), std::string::npos);
 }
 
 TEST(Page, AxeFindsNoViolationOnThePageTheIndexOrAPartAtAnyWidthOrScheme) {

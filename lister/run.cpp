@@ -451,7 +451,8 @@ bool walk_areas(ConfigLines& config, const records::DataFiles& data, records::Re
     data_set.add(dir_file->id());
     if (found.checking()) continue;
 
-    outputs.begin_area({.number = area_number, .name = area_name, .dir_file = dir_file_name});
+    outputs.begin_area({.number = area_number, .name = area_name, .dir_file = dir_file_name,
+                        .most_files = dir_file->record_count() > 0 ? dir_file->record_count() - 1 : 0});
     FirstSeenOf first_seen;
     if (run.line.state_path) {
       first_seen = [&run, area = run.seen.area(dir_file_name)](std::string_view name, std::uint32_t size) {

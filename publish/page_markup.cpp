@@ -26,7 +26,9 @@ constexpr std::string_view kStyle =
     "font:16px/1.4 system-ui,sans-serif;background:#fff;color:#111;overflow-wrap:anywhere}"
     "nav ul,header ul{display:flex;flex-wrap:wrap;gap:.2em 1.2em;list-style:none;padding:0}"
     "header .skip{margin-right:1.2em}.find{display:block;margin:1em 0}.find input{font:inherit;max-width:100%}"
-    ".find p{margin:.3em 0 0}nav.parts{margin:.8em 0}"
+    ".find p{margin:.3em 0 0}nav.parts,.next-part{margin:.8em 0}nav.parts ul{margin:0}"
+    "ul.parts{gap:.1em .8em;margin:.2em 0;font:.9em system-ui,sans-serif}ul.parts::before{content:\"Parts:\"}"
+    ".parts li a{display:inline-block;min-width:1.5em;text-align:center}"
     "section{content-visibility:auto;contain-intrinsic-size:auto 30em}"
     "table{border-collapse:collapse;width:100%;table-layout:fixed}"
     "th,td{text-align:left;vertical-align:top;padding:.2em .5em;border-bottom:1px solid #ccc}"
@@ -48,7 +50,7 @@ constexpr std::string_view kStyle =
     ".extended:first-child::before{content:\"\\A\";white-space:pre}}"
     "@media (prefers-color-scheme:dark){body{background:#111;color:#ddd}a{color:#8cf}"
     ".extended{color:#aaa}th,td,tr{border-color:#444}}"
-    "@media print{nav:not(.areas),.skip,.top,.find,.outputs{display:none}body{max-width:none;background:#fff;color:#000}"
+    "@media print{nav:not(.areas),.skip,.top,.find,.outputs,.next-part,ul.parts{display:none}body{max-width:none;background:#fff;color:#000}"
     "section{content-visibility:visible}a{color:inherit}.grand-total{break-before:avoid}}";
 
 // The search: it shows itself, reads each row's text once when the box first takes the
@@ -221,8 +223,9 @@ void append_grand_total(std::string& out, std::string_view more_classes, std::st
   out += "</span> area(s)</p>\n";
 }
 
-void append_no_files_row(std::string& out) {
-  out += "<tr class=\"none\"><td colspan=\"3\">No files in this area</td></tr>\n";
+void append_no_files_row(std::string& out, bool more) {
+  out += more ? "<tr class=\"none\"><td colspan=\"3\">No more files in this area</td></tr>\n"
+              : "<tr class=\"none\"><td colspan=\"3\">No files in this area</td></tr>\n";
 }
 
 void append_table_end(std::string& out, const AreaTotals* totals) {
