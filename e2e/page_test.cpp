@@ -498,6 +498,45 @@ TEST(Page, WhatIsReadAndTabbedInOrderIsWhatIsShownInOrder) {
   }
 }
 
+TEST(Page, PrintedTheGrandTotalStaysWithTheLastSectionAndNoLinkPrintsAsABareWord) {
+  const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
+  const std::string python = debian_python();
+  REQUIRE("chromium", !chromium.empty());
+  REQUIRE("python3 with websocket (python3-websocket)", !python.empty() && python_has(python, "websocket"));
+  REQUIRE("pdftotext (poppler-utils)", !on_path("pdftotext").empty());
+  TempDir demo;
+  TempDir big;
+  make_big_board(big, 400);
+  // The big area last, over many sheets, and nothing between its rows and the grand total.
+  testkit::write_file(big / "LISTER.CFG", "DATA/\r\nALLFILES.TXT\r\n1\r\n2\r\n0\r\n");
+  ASSERT_EQ(veldrin(big, {"--html=files.html", "LISTER.CFG"}).exit_code, 0);
+  const struct {
+    std::string page;
+    std::string before_total;  // how the last section's last line begins
+  } cases[] = {{make_demo(demo), "New in each area: "}, {big / "files.html", "Totals "}};
+  for (const auto& c : cases) {
+    const testkit::RunResult r = visitor_check(python, {"print", chromium, c.page});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    for (const std::string paper : {"A4", "Letter"}) {
+      SCOPED_TRACE(c.page + " on " + paper);
+      const std::size_t from = r.out.find(paper + " sheet 1\n");
+      ASSERT_NE(from, std::string::npos) << r.out;
+      const std::size_t end = paper == "A4" ? r.out.find("Letter sheet 1\n") : r.out.size();
+      const std::string sheets = r.out.substr(from, end - from);
+      const std::size_t total = sheets.find("\nAll areas: ");
+      ASSERT_NE(total, std::string::npos) << sheets;
+      const std::size_t line_before = sheets.rfind('\n', total - 1) + 1;
+      EXPECT_TRUE(sheets.compare(line_before, c.before_total.size(), c.before_total) == 0) << sheets.substr(line_before);
+      // Each section's totals once, under its rows, not at the foot of every sheet.
+      EXPECT_EQ(all_between(sheets, "\nTotals ", "\n").size(), 3u) << sheets;
+      for (const char* link : {"Index of the areas", "Back to the index", "Totals of all areas", "New files (Atom feed)",
+                               "The listing (UTF-8)", "JSON", "Find a file"}) {
+        EXPECT_EQ(sheets.find(link), std::string::npos) << link;
+      }
+    }
+  }
+}
+
 TEST(Page, TheSearchBoxShowsTheRowsThatMatchAndThePageIsWholeWithoutScripts) {
   const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
   const std::string python = debian_python();

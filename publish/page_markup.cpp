@@ -17,9 +17,15 @@ namespace {
 // any width; nothing but the document scrolls, so no section takes the focus. A section
 // off the screen is not laid out until it comes near (content-visibility), which is what
 // lets a big board open. Everything stands where the document has it: what is read is
-// what is shown. Print drops the index, the search and the links to the other outputs,
-// keeps the totals with what they sum, and drops the colours; a dark scheme has its own
-// colours.
+// what is shown. Print drops the index, the search, the links to the other outputs and
+// the parts' links; a link whose words are the page's own (a file's name, an area's)
+// prints as those words. It keeps the totals with what they sum: a section's totals once,
+// under its last row, not at the foot of each sheet, and the grand total with the last
+// section. Chromium keeps a block with the one before it only when the break it moves
+// to lies between the two's siblings, not inside the one before: so in print the
+// sections, their tables and the list of new files give up their boxes, and each row is
+// a one-row table of the same fixed columns, a sibling of the grand total. It also drops
+// the colours. A dark scheme has its own colours.
 constexpr std::string_view kStyle =
     ":root{color-scheme:light dark}[hidden]{display:none!important}"
     "body{max-width:64em;margin:0 auto;padding:0 1em 2em;"
@@ -51,7 +57,10 @@ constexpr std::string_view kStyle =
     "@media (prefers-color-scheme:dark){body{background:#111;color:#ddd}a{color:#8cf}"
     ".extended{color:#aaa}th,td,tr{border-color:#444}}"
     "@media print{nav:not(.areas),.skip,.top,.find,.outputs,.next-part,ul.parts{display:none}body{max-width:none;background:#fff;color:#000}"
-    "section{content-visibility:visible}a{color:inherit}.grand-total{break-before:avoid}}";
+    "section{content-visibility:visible}a{color:inherit;text-decoration:none}"
+    "main,section,section table,section thead,section tbody,section tfoot,.new-files ul{display:contents}"
+    "section tr{display:table;width:100%;table-layout:fixed;border-collapse:collapse}"
+    "section tr>:first-child{width:9em}section .size{width:6.5em}.grand-total{break-before:avoid}}";
 
 // The search: it shows itself, reads each row's text once when the box first takes the
 // focus, and at each change hides the sections without a row that holds every word typed
