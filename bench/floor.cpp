@@ -64,8 +64,9 @@ int main(int argc, char** argv) {
   if (!data_path.empty() && data_path.back() == '\r') data_path.pop_back();
   if (!listing_path.empty() && listing_path.back() == '\r') listing_path.pop_back();
 
-  const int extended = open_data_file(data_path + "extended.dat");
-  const int fbases = open_data_file(data_path + "fbases.dat");
+  // Spelt as the BBS, and make_big_bbs, write them: the plain open is not case-blind.
+  const int extended = open_data_file(data_path + "EXTENDED.DAT");
+  const int fbases = open_data_file(data_path + "FBASES.DAT");
   if (extended < 0 || fbases < 0) return 1;
 
   unsigned char area[kAreaRecord], file[kFileRecord], ext[kExtendedRecord];
