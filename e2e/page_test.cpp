@@ -136,6 +136,8 @@ std::vector<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
+std::string make_demo(const TempDir& dir);
+
 TEST(Page, EveryCellFitsFromAPhoneToTheDesktop) {
   const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
   const std::string python = debian_python();
@@ -155,8 +157,18 @@ TEST(Page, EveryCellFitsFromAPhoneToTheDesktop) {
       options);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "320 row: blocks\n390 row: blocks\n1366 row: table\n");
+  // The demo's page too, its screenshots under the name demo-WIDTH.png.
+  TempDir demo;
+  const fs::path demo_page = fs::path(make_demo(demo)).replace_filename("demo.html");
+  fs::copy_file(demo / "WWW/files.html", demo_page);
+  const testkit::RunResult d = testkit::run_program(
+      python, {kPageTools + "/layout_check.py", chromium, demo_page.string(), shots.string(), "320", "390", "1366"},
+      options);
+  ASSERT_EQ(d.exit_code, 0) << d.err;
+  EXPECT_EQ(d.out, "320 row: blocks\n390 row: blocks\n1366 row: table\n");
   for (const char* width : {"320", "390", "1366"}) {
     EXPECT_GT(fs::file_size(shots / (std::string("files-") + width + ".png")), 1000u) << width;
+    EXPECT_GT(fs::file_size(shots / (std::string("demo-") + width + ".png")), 1000u) << width;
   }
 }
 
