@@ -30,9 +30,9 @@ mkdir -p "$set_data/pages"
 "$build/lister/veldrin" --quiet "--html-pages=$set_data/pages" "$set_data/LISTER.CFG" >/dev/null
 "$build/lister/veldrin" --quiet "--html=$data/FILES.HTML" "$data/LISTER.CFG" >/dev/null
 printf 'records               %d\n' "$((areas * files))"
-printf 'opened to load event  (target: at most 3 s for 100,000 files)\n'
+printf 'opened to load event  (target: at most 1 s for 100,000 files)\n'
 /usr/bin/python3 bench/page_open.py "$chromium" "$runs" "$data/FILES.HTML"
-printf 'page set, each page    (target: at most 1 s)\n'
+printf 'page set, each page    (target: at most 0.5 s)\n'
 /usr/bin/python3 bench/page_open.py "$chromium" "$runs" "$set_data"/pages/*.html
 printf 'search, a keystroke   (target: filtered within 100 ms)\n'
 last=$(printf 'F%07d' $((areas * files - 10)))

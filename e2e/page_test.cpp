@@ -136,6 +136,8 @@ std::vector<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
+std::string make_demo(const TempDir& dir);
+
 TEST(Page, EveryCellFitsFromAPhoneToTheDesktop) {
   const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
   const std::string python = debian_python();
@@ -155,8 +157,18 @@ TEST(Page, EveryCellFitsFromAPhoneToTheDesktop) {
       options);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "320 row: blocks\n390 row: blocks\n1366 row: table\n");
+  // The demo's page too, its screenshots under the name demo-WIDTH.png.
+  TempDir demo;
+  const fs::path demo_page = fs::path(make_demo(demo)).replace_filename("demo.html");
+  fs::copy_file(demo / "WWW/files.html", demo_page);
+  const testkit::RunResult d = testkit::run_program(
+      python, {kPageTools + "/layout_check.py", chromium, demo_page.string(), shots.string(), "320", "390", "1366"},
+      options);
+  ASSERT_EQ(d.exit_code, 0) << d.err;
+  EXPECT_EQ(d.out, "320 row: blocks\n390 row: blocks\n1366 row: table\n");
   for (const char* width : {"320", "390", "1366"}) {
     EXPECT_GT(fs::file_size(shots / (std::string("files-") + width + ".png")), 1000u) << width;
+    EXPECT_GT(fs::file_size(shots / (std::string("demo-") + width + ".png")), 1000u) << width;
   }
 }
 
@@ -251,11 +263,19 @@ TEST(PageSet, ABigAreaIsSplitAndTheNextRunLeavesNoStalePage) {
   EXPECT_EQ(seen.size(), 12003u);
   EXPECT_EQ(seen["F00001.ZIP"] + seen["F05000.ZIP"] + seen["F05001.ZIP"] + seen["F12000.ZIP"] + seen["S3.ZIP"], 5);
   for (const auto& [name, count] : seen) EXPECT_EQ(count, 1) << name;
+  // Each part says which of how many it is, the first too; an area of one page has no parts.
   const std::string second_part = *testkit::read_file(dir / "www/area-0-2.html");
   EXPECT_NE(second_part.find("<a rel=\"prev\" href=\"area-0.html\">"), std::string::npos);
   EXPECT_NE(second_part.find("<a rel=\"next\" href=\"area-0-3.html\">"), std::string::npos);
+  const std::pair<const char*, std::vector<std::string>> parts[] = {
+      {"area-0.html", {"Part 1 of 3"}}, {"area-0-2.html", {"Part 2 of 3"}}, {"area-0-3.html", {"Part 3 of 3"}}, {"area-1.html", {}}};
+  for (const auto& [page, says] : parts) {
+    EXPECT_EQ(all_between(*testkit::read_file(www / page), "<p class=\"part\">", "</p>"), says) << page;
+  }
+  // The index links every part of the big area.
   const std::string index = *testkit::read_file(dir / "www/index.html");
-  EXPECT_NE(index.find("<a href=\"area-0.html\">Big</a></td><td class=\"count\">12000</td>"), std::string::npos);
+  EXPECT_EQ(all_between(index, "href=\"area-0", "\""), (std::vector<std::string>{".html", ".html", "-2.html", "-3.html"}));
+  EXPECT_NE(index.find("</ul></td><td class=\"count\">12000</td>"), std::string::npos);
   EXPECT_NE(index.find("<span class=\"files\">12003</span> file(s), <span class=\"areas\">3</span> area(s)"),
             std::string::npos);
 
@@ -322,6 +342,7 @@ TEST(PageSet, EveryPageFitsAndPassesTheCheckerAndTheStrictParser) {
   fs::create_directories(shots);
   for (const auto& [name, want] : std::vector<std::pair<std::string, std::string>>{
            {"index.html", "320 row: none\n390 row: none\n1366 row: none\n"},
+           {"area-0.html", "320 row: blocks\n390 row: blocks\n1366 row: table\n"},
            {"area-0-2.html", "320 row: blocks\n390 row: blocks\n1366 row: table\n"}}) {
     const testkit::RunResult r = testkit::run_program(
         python, {kPageTools + "/layout_check.py", chromium, dir / name, shots.string(), "320", "390", "1366"}, options);
@@ -414,6 +435,32 @@ testkit::RunResult visitor_check(const std::string& python, const std::vector<st
   return testkit::run_program(python, all, options);
 }
 
+TEST(PageSet, AnAreaThatEndsEarlierThanItsRecordsPromisedStillHasEveryPartItAnnounced) {
+  REQUIRE_TOOL(strace, "strace");
+  TempDir dir;
+  make_big_board(dir, 5001);  // two parts
+  fs::create_directories(dir / "www");
+  // The 11th read of the big area's .DIR file fails: with --keep-going its section ends at
+  // the 10 files read.
+  testkit::RunOptions options;
+  options.cwd = dir.path();
+  const testkit::RunResult r = testkit::run_program(
+      strace, {"-f", "-qq", "-o", "/dev/null", "-P", dir / "DATA/BIG.DIR", "-e", "trace=pread64", "-e",
+               "inject=pread64:error=EIO:when=11", VELDRIN_PATH, "--html-pages=www", "--keep-going", "LISTER.CFG"},
+      options);
+  ASSERT_EQ(r.exit_code, 3) << r.err;
+  const std::string first = *testkit::read_file(dir / "www/area-0.html");
+  const std::string second = *testkit::read_file(dir / "www/area-0-2.html");
+  EXPECT_EQ(all_between(first, "<td class=\"name\">", "</td>").size(), 10u);
+  EXPECT_NE(first.find("<p class=\"part\">Part 1 of 2</p>"), std::string::npos);
+  EXPECT_NE(first.find("<a rel=\"next\" href=\"area-0-2.html\">"), std::string::npos);
+  EXPECT_EQ(first.find("<tfoot>"), std::string::npos);
+  EXPECT_NE(second.find("<p class=\"part\">Part 2 of 2</p>"), std::string::npos);
+  EXPECT_NE(second.find("<td colspan=\"3\">No more files in this area</td>"), std::string::npos);
+  EXPECT_NE(second.find("<td class=\"files\">10 file(s)</td>"), std::string::npos);
+  EXPECT_NE(testkit::read_file(dir / "www/index.html")->find("<a href=\"area-0-2.html\""), std::string::npos);
+}
+
 TEST(Page, AxeFindsNoViolationOnThePageTheIndexOrAPartAtAnyWidthOrScheme) {
   const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
   const std::string python = debian_python();
@@ -460,6 +507,45 @@ TEST(Page, WhatIsReadAndTabbedInOrderIsWhatIsShownInOrder) {
                          "a #area-0\na #area-1\na #area-2\na https://bbs.example/files/GAMES/DOOM1.ZIP\n"),
               std::string::npos)
         << width << "\n" << r.out;
+  }
+}
+
+TEST(Page, PrintedTheGrandTotalStaysWithTheLastSectionAndNoLinkPrintsAsABareWord) {
+  const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
+  const std::string python = debian_python();
+  REQUIRE("chromium", !chromium.empty());
+  REQUIRE("python3 with websocket (python3-websocket)", !python.empty() && python_has(python, "websocket"));
+  REQUIRE("pdftotext (poppler-utils)", !on_path("pdftotext").empty());
+  TempDir demo;
+  TempDir big;
+  make_big_board(big, 400);
+  // The big area last, over many sheets, and nothing between its rows and the grand total.
+  testkit::write_file(big / "LISTER.CFG", "DATA/\r\nALLFILES.TXT\r\n1\r\n2\r\n0\r\n");
+  ASSERT_EQ(veldrin(big, {"--html=files.html", "LISTER.CFG"}).exit_code, 0);
+  const struct {
+    std::string page;
+    std::string before_total;  // how the last section's last line begins
+  } cases[] = {{make_demo(demo), "New in each area: "}, {big / "files.html", "Totals "}};
+  for (const auto& c : cases) {
+    const testkit::RunResult r = visitor_check(python, {"print", chromium, c.page});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    for (const std::string paper : {"A4", "Letter"}) {
+      SCOPED_TRACE(c.page + " on " + paper);
+      const std::size_t from = r.out.find(paper + " sheet 1\n");
+      ASSERT_NE(from, std::string::npos) << r.out;
+      const std::size_t end = paper == "A4" ? r.out.find("Letter sheet 1\n") : r.out.size();
+      const std::string sheets = r.out.substr(from, end - from);
+      const std::size_t total = sheets.find("\nAll areas: ");
+      ASSERT_NE(total, std::string::npos) << sheets;
+      const std::size_t line_before = sheets.rfind('\n', total - 1) + 1;
+      EXPECT_TRUE(sheets.compare(line_before, c.before_total.size(), c.before_total) == 0) << sheets.substr(line_before);
+      // Each section's totals once, under its rows, not at the foot of every sheet.
+      EXPECT_EQ(all_between(sheets, "\nTotals ", "\n").size(), 3u) << sheets;
+      for (const char* link : {"Index of the areas", "Back to the index", "Totals of all areas", "New files (Atom feed)",
+                               "The listing (UTF-8)", "JSON", "Find a file"}) {
+        EXPECT_EQ(sheets.find(link), std::string::npos) << link;
+      }
+    }
   }
 }
 

@@ -35,6 +35,7 @@ void OutputsAside::begin_area(const publish::ListedArea& area) {
   call.number = area.number;
   call.name = keep(area.name);
   call.second = keep(area.dir_file);
+  call.size = area.most_files;
   filling_.calls.push_back(call);
 }
 
@@ -96,7 +97,8 @@ void OutputsAside::tell(const Batch& batch) {
   for (const Call& call : batch.calls) {
     switch (call.kind) {
       case Call::Kind::begin_area:
-        outputs_.begin_area({.number = call.number, .name = text(call.name), .dir_file = text(call.second)});
+        outputs_.begin_area({.number = call.number, .name = text(call.name), .dir_file = text(call.second),
+                              .most_files = call.size});
         break;
       case Call::Kind::add_file:
         views_.clear();

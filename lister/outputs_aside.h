@@ -49,7 +49,7 @@ class OutputsAside final : public publish::Output {
     std::int16_t number = 0;      // begin_area
     Text name;                    // of the area or the file
     Text second;                  // the area's .DIR file, or the file's description
-    std::uint32_t size = 0;       // add_file
+    std::uint32_t size = 0;       // add_file; begin_area: its most files
     std::size_t first_line = 0;   // add_file: its extended lines in `lines`
     std::size_t line_count = 0;
     publish::FirstSeen seen;      // add_file

@@ -500,7 +500,8 @@ class Walk {
     data_set_->add(dir_file->id());
     if (found_.checking()) return true;
 
-    outputs_.begin_area({.number = line.number, .name = area_name, .dir_file = dir_file_name});
+    outputs_.begin_area({.number = line.number, .name = area_name, .dir_file = dir_file_name,
+                         .most_files = dir_file->record_count() > 0 ? dir_file->record_count() - 1 : 0});
     FirstSeenOf first_seen;
     if (state_path_) {
       first_seen = [this, area = seen_.area(dir_file_name)](std::string_view name, std::uint32_t size) {

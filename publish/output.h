@@ -71,6 +71,10 @@ struct ListedArea {
   std::int16_t number = 0;    // as the configuration line gives it
   std::string_view name;      // the area's name
   std::string_view dir_file;  // "GAMES.DIR"
+  // The most files the section can hold: its .DIR file's records but the BBS's own, counted
+  // once as the file opens (host::File::size). Fewer come when the file reads short or
+  // fails meanwhile, never more; what splits a section into pages knows their count from it.
+  std::uint32_t most_files = 0;
 };
 
 /// When the run's state (--state) first saw a file. Without a state nothing is known.

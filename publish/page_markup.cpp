@@ -17,16 +17,24 @@ namespace {
 // any width; nothing but the document scrolls, so no section takes the focus. A section
 // off the screen is not laid out until it comes near (content-visibility), which is what
 // lets a big board open. Everything stands where the document has it: what is read is
-// what is shown. Print drops the index, the search and the links to the other outputs,
-// keeps the totals with what they sum, and drops the colours; a dark scheme has its own
-// colours.
+// what is shown. Print drops the index, the search, the links to the other outputs and
+// the parts' links; a link whose words are the page's own (a file's name, an area's)
+// prints as those words. It keeps the totals with what they sum: a section's totals once,
+// under its last row, not at the foot of each sheet, and the grand total with the last
+// section. Chromium keeps a block with the one before it only when the break it moves
+// to lies between the two's siblings, not inside the one before: so in print the
+// sections, their tables and the list of new files give up their boxes, and each row is
+// a one-row table of the same fixed columns, a sibling of the grand total. It also drops
+// the colours. A dark scheme has its own colours.
 constexpr std::string_view kStyle =
     ":root{color-scheme:light dark}[hidden]{display:none!important}"
     "body{max-width:64em;margin:0 auto;padding:0 1em 2em;"
     "font:16px/1.4 system-ui,sans-serif;background:#fff;color:#111;overflow-wrap:anywhere}"
     "nav ul,header ul{display:flex;flex-wrap:wrap;gap:.2em 1.2em;list-style:none;padding:0}"
     "header .skip{margin-right:1.2em}.find{display:block;margin:1em 0}.find input{font:inherit;max-width:100%}"
-    ".find p{margin:.3em 0 0}nav.parts{margin:.8em 0}"
+    ".find p{margin:.3em 0 0}nav.parts,.next-part{margin:.8em 0}nav.parts ul{margin:0}"
+    "ul.parts{gap:.1em .8em;margin:.2em 0;font:.9em system-ui,sans-serif}ul.parts::before{content:\"Parts:\"}"
+    ".parts li a{display:inline-block;min-width:1.5em;text-align:center}"
     "section{content-visibility:auto;contain-intrinsic-size:auto 30em}"
     "table{border-collapse:collapse;width:100%;table-layout:fixed}"
     "th,td{text-align:left;vertical-align:top;padding:.2em .5em;border-bottom:1px solid #ccc}"
@@ -48,8 +56,11 @@ constexpr std::string_view kStyle =
     ".extended:first-child::before{content:\"\\A\";white-space:pre}}"
     "@media (prefers-color-scheme:dark){body{background:#111;color:#ddd}a{color:#8cf}"
     ".extended{color:#aaa}th,td,tr{border-color:#444}}"
-    "@media print{nav:not(.areas),.skip,.top,.find,.outputs{display:none}body{max-width:none;background:#fff;color:#000}"
-    "section{content-visibility:visible}a{color:inherit}.grand-total{break-before:avoid}}";
+    "@media print{nav:not(.areas),.skip,.top,.find,.outputs,.next-part,ul.parts{display:none}body{max-width:none;background:#fff;color:#000}"
+    "section{content-visibility:visible}a{color:inherit;text-decoration:none}"
+    "main,section,section table,section thead,section tbody,section tfoot,.new-files ul{display:contents}"
+    "section tr{display:table;width:100%;table-layout:fixed;border-collapse:collapse}"
+    "section tr>:first-child{width:9em}section .size{width:6.5em}.grand-total{break-before:avoid}}";
 
 // The search: it shows itself, reads each row's text once when the box first takes the
 // focus, and at each change hides the sections without a row that holds every word typed
@@ -221,8 +232,9 @@ void append_grand_total(std::string& out, std::string_view more_classes, std::st
   out += "</span> area(s)</p>\n";
 }
 
-void append_no_files_row(std::string& out) {
-  out += "<tr class=\"none\"><td colspan=\"3\">No files in this area</td></tr>\n";
+void append_no_files_row(std::string& out, bool more) {
+  out += more ? "<tr class=\"none\"><td colspan=\"3\">No more files in this area</td></tr>\n"
+              : "<tr class=\"none\"><td colspan=\"3\">No files in this area</td></tr>\n";
 }
 
 void append_table_end(std::string& out, const AreaTotals* totals) {

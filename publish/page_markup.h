@@ -107,7 +107,9 @@ void append_table_start(std::string& out);
 /// A file's row, `row_id` its id (see append_file_anchor), its name a link when there are
 /// `links`.
 void append_file_row(std::string& out, const ListedFile& file, std::string_view row_id, const DownloadLinks& links);
-void append_no_files_row(std::string& out);
+/// The row of a table without files: "No files in this area", or with `more`, on a part
+/// after the first, "No more files in this area".
+void append_no_files_row(std::string& out, bool more = false);
 /// The end of the rows, the section's totals when there are `totals`, and </table>.
 void append_table_end(std::string& out, const AreaTotals* totals);
 

@@ -1,5 +1,7 @@
 #include "publish/page_set.h"
 
+#include <algorithm>
+
 #include "host/paths.h"
 #include "publish/text.h"
 
@@ -74,39 +76,64 @@ PageSet::Entry& PageSet::entry_for(std::uint64_t k, const std::string& name_html
 
 std::string PageSet::part_name(std::uint32_t part) const { return area_page_name(anchor_, part); }
 
+// <li> links to every part of the section at hand, the one at hand marked, each named
+// for a screen reader by `label_start` and its number.
+void PageSet::append_part_links(std::string_view label_start) {
+  for (std::uint32_t part = 1; part <= parts_; ++part) {
+    text_ += "<li><a href=\"" + part_name(part) + "\"";
+    if (part == part_) text_ += " aria-current=\"page\"";
+    text_ += " aria-label=\"";
+    text_ += label_start;
+    append_number(text_, part);
+    text_ += "\">";
+    append_number(text_, part);
+    text_ += "</a></li>";
+  }
+}
+
 void PageSet::start_part() {
   ++part_;
+  // Only a caller that tells more files than the section's most_files makes one more.
+  parts_ = std::max(parts_, part_);
   rows_in_part_ = 0;
   pages_.push_back(part_name(part_));
   out_ = &folder_.start_page(pages_.back());
-  std::string title = area_name_html_;
-  if (part_ > 1) {
-    title += " (part ";
-    append_number(title, part_);
-    title += ')';
+  std::string part_of;  // "2 of 3"
+  if (parts_ > 1) {
+    append_number(part_of, part_);
+    part_of += " of ";
+    append_number(part_of, parts_);
   }
+  std::string title = area_name_html_;
+  if (parts_ > 1) title += " (part " + part_of + ')';
   title += " - ";
   append_html_utf8(title, head_.title);
   markup::append_document_start(text_, title);
   text_ += "<header>\n<a class=\"top\" href=\"index.html\">Index of the areas</a>\n";
   markup::append_search(text_, "Find a file on this page");
   text_ += "</header>\n<main>\n<section class=\"area\" id=\"" + anchor_ + "\">\n<h1>" + area_name_html_ + "</h1>\n";
-  if (part_ > 1) {
-    text_ += "<p>Part ";
-    append_number(text_, part_);
-    text_ += "</p>\n";
-    text_ += "<nav class=\"parts\" aria-label=\"Previous part\"><a rel=\"prev\" href=\"" + part_name(part_ - 1) +
-             "\">Previous part</a></nav>\n";
+  if (parts_ > 1) {
+    text_ += "<p class=\"part\">Part " + part_of + "</p>\n<nav class=\"parts\" aria-label=\"Parts of this area\"><ul>";
+    if (part_ > 1) text_ += "<li><a rel=\"prev\" href=\"" + part_name(part_ - 1) + "\">Previous part</a></li>";
+    append_part_links("Part ");
+    if (part_ < parts_) text_ += "<li><a rel=\"next\" href=\"" + part_name(part_ + 1) + "\">Next part</a></li>";
+    text_ += "</ul></nav>\n";
   }
   markup::append_table_start(text_);
   send();
 }
 
-void PageSet::end_part(bool more) {
+void PageSet::end_part(const AreaTotals* totals) {
+  if (rows_in_part_ == 0) markup::append_no_files_row(text_, part_ > 1);
+  markup::append_table_end(text_, totals);
   text_ += "</section>\n";
-  if (more) {
-    text_ += "<nav class=\"parts\" aria-label=\"Next part\"><a rel=\"next\" href=\"" + part_name(part_ + 1) +
-             "\">Next part</a></nav>\n";
+  // Where the rows end, the way on: a link, not a landmark of its own.
+  if (part_ < parts_) {
+    text_ += "<p class=\"next-part\"><a rel=\"next\" href=\"" + part_name(part_ + 1) + "\">Next part (";
+    append_number(text_, part_ + 1);
+    text_ += " of ";
+    append_number(text_, parts_);
+    text_ += ")</a></p>\n";
   }
   text_ += "<a class=\"top\" href=\"index.html\">Back to the index</a>\n</main>\n";
   markup::append_document_end(text_);
@@ -121,14 +148,16 @@ void PageSet::begin_area(const ListedArea& area) {
   append_html_text(area_name_html_, area.name);
   entry_for(k_, area_name_html_).listed = true;
   links_.begin_area(area);
+  // Every part says how many there are from its first on: the most files the section can
+  // hold tell it, and end_area makes the parts that fewer files left empty.
+  parts_ = area.most_files == 0 ? 1 : (area.most_files - 1) / rows_per_page_ + 1;
   part_ = 0;
   start_part();
 }
 
 void PageSet::add_file(const ListedFile& file) {
   if (rows_in_part_ == rows_per_page_) {
-    markup::append_table_end(text_, nullptr);
-    end_part(true);
+    end_part(nullptr);
     start_part();
   }
   ++rows_in_part_;
@@ -145,12 +174,18 @@ void PageSet::add_file(const ListedFile& file) {
 }
 
 void PageSet::end_area(const AreaTotals& totals) {
-  if (part_ == 1 && rows_in_part_ == 0) markup::append_no_files_row(text_);
-  markup::append_table_end(text_, &totals);
-  end_part(false);
+  // A .DIR file that read short, or failed with --keep-going, ends the section before the
+  // parts its records promised: those parts are there all the same, so that every "of N"
+  // and every link holds, and the totals stand on the last.
+  while (part_ < parts_) {
+    end_part(nullptr);
+    start_part();
+  }
+  end_part(&totals);
   Entry& entry = entry_for(k_, area_name_html_);
   entry.bytes = totals.bytes;
   entry.files = totals.files;
+  entry.parts = parts_;
   total_bytes_ += totals.bytes;
   total_files_ += totals.files;
 }
@@ -179,7 +214,19 @@ void PageSet::end_listing() {
                (head_.new_days ? "3" : "2") + "\">not listed in this run</td></tr>\n";
       continue;
     }
-    text_ += "<tr><td class=\"name\"><a href=\"" + entry.anchor + ".html\">" + entry.name_html + "</a></td><td class=\"count\">";
+    text_ += "<tr><td class=\"name\"><a href=\"" + entry.anchor + ".html\">" + entry.name_html + "</a>";
+    if (entry.parts > 1) {
+      text_ += "<ul class=\"parts\">";
+      for (std::uint32_t part = 1; part <= entry.parts; ++part) {
+        text_ += "<li><a href=\"" + area_page_name(entry.anchor, part) + "\" aria-label=\"" + entry.name_html + ", part ";
+        append_number(text_, part);
+        text_ += "\">";
+        append_number(text_, part);
+        text_ += "</a></li>";
+      }
+      text_ += "</ul>";
+    }
+    text_ += "</td><td class=\"count\">";
     append_number(text_, entry.files);
     if (head_.new_days) {
       text_ += "</td><td class=\"count new-count\">";

@@ -9,17 +9,22 @@
 //     <p class="grand-total"> as on the single page
 //     with a state, the single page's section of new files, each linking to its row
 //     <nav id="index" class="areas"> <table> one row per area: <td class="name"> linking
-//       to its first page (an area left out: no link, "not listed in this run"),
+//       to its first page, and for an area of more than one part <ul class="parts"> linking
+//       each (an area left out: no link, "not listed in this run"),
 //       <td class="count"> its files, with a state <td class="count new-count"> its new
 //       files, <td class="size"> its bytes </table> </nav> </main>
 //   area-N.html, area-N-2.html, ... (area-N the anchor of the area's section on the single
 //   page, from the area's number: see area_anchor):
 //     <header> <a class="top" href="index.html"> <search class="find"> </header> <main>
-//     <section class="area" id="area-N"> <h1>area name</h1> [<p>Part P</p> <nav
-//     class="parts"> <a rel="prev">] the table of the part's rows as on the single page,
-//     the section's totals on its last part </section> [<nav class="parts"> <a
-//     rel="next">] <a class="top" href="index.html"> </main>
+//     <section class="area" id="area-N"> <h1>area name</h1> [<p class="part">Part P of N</p>
+//     <nav class="parts"> the previous part, each part, the next part] the table of the
+//     part's rows as on the single page, the section's totals on its last part </section>
+//     [<p class="next-part"> the next part] <a class="top" href="index.html"> </main>
 //
+// An area of one page has no parts to tell. Every part says how many there are, from the
+// first on, and the index links each: the count comes from the .DIR file's records
+// (ListedArea::most_files), taken before the first is read, so no page waits for its
+// area's end and no byte is written twice.
 // Each page's search finds the rows of that page.
 // The index is written last, when every area's totals are known; it keeps one entry per
 // area, nothing per file.
@@ -80,10 +85,13 @@ class PageSet final : public Output {
     std::uint64_t bytes = 0;
     std::uint32_t files = 0;
     std::uint64_t new_files = 0;
+    std::uint32_t parts = 1;
   };
 
   void start_part();
-  void end_part(bool more);
+  /// The end of the part at hand, with the section's totals on its last.
+  void end_part(const AreaTotals* totals);
+  void append_part_links(std::string_view label_start);
   std::string part_name(std::uint32_t part) const;
   Entry& entry_for(std::uint64_t k, const std::string& name_html);
   void send();
@@ -103,6 +111,7 @@ class PageSet final : public Output {
   std::string anchor_;    // of the section at hand: its pages' names
   std::string row_link_;  // the page and "#" and the id of the row at hand
   std::uint32_t part_ = 0;
+  std::uint32_t parts_ = 1;  // of the section at hand
   std::uint32_t rows_in_part_ = 0;
   std::uint64_t total_bytes_ = 0;
   std::uint64_t total_files_ = 0;

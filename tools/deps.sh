@@ -5,8 +5,8 @@
 # test: also GoogleTest, libvterm, the tools of the man page, install, package and systemd
 #   unit tests, jq and headless Chromium, which read the exports as a script and a browser
 #   do, the readers of the page and the feed (python3-websocket, python3-html5lib,
-#   python3-feedparser, libxml2-utils), and npm with Java, which bring the W3C checker
-#   (tools/deps-vnu.sh).
+#   python3-feedparser, libxml2-utils), the reader of the page as printed (poppler-utils),
+#   and npm with Java, which bring the W3C checker and axe-core (tools/deps-vnu.sh).
 # package: also dpkg-deb, dpkg-shlibdeps and file, with which CPack makes the .deb.
 # On Debian it installs what is missing with apt-get when run as root (waiting for the
 # package manager's lock, showing apt's output only when it fails), and otherwise prints
@@ -57,7 +57,7 @@ if ! { [[ -n ${CXX:-} ]] && have "${CXX%% *}"; } && ! have c++ && ! have g++ && 
 fi
 have ninja || have make || { missing_commands+=("ninja or make"); missing_packages+=(ninja-build); }
 
-test_packages=(libgtest-dev libvterm-dev mandoc lintian dpkg-dev file systemd jq chromium-headless-shell chromium python3-websocket python3-html5lib default-jre-headless python3-feedparser libxml2-utils npm)
+test_packages=(libgtest-dev libvterm-dev mandoc lintian dpkg-dev file systemd jq chromium-headless-shell chromium python3-websocket python3-html5lib default-jre-headless python3-feedparser libxml2-utils poppler-utils npm)
 package_packages=(dpkg-dev file)
 
 if have dpkg-query && have apt-get; then

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Opens a web page in headless Chromium through the DevTools protocol at each width given
 and tells what does not fit: every element whose content is wider than its box
-(scrollWidth > clientWidth), every element that scrolls by itself, and the document when
-it scrolls sideways (what is clipped to nothing for a screen reader aside). Also how a file row is laid out (the description beside the size, or
+(scrollWidth > clientWidth), every element that scrolls by itself, a navigation or a
+paragraph less than 8 px above or below a table, and the document when it scrolls sideways (what is clipped to nothing for a screen reader aside). Also how a file row is laid out (the description beside the size, or
 under the name), and a screenshot of the top of the page at each width.
 
   layout_check.py CHROMIUM PAGE SCREENSHOT_FOLDER WIDTH...
@@ -43,13 +43,24 @@ MEASURE = r"""
     if (e.scrollWidth > e.clientWidth) overflows.push({at: path(e), scroll: e.scrollWidth, client: e.clientWidth});
     if (cs.overflowX !== 'visible' && cs.overflowX !== 'clip') scrollers.push(path(e));
   }
+  // A line of links right on a table's edge reads as one of its rows.
+  const flush = [];
+  const tables = [...document.querySelectorAll('table')].map(t => t.getBoundingClientRect());
+  for (const e of document.querySelectorAll('body nav, main > p, section > p')) {
+    const r = e.getBoundingClientRect();
+    if (r.height === 0) continue;
+    for (const t of tables) {
+      const gap = r.top >= t.bottom ? r.top - t.bottom : t.top - r.bottom;
+      if (gap >= 0 && gap < 8 && r.left < t.right && t.left < r.right) flush.push(path(e));
+    }
+  }
   const root = document.scrollingElement;
   const row = document.querySelector('tr.file');
-  if (!row) return JSON.stringify({overflows, scrollers, document: {scroll: root.scrollWidth, client: root.clientWidth}, row: null});
+  if (!row) return JSON.stringify({overflows, scrollers, flush, document: {scroll: root.scrollWidth, client: root.clientWidth}, row: null});
   const box = (s) => { const r = row.querySelector(s).getBoundingClientRect(); return {left: r.left, top: r.top, right: r.right}; };
   const name = box('td.name'), size = box('td.size'), description = box('td.description');
   return JSON.stringify({
-    overflows, scrollers,
+    overflows, scrollers, flush,
     document: {scroll: root.scrollWidth, client: root.clientWidth},
     row: {
       name_and_size_on_one_line: Math.abs(name.top - size.top) < 2,
@@ -81,6 +92,8 @@ def main():
         print(f"{width} row: {layout}")
         for o in found["overflows"]:
             print(f"{width} overflows: {o['at']} {o['scroll']} > {o['client']}")
+        for at in found["flush"]:
+            print(f"{width} flush on a table: {at}")
         for at in found["scrollers"]:
             print(f"{width} scrolls by itself: {at}")
         if found["document"]["scroll"] > found["document"]["client"]:

@@ -13,9 +13,17 @@
       the search box typed TEXT, then cleared, then the page with scripts off: a line for
       each, with the rows and sections shown and what the page says.
 
+  visitor_check.py print CHROMIUM PAGE
+      the page printed to PDF (printToPDF) on A4 and on US Letter, and its text as
+      pdftotext reads it, sheet by sheet: a line "PAPER sheet N" before each sheet's lines,
+      blank lines left out.
+
 Exits 0 when it could look, 2 when the browser could not be driven."""
+import base64
 import json
+import subprocess
 import sys
+import tempfile
 
 from devtools import Browser, Tab
 
@@ -126,10 +134,31 @@ def search(chromium, page, text):
         tab.close()
 
 
+def print_sheets(chromium, page):
+    papers = {"A4": (8.27, 11.69), "Letter": (8.5, 11.0)}
+    with Browser(chromium) as tools, tempfile.TemporaryDirectory() as folder:
+        tab = Tab(tools, page, 1366)
+        for paper, (width, height) in papers.items():
+            pdf = tab.call("Page.printToPDF", {"paperWidth": width, "paperHeight": height})
+            path = f"{folder}/{paper}.pdf"
+            with open(path, "wb") as f:
+                f.write(base64.b64decode(pdf["data"]))
+            text = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True,
+                                  check=True).stdout
+            for n, sheet in enumerate(text.split("\f")[:-1], start=1):
+                print(f"{paper} sheet {n}")
+                for line in sheet.splitlines():
+                    if line.strip():
+                        print(line.strip())
+        tab.close()
+
+
 def main():
     mode, chromium = sys.argv[1], sys.argv[2]
     if mode == "axe":
         axe(chromium, sys.argv[3], sys.argv[4:])
+    elif mode == "print":
+        print_sheets(chromium, sys.argv[3])
     elif mode == "order":
         order(chromium, sys.argv[3], int(sys.argv[4]))
     else:
