@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -244,6 +245,81 @@ TEST(WindowsOutputs, AllOutputsAreInPlaceTogetherOrNone) {
       EXPECT_EQ(testkit::read_file(bbs.dir / "DOWNLOAD.TXT"), listed);
     }
     EXPECT_NE(testkit::read_file(bbs.dir / "FILES.JSON").value_or("").find("A.ZIP"), std::string::npos);
+  }
+}
+
+// A run killed from outside (Task Manager, TerminateProcess) while its set of outputs goes
+// in: the last output is held by a caller who lets it be neither deleted nor written, so
+// the run waits at its install with the outputs before it in place already, and is killed
+// there. The next run that touches the outputs finds the killed set's journal before it
+// writes a byte and puts every old output back, byte for byte, whether the listing was
+// replaced, copied into (a second name) or new: a run that then fails at the same held
+// output leaves the BBS's folder exactly as it was before the killed run, and one with the
+// caller gone puts the whole new set in place, with nothing else left.
+TEST(WindowsOutputs, ASetKilledWhileItGoesInIsPutBackByTheNextRun) {
+  enum class Listing { replaced, copied, made };
+  const std::vector<std::string> args = {"RUN.CFG", "--json=FILES.JSON", "--html=FILES.HTM", "--utf8=FILES.UTF"};
+  const auto hold_last = [](const Bbs& bbs) {
+    return ::CreateFileW(wide_from_utf8(bbs.dir / "FILES.UTF").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  };
+  for (const Listing listing : {Listing::replaced, Listing::copied, Listing::made}) {
+    SCOPED_TRACE(listing == Listing::replaced ? "replaced" : listing == Listing::copied ? "copied" : "made");
+    Bbs bbs;
+    for (const char* name : {"FILES.JSON", "FILES.HTM", "FILES.UTF"}) {
+      testkit::write_file(bbs.dir / name, std::string("the previous ") + name);
+    }
+    if (listing != Listing::made) testkit::write_file(bbs.dir / "LIST.TXT", "the previous listing");
+    if (listing == Listing::copied) {
+      ASSERT_TRUE(make_hard_link(bbs.dir / "LIST.TXT", bbs.dir / "DOWNLOAD.TXT"));
+    }
+    const auto before = bbs.files();
+    {
+      const HANDLE caller = hold_last(bbs);
+      ASSERT_NE(caller, INVALID_HANDLE_VALUE);
+      testkit::Started run = testkit::start_program(VELDRIN_PATH, args, bbs.dir.path());
+      // The page goes in just before the held output, which the run then waits for.
+      bool waiting = false;
+      for (int i = 0; i < 3000 && !waiting; ++i) {
+        waiting = testkit::read_file(bbs.dir / "FILES.HTM").value_or("").find("A.ZIP") != std::string::npos;
+        if (!waiting) ::Sleep(5);
+      }
+      const HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(run.pid));
+      ASSERT_NE(process, nullptr);
+      EXPECT_TRUE(::TerminateProcess(process, 9));
+      ::CloseHandle(process);
+      EXPECT_EQ(testkit::wait_program(run, 60), 9);
+      ::CloseHandle(caller);
+      ASSERT_TRUE(waiting) << "the run never reached the held output";
+      // Part new, part old, with what the next run needs beside them.
+      EXPECT_NE(bbs.files(), before);
+      EXPECT_EQ(testkit::read_file(bbs.dir / "FILES.UTF"), "the previous FILES.UTF");
+    }
+    {
+      const HANDLE caller = hold_last(bbs);
+      ASSERT_NE(caller, INVALID_HANDLE_VALUE);
+      const testkit::RunResult next = bbs.run(VELDRIN_PATH, args);
+      ::CloseHandle(caller);
+      EXPECT_EQ(next.exit_code, 1) << next.out << next.err;
+      EXPECT_EQ(next.err, "veldrin: cannot write FILES.UTF: the file is in use by another program\r\n");
+      EXPECT_EQ(bbs.files(), before);
+    }
+    const testkit::RunResult again = bbs.run(VELDRIN_PATH, args);
+    EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
+    const std::vector<std::string> outputs = {"DOWNLOAD.TXT", "FILES.HTM", "FILES.JSON", "FILES.UTF", "LIST.TXT"};
+    auto expected = before;
+    if (listing == Listing::made) expected.emplace_back("LIST.TXT", "");
+    std::sort(expected.begin(), expected.end());
+    const auto after = bbs.files();
+    ASSERT_EQ(after.size(), expected.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      EXPECT_EQ(after[i].first, expected[i].first);
+      if (std::find(outputs.begin(), outputs.end(), after[i].first) != outputs.end()) {
+        EXPECT_NE(after[i].second.find("A.ZIP"), std::string::npos) << after[i].first;
+      } else {
+        EXPECT_EQ(after[i].second, expected[i].second) << after[i].first;
+      }
+    }
   }
 }
 
