@@ -530,6 +530,7 @@ int OutputFile::prepare() {
 int OutputFile::install() {
   if (stage_ != Stage::prepared) return failed(kAccessDenied);
   const int err = install_now();
+  if (err == kNowACopy) return err;  // prepared still, as a copy
   if (err != 0) {
     discard();
     return failed(err);
@@ -699,17 +700,23 @@ int OutputFile::put_in_place(std::span<OutputFile* const> outputs, OutputFile** 
     in_journal.push_back(out);
   }
   journal::Written written;
-  const bool journaled = copies || set.entries.size() > 1;
-  if (journaled) {
+  bool journaled = copies || set.entries.size() > 1;
+  // The journal's files on the disk; a failure is told as that of the output whose folder
+  // holds the file that failed, which is returned.
+  const auto write_journal = [&](journal::Written& into, int& err) {
     FailureDetail why;
-    if (const int err = journal::write(set, folders, fs, written, why); err != 0) {
-      OutputFile* out = in_journal.front();
-      for (OutputFile* candidate : in_journal) {
-        if (folder_part(why.host_path) == folder_part(candidate->target_path_)) out = candidate;
-      }
-      out->failure_ = {out->target_path_, told::journal_failed(why)};
-      return fail(out, err);
+    err = journal::write(set, folders, fs, into, why);
+    if (err == 0) return static_cast<OutputFile*>(nullptr);
+    OutputFile* out = in_journal.front();
+    for (OutputFile* candidate : in_journal) {
+      if (folder_part(why.host_path) == folder_part(candidate->target_path_)) out = candidate;
     }
+    out->failure_ = {out->target_path_, told::journal_failed(why)};
+    return out;
+  };
+  if (journaled) {
+    int err = 0;
+    if (OutputFile* out = write_journal(written, err)) return fail(out, err);
   }
   // Puts back every output installed before the `count`th, and tells in `told` those that
   // could not be; the journal stays on the disk then, for the next run to finish the undo.
@@ -742,7 +749,31 @@ int OutputFile::put_in_place(std::span<OutputFile* const> outputs, OutputFile** 
       return fail(outputs[std::min(i, outputs.size() - 1)], kGeneralFailure);
     }
     if (i == outputs.size()) break;
-    if (const int err = outputs[i]->install(); err != 0) {
+    int err = outputs[i]->install();
+    if (err == kNowACopy) {
+      // The host could not replace the target and copies into it instead: before the copy
+      // starts, a journal that names its old bytes takes the place of the one on the disk.
+      // Both are the same set's, so a kill between the two leaves two that undo it alike.
+      OutputFile* out = outputs[i];
+      const auto at = std::find(in_journal.begin(), in_journal.end(), out);
+      if (at != in_journal.end()) {
+        journal::Entry& entry = set.entries[static_cast<std::size_t>(at - in_journal.begin())];
+        entry = {};
+        (void)out->journal_entry(entry);
+        const std::string folder = folder_part(entry.backup.empty() ? entry.target : entry.backup);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+      }
+      journal::Written next;
+      if (OutputFile* told_on = write_journal(next, err)) {
+        if (told_on != out) out->failure_ = told_on->failure_;
+      } else {
+        journal::finish(written, fs);
+        written = std::move(next);
+        journaled = true;
+        err = out->install();
+      }
+    }
+    if (err != 0) {
       // A target that cannot be put back is told with the failure, and where its old
       // version is kept, for the sysop to put back by hand.
       put_back_first(i, &outputs[i]->failure_, err);

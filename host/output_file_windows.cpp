@@ -747,7 +747,7 @@ int OutputFile::install_replace() {
     ::Sleep(kReplaceWaitMilliseconds);
   }
   // Still held: the new bytes go into the target itself, as a copy does, its old bytes
-  // kept until the copy is whole.
+  // kept until the copy is whole, and named in the set's journal before it starts.
   bool readable = false;
   const HANDLE target = open_for_copy(to, readable);
   if (target == INVALID_HANDLE_VALUE) return last_error();
@@ -769,7 +769,7 @@ int OutputFile::install_replace() {
     return prepared;
   }
   mode_ = Mode::copy;
-  return install_copy();
+  return kNowACopy;
 }
 
 int OutputFile::put_back_copy() {
