@@ -258,27 +258,43 @@ TEST(WindowsOutputs, AllOutputsAreInPlaceTogetherOrNone) {
 // caller gone puts the whole new set in place, with nothing else left.
 TEST(WindowsOutputs, ASetKilledWhileItGoesInIsPutBackByTheNextRun) {
   enum class Listing { replaced, copied, made };
-  const std::vector<std::string> args = {"RUN.CFG", "--json=FILES.JSON", "--html=FILES.HTM", "--utf8=FILES.UTF"};
-  const auto hold_last = [](const Bbs& bbs) {
-    return ::CreateFileW(wide_from_utf8(bbs.dir / "FILES.UTF").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
+  struct Case {
+    const char* what;
+    Listing listing;
+    // The page held by a caller who lets it be written, not deleted: it is copied into
+    // after a wait, and the run is killed at the UTF-8 copy, the held last output.
+    bool export_copied;
   };
-  for (const Listing listing : {Listing::replaced, Listing::copied, Listing::made}) {
-    SCOPED_TRACE(listing == Listing::replaced ? "replaced" : listing == Listing::copied ? "copied" : "made");
+  const Case cases[] = {{"the listing replaced", Listing::replaced, false},
+                        {"the listing copied into", Listing::copied, false},
+                        {"the listing new", Listing::made, false},
+                        {"an export copied into, its target held", Listing::replaced, true}};
+  const auto hold = [](const Bbs& bbs, const char* name, DWORD sharing) {
+    return ::CreateFileW(wide_from_utf8(bbs.dir / name).c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     Bbs bbs;
-    for (const char* name : {"FILES.JSON", "FILES.HTM", "FILES.UTF"}) {
-      testkit::write_file(bbs.dir / name, std::string("the previous ") + name);
+    std::vector<std::string> args = {"RUN.CFG", "--json=FILES.JSON", "--html=FILES.HTM", "--utf8=FILES.UTF"};
+    std::vector<std::string> outputs = {"FILES.HTM", "FILES.JSON", "FILES.UTF", "LIST.TXT"};
+    if (c.listing == Listing::copied) outputs.push_back("DOWNLOAD.TXT");
+    // The page goes in just before the held last output, which the run then waits for.
+    const char* last = "FILES.UTF";
+    for (const std::string& name : outputs) {
+      if (name != "LIST.TXT" && name != "DOWNLOAD.TXT") testkit::write_file(bbs.dir / name, "the previous " + name);
     }
-    if (listing != Listing::made) testkit::write_file(bbs.dir / "LIST.TXT", "the previous listing");
-    if (listing == Listing::copied) {
+    if (c.listing != Listing::made) testkit::write_file(bbs.dir / "LIST.TXT", "the previous listing");
+    if (c.listing == Listing::copied) {
       ASSERT_TRUE(make_hard_link(bbs.dir / "LIST.TXT", bbs.dir / "DOWNLOAD.TXT"));
     }
     const auto before = bbs.files();
     {
-      const HANDLE caller = hold_last(bbs);
+      const HANDLE caller = hold(bbs, last, FILE_SHARE_READ);
       ASSERT_NE(caller, INVALID_HANDLE_VALUE);
+      const HANDLE writer = c.export_copied ? hold(bbs, "FILES.HTM", FILE_SHARE_READ | FILE_SHARE_WRITE) : nullptr;
+      ASSERT_NE(writer, INVALID_HANDLE_VALUE);
       testkit::Started run = testkit::start_program(VELDRIN_PATH, args, bbs.dir.path());
-      // The page goes in just before the held output, which the run then waits for.
       bool waiting = false;
       for (int i = 0; i < 3000 && !waiting; ++i) {
         waiting = testkit::read_file(bbs.dir / "FILES.HTM").value_or("").find("A.ZIP") != std::string::npos;
@@ -290,25 +306,25 @@ TEST(WindowsOutputs, ASetKilledWhileItGoesInIsPutBackByTheNextRun) {
       ::CloseHandle(process);
       EXPECT_EQ(testkit::wait_program(run, 60), 9);
       ::CloseHandle(caller);
+      if (writer != nullptr) ::CloseHandle(writer);
       ASSERT_TRUE(waiting) << "the run never reached the held output";
       // Part new, part old, with what the next run needs beside them.
       EXPECT_NE(bbs.files(), before);
-      EXPECT_EQ(testkit::read_file(bbs.dir / "FILES.UTF"), "the previous FILES.UTF");
+      EXPECT_EQ(testkit::read_file(bbs.dir / last), "the previous " + std::string(last));
     }
     {
-      const HANDLE caller = hold_last(bbs);
+      const HANDLE caller = hold(bbs, last, FILE_SHARE_READ);
       ASSERT_NE(caller, INVALID_HANDLE_VALUE);
       const testkit::RunResult next = bbs.run(VELDRIN_PATH, args);
       ::CloseHandle(caller);
       EXPECT_EQ(next.exit_code, 1) << next.out << next.err;
-      EXPECT_EQ(next.err, "veldrin: cannot write FILES.UTF: the file is in use by another program\r\n");
+      EXPECT_EQ(next.err, "veldrin: cannot write " + std::string(last) + ": the file is in use by another program\r\n");
       EXPECT_EQ(bbs.files(), before);
     }
     const testkit::RunResult again = bbs.run(VELDRIN_PATH, args);
     EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
-    const std::vector<std::string> outputs = {"DOWNLOAD.TXT", "FILES.HTM", "FILES.JSON", "FILES.UTF", "LIST.TXT"};
     auto expected = before;
-    if (listing == Listing::made) expected.emplace_back("LIST.TXT", "");
+    if (c.listing == Listing::made) expected.emplace_back("LIST.TXT", "");
     std::sort(expected.begin(), expected.end());
     const auto after = bbs.files();
     ASSERT_EQ(after.size(), expected.size());
