@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -244,6 +245,97 @@ TEST(WindowsOutputs, AllOutputsAreInPlaceTogetherOrNone) {
       EXPECT_EQ(testkit::read_file(bbs.dir / "DOWNLOAD.TXT"), listed);
     }
     EXPECT_NE(testkit::read_file(bbs.dir / "FILES.JSON").value_or("").find("A.ZIP"), std::string::npos);
+  }
+}
+
+// A run killed from outside (Task Manager, TerminateProcess) while its set of outputs goes
+// in: the last output is held by a caller who lets it be neither deleted nor written, so
+// the run waits at its install with the outputs before it in place already, and is killed
+// there. The next run that touches the outputs finds the killed set's journal before it
+// writes a byte and puts every old output back, byte for byte, whether the listing was
+// replaced, copied into (a second name) or new: a run that then fails at the same held
+// output leaves the BBS's folder exactly as it was before the killed run, and one with the
+// caller gone puts the whole new set in place, with nothing else left.
+TEST(WindowsOutputs, ASetKilledWhileItGoesInIsPutBackByTheNextRun) {
+  enum class Listing { replaced, copied, made };
+  struct Case {
+    const char* what;
+    Listing listing;
+    // The page held by a caller who lets it be written, not deleted: it is copied into
+    // after a wait, and the run is killed at the UTF-8 copy, the held last output.
+    bool export_copied;
+  };
+  const Case cases[] = {{"the listing replaced", Listing::replaced, false},
+                        {"the listing copied into", Listing::copied, false},
+                        {"the listing new", Listing::made, false},
+                        {"an export copied into, its target held", Listing::replaced, true}};
+  const auto hold = [](const Bbs& bbs, const char* name, DWORD sharing) {
+    return ::CreateFileW(wide_from_utf8(bbs.dir / name).c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bbs bbs;
+    std::vector<std::string> args = {"RUN.CFG", "--json=FILES.JSON", "--html=FILES.HTM", "--utf8=FILES.UTF"};
+    std::vector<std::string> outputs = {"FILES.HTM", "FILES.JSON", "FILES.UTF", "LIST.TXT"};
+    if (c.listing == Listing::copied) outputs.push_back("DOWNLOAD.TXT");
+    // The page goes in just before the held last output, which the run then waits for.
+    const char* last = "FILES.UTF";
+    for (const std::string& name : outputs) {
+      if (name != "LIST.TXT" && name != "DOWNLOAD.TXT") testkit::write_file(bbs.dir / name, "the previous " + name);
+    }
+    if (c.listing != Listing::made) testkit::write_file(bbs.dir / "LIST.TXT", "the previous listing");
+    if (c.listing == Listing::copied) {
+      ASSERT_TRUE(make_hard_link(bbs.dir / "LIST.TXT", bbs.dir / "DOWNLOAD.TXT"));
+    }
+    const auto before = bbs.files();
+    {
+      const HANDLE caller = hold(bbs, last, FILE_SHARE_READ);
+      ASSERT_NE(caller, INVALID_HANDLE_VALUE);
+      const HANDLE writer = c.export_copied ? hold(bbs, "FILES.HTM", FILE_SHARE_READ | FILE_SHARE_WRITE) : nullptr;
+      ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+      testkit::Started run = testkit::start_program(VELDRIN_PATH, args, bbs.dir.path());
+      bool waiting = false;
+      for (int i = 0; i < 3000 && !waiting; ++i) {
+        waiting = testkit::read_file(bbs.dir / "FILES.HTM").value_or("").find("A.ZIP") != std::string::npos;
+        if (!waiting) ::Sleep(5);
+      }
+      const HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(run.pid));
+      ASSERT_NE(process, nullptr);
+      EXPECT_TRUE(::TerminateProcess(process, 9));
+      ::CloseHandle(process);
+      EXPECT_EQ(testkit::wait_program(run, 60), 9);
+      ::CloseHandle(caller);
+      if (writer != nullptr) ::CloseHandle(writer);
+      ASSERT_TRUE(waiting) << "the run never reached the held output";
+      // Part new, part old, with what the next run needs beside them.
+      EXPECT_NE(bbs.files(), before);
+      EXPECT_EQ(testkit::read_file(bbs.dir / last), "the previous " + std::string(last));
+    }
+    {
+      const HANDLE caller = hold(bbs, last, FILE_SHARE_READ);
+      ASSERT_NE(caller, INVALID_HANDLE_VALUE);
+      const testkit::RunResult next = bbs.run(VELDRIN_PATH, args);
+      ::CloseHandle(caller);
+      EXPECT_EQ(next.exit_code, 1) << next.out << next.err;
+      EXPECT_EQ(next.err, "veldrin: cannot write " + std::string(last) + ": the file is in use by another program\r\n");
+      EXPECT_EQ(bbs.files(), before);
+    }
+    const testkit::RunResult again = bbs.run(VELDRIN_PATH, args);
+    EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
+    auto expected = before;
+    if (c.listing == Listing::made) expected.emplace_back("LIST.TXT", "");
+    std::sort(expected.begin(), expected.end());
+    const auto after = bbs.files();
+    ASSERT_EQ(after.size(), expected.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      EXPECT_EQ(after[i].first, expected[i].first);
+      if (std::find(outputs.begin(), outputs.end(), after[i].first) != outputs.end()) {
+        EXPECT_NE(after[i].second.find("A.ZIP"), std::string::npos) << after[i].first;
+      } else {
+        EXPECT_EQ(after[i].second, expected[i].second) << after[i].first;
+      }
+    }
   }
 }
 

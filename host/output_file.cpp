@@ -329,6 +329,115 @@ std::optional<Set> decode(std::string_view bytes) {
   }
 }
 
+namespace {
+
+// The names that the journal of a set not yet finished still needs.
+std::vector<std::string>& spared_names() {
+  static std::vector<std::string> spared;
+  return spared;
+}
+
+// Puts back the old target of one output of a killed run's set, as it was before the set:
+// the old version renamed back where the target is now the set's new file, a target that
+// did not exist removed where it is the new file, a backup copied back into the file
+// copied into. Nothing where the output had not gone in yet. False when it could not,
+// or when someone else's file is there now: the old version then stays where it waits.
+bool undo(FileSystem& fs, const Entry& e, bool& changed) {
+  const std::optional<FileId> target = id_at(fs, e.target);
+  switch (e.kept) {
+    case Kept::none:
+      if (target != e.new_id) return true;
+      changed = true;
+      return remove_name(fs, e.target);
+    case Kept::exchange:
+    case Kept::link: {
+      const std::optional<FileId> kept = id_at(fs, e.kept_path);
+      if (!kept) return true;  // the old version is where it was: gone in, never
+      if (target == e.new_id || !target) {
+        changed = true;
+        return rename_over(fs, e.kept_path, e.target);
+      }
+      // The new file not swapped in yet, or a second name of the untouched target.
+      return kept == e.new_id || kept == target;
+    }
+    case Kept::copy: break;
+  }
+  if (e.backup.empty() && e.old_size > 0) return true;  // a target that could not be read: no old bytes kept
+  return copy_back(fs, e, changed);
+}
+
+// Finishes the set of the killed run whose journal is at `path`; true when a target changed.
+bool finish_left_set(FileSystem& fs, const std::string& path) {
+  std::string bytes;
+  const std::intptr_t held = take(fs, path, bytes);
+  if (held < 0) return false;
+  const std::optional<Set> set = decode(bytes);
+  if (!set) {
+    (void)remove_name(fs, path);
+    let_go(held);
+    return false;
+  }
+  // Its files in the other folders of the set, held too, unless a run finishes it there now.
+  std::vector<std::intptr_t> others;
+  const auto give_up = [&] {
+    for (const std::intptr_t other : others) let_go(other);
+    let_go(held);
+  };
+  const std::string own = absolute(path);
+  for (const std::string& copy : set->copies) {
+    if (same_path(copy, own) || !id_at(fs, copy)) continue;
+    std::string unused;
+    others.push_back(take(fs, copy, unused));
+    if (others.back() < 0) {
+      others.pop_back();
+      give_up();
+      return false;
+    }
+  }
+  bool changed = false;
+  bool whole = true;
+  if (!set->done) {
+    for (const Entry& e : set->entries) whole = undo(fs, e, changed) && whole;
+  }
+  if (!whole) {
+    // What still waits is kept from the clean-up of left-overs, for a later run to put back.
+    for (const Entry& e : set->entries) {
+      for (const std::string* name : {&e.new_path, &e.kept_path, &e.backup}) {
+        if (!name->empty()) spared_names().push_back(*name);
+      }
+    }
+    give_up();
+    return changed;
+  }
+  for (const Entry& e : set->entries) {
+    for (const std::string* name : {&e.new_path, &e.kept_path, &e.backup}) (void)remove_name(fs, *name);
+  }
+  for (const std::string& copy : set->copies) (void)remove_name(fs, copy);
+  give_up();
+  return changed;
+}
+
+}  // namespace
+
+bool finish_left_sets(FileSystem& fs, const std::string& folder) {
+  static std::vector<std::string> looked;
+  const std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&fs)) + ':' + folder;
+  if (std::find(looked.begin(), looked.end(), key) != looked.end()) return false;
+  std::vector<std::string> journals;
+  if (!journals_in(fs, folder, journals)) return false;
+  looked.push_back(key);
+  bool changed = false;
+  for (const std::string& path : journals) changed = finish_left_set(fs, path) || changed;
+  return changed;
+}
+
+bool spared(const std::string& path) {
+  const std::vector<std::string>& names = spared_names();
+  if (names.empty()) return false;
+  const std::string from_root = absolute(path);
+  return std::any_of(names.begin(), names.end(), [&](const std::string& name) { return same_path(name, from_root); });
+}
+
 }  // namespace journal
 
 Result<OutputFile> OutputFile::begin(std::string_view dos_path, FileSystem& fs) {
@@ -421,6 +530,7 @@ int OutputFile::prepare() {
 int OutputFile::install() {
   if (stage_ != Stage::prepared) return failed(kAccessDenied);
   const int err = install_now();
+  if (err == kNowACopy) return err;  // prepared still, as a copy
   if (err != 0) {
     discard();
     return failed(err);
@@ -590,17 +700,23 @@ int OutputFile::put_in_place(std::span<OutputFile* const> outputs, OutputFile** 
     in_journal.push_back(out);
   }
   journal::Written written;
-  const bool journaled = copies || set.entries.size() > 1;
-  if (journaled) {
+  bool journaled = copies || set.entries.size() > 1;
+  // The journal's files on the disk; a failure is told as that of the output whose folder
+  // holds the file that failed, which is returned.
+  const auto write_journal = [&](journal::Written& into, int& err) {
     FailureDetail why;
-    if (const int err = journal::write(set, folders, fs, written, why); err != 0) {
-      OutputFile* out = in_journal.front();
-      for (OutputFile* candidate : in_journal) {
-        if (folder_part(why.host_path) == folder_part(candidate->target_path_)) out = candidate;
-      }
-      out->failure_ = {out->target_path_, told::journal_failed(why)};
-      return fail(out, err);
+    err = journal::write(set, folders, fs, into, why);
+    if (err == 0) return static_cast<OutputFile*>(nullptr);
+    OutputFile* out = in_journal.front();
+    for (OutputFile* candidate : in_journal) {
+      if (folder_part(why.host_path) == folder_part(candidate->target_path_)) out = candidate;
     }
+    out->failure_ = {out->target_path_, told::journal_failed(why)};
+    return out;
+  };
+  if (journaled) {
+    int err = 0;
+    if (OutputFile* out = write_journal(written, err)) return fail(out, err);
   }
   // Puts back every output installed before the `count`th, and tells in `told` those that
   // could not be; the journal stays on the disk then, for the next run to finish the undo.
@@ -633,7 +749,31 @@ int OutputFile::put_in_place(std::span<OutputFile* const> outputs, OutputFile** 
       return fail(outputs[std::min(i, outputs.size() - 1)], kGeneralFailure);
     }
     if (i == outputs.size()) break;
-    if (const int err = outputs[i]->install(); err != 0) {
+    int err = outputs[i]->install();
+    if (err == kNowACopy) {
+      // The host could not replace the target and copies into it instead: before the copy
+      // starts, a journal that names its old bytes takes the place of the one on the disk.
+      // Both are the same set's, so a kill between the two leaves two that undo it alike.
+      OutputFile* out = outputs[i];
+      const auto at = std::find(in_journal.begin(), in_journal.end(), out);
+      if (at != in_journal.end()) {
+        journal::Entry& entry = set.entries[static_cast<std::size_t>(at - in_journal.begin())];
+        entry = {};
+        (void)out->journal_entry(entry);
+        const std::string folder = folder_part(entry.backup.empty() ? entry.target : entry.backup);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+      }
+      journal::Written next;
+      if (OutputFile* told_on = write_journal(next, err)) {
+        if (told_on != out) out->failure_ = told_on->failure_;
+      } else {
+        journal::finish(written, fs);
+        written = std::move(next);
+        journaled = true;
+        err = out->install();
+      }
+    }
+    if (err != 0) {
       // A target that cannot be put back is told with the failure, and where its old
       // version is kept, for the sysop to put back by hand.
       put_back_first(i, &outputs[i]->failure_, err);

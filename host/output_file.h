@@ -141,8 +141,12 @@ class OutputFile {
   int prepare_replace();
   int keep_old_target();  // replace: decides `keep_`, or turns the output into a copy
   int prepare_copy_now();
+  // What `install_replace` returns where the host cannot replace the target and has
+  // turned the output into a copy, prepared: the set's journal is to name its old bytes
+  // before it is installed again.
+  static constexpr int kNowACopy = -1;
   int install_now();
-  int install_replace();  // or, where the host cannot, turns the output into a copy
+  int install_replace();  // or, where the host cannot, turns the output into a copy (`kNowACopy`)
   int install_copy();
   int put_back_now();
   int put_back_replace();

@@ -254,4 +254,51 @@ int mark_done(Written& written, FileSystem& fs, FailureDetail& failure);
 /// old target that could not be put back), only given up.
 void finish(Written& written, FileSystem& fs, bool keep = false);
 
+/// Finishes the sets whose journals killed runs left in `folder` (a host path), once per
+/// run and folder, before the left-overs there are removed: some of those hold the old
+/// versions that a set's undo puts back. Every old target is put back (or, the set marked
+/// whole, left new), then the names the set made are removed, the journal's files last; a
+/// journal cut short was being written when its run was killed, before any output went
+/// in, and only goes. True when a target changed.
+bool finish_left_sets(FileSystem& fs, const std::string& folder);
+
+/// True for a name that the journal of a set not yet finished still needs: the clean-up
+/// of left-overs passes it by.
+bool spared(const std::string& path);
+
+// Each host's own calls of finishing a killed run's set, every one through `fs`.
+
+/// The paths of the journals' files in `folder`, each once per run; false when the folder
+/// cannot be read now.
+bool journals_in(FileSystem& fs, const std::string& folder, std::vector<std::string>& paths);
+
+/// The journal's file at `path` opened for this run alone and read whole, when no run
+/// holds it (the one that wrote it, or another finishing it now): its handle, -1 when none
+/// is there or a run holds it, or its bytes cannot be read (a later run tries again).
+std::intptr_t take(FileSystem& fs, const std::string& path, std::string& bytes);
+
+/// Closes a handle of `take`.
+void let_go(std::intptr_t held);
+
+/// The identity of the file at `path`, links followed; nothing when there is none.
+std::optional<FileId> id_at(FileSystem& fs, const std::string& path);
+
+/// Renames `from` to `to`, over whatever is there; false when it could not.
+bool rename_over(FileSystem& fs, const std::string& from, const std::string& to);
+
+/// Removes the name `path`; true when it is gone (or was never there).
+bool remove_name(FileSystem& fs, const std::string& path);
+
+/// A copy's old bytes, `e.backup` (or none where it is empty), copied back whole into
+/// `e.target`, only while that is still the file copied into and the backup holds all of
+/// them; `changed` when the target was written. True when the target has them, or the
+/// backup or the target is gone (the run put them back itself, or the target went).
+bool copy_back(FileSystem& fs, const Entry& e, bool& changed);
+
+/// `path` from the root, as a journal names it for runs elsewhere.
+std::string absolute(const std::string& path);
+
+/// True when two paths from the root name the same file, as the host compares names.
+bool same_path(const std::string& a, const std::string& b);
+
 }  // namespace host::journal

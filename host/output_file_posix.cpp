@@ -151,25 +151,6 @@ std::optional<std::string> unique_chars() {
   return names::unique_chars(random);
 }
 
-// The names that the journal of a set not yet finished (see `finish_left_sets`) still
-// needs: the clean-up of left-overs passes them by.
-std::vector<std::string>& spared_names() {
-  static std::vector<std::string> spared;
-  return spared;
-}
-
-// `path` from the root, for a journal that a run elsewhere reads.
-std::string absolute(const std::string& path) {
-  if (path.empty() || path[0] == '/') return path;
-  std::vector<char> cwd(4096);
-  while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
-    if (errno != ERANGE) return path;
-    cwd.resize(cwd.size() * 2);
-  }
-  const std::string root = cwd.data();
-  return (root == "/" ? "" : root) + "/" + (path.starts_with("./") ? path.substr(2) : path);
-}
-
 // Removes the new file at `path` when no run holds its lock: it was left by a run that was
 // killed. A file this user may not open, or that is no regular file, is left alone.
 // The clean-up is a courtesy: a call of it that fails leaves the file for the next run.
@@ -223,8 +204,7 @@ void remove_left_overs(FileSystem& fs, const std::string& folder, const std::str
     // The scratch files of a folder's swap of names (`swaps_names`) belong to every target.
     if (!is_new_file_name(entry, part, name) && !is_new_file_name(entry, kSwapPart, {})) return false;
     const std::string path = prefix + entry;
-    const std::vector<std::string>& spared = spared_names();
-    if (path != own && std::find(spared.begin(), spared.end(), absolute(path)) == spared.end()) {
+    if (path != own && !journal::spared(path)) {
       remove_if_left_over(fs, path);
     }
     return true;  // looked at: not again in this run
@@ -430,8 +410,23 @@ bool swaps_names(FileSystem& fs, const std::string& folder) {
   return swapped;
 }
 
-// The file system's identity of the file at `path`, links followed; nothing when there is
-// none (or it cannot be told).
+}  // namespace
+
+namespace journal {
+
+std::string absolute(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  std::vector<char> cwd(4096);
+  while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
+    if (errno != ERANGE) return path;
+    cwd.resize(cwd.size() * 2);
+  }
+  const std::string root = cwd.data();
+  return (root == "/" ? "" : root) + "/" + (path.starts_with("./") ? path.substr(2) : path);
+}
+
+bool same_path(const std::string& a, const std::string& b) { return a == b; }
+
 std::optional<FileId> id_at(FileSystem& fs, const std::string& path) {
   struct stat st {};
   if (path.empty() || posix::through(fs, FileCall::inspect, path, [&] { return ::stat(path.c_str(), &st); }) != 0) {
@@ -440,40 +435,16 @@ std::optional<FileId> id_at(FileSystem& fs, const std::string& path) {
   return id_of(st);
 }
 
-// Removes a name that a killed run's set made; true when it is gone.
 bool remove_name(FileSystem& fs, const std::string& path) {
   if (path.empty()) return true;
   return posix::through(fs, FileCall::remove, path, [&] { return ::unlink(path.c_str()); }) == 0 || errno == ENOENT;
 }
 
-// Puts back the old target of one output of a killed run's set, as it was before the set:
-// the old version renamed back where the target is now the set's new file, a target that
-// did not exist removed where it is the new file, a backup copied back into the file
-// copied into. Nothing where the output had not gone in yet. False when it could not,
-// or when someone else's file is there now: the old version then stays where it waits.
-bool undo(FileSystem& fs, const journal::Entry& e, bool& changed) {
-  const std::optional<FileId> target = id_at(fs, e.target);
-  const auto rename_back = [&] {
-    changed = true;
-    return posix::through(fs, FileCall::rename, e.target,
-                          [&] { return ::rename(e.kept_path.c_str(), e.target.c_str()); }) == 0;
-  };
-  switch (e.kept) {
-    case journal::Kept::none:
-      if (target != e.new_id) return true;
-      changed = true;
-      return remove_name(fs, e.target);
-    case journal::Kept::exchange:
-    case journal::Kept::link: {
-      const std::optional<FileId> kept = id_at(fs, e.kept_path);
-      if (!kept) return true;  // the old version is where it was: gone in, never
-      if (target == e.new_id || !target) return rename_back();
-      // The new file not swapped in yet, or a second name of the untouched target.
-      return kept == e.new_id || kept == target;
-    }
-    case journal::Kept::copy: break;
-  }
-  if (e.backup.empty() && e.old_size > 0) return true;  // a target that could not be read: no old bytes kept
+bool rename_over(FileSystem& fs, const std::string& from, const std::string& to) {
+  return posix::through(fs, FileCall::rename, to, [&] { return ::rename(from.c_str(), to.c_str()); }) == 0;
+}
+
+bool copy_back(FileSystem& fs, const Entry& e, bool& changed) {
   int from = -1;
   if (!e.backup.empty()) {
     from = posix::through(fs, FileCall::open, e.backup, [&] { return posix::open_fd(e.backup, O_RDONLY); });
@@ -496,9 +467,7 @@ bool undo(FileSystem& fs, const journal::Entry& e, bool& changed) {
   return ok || (to < 0 && errno == ENOENT);
 }
 
-// Opens and locks the journal's file at `path` when no run holds it: -1 when none is
-// there or a run (the one that wrote it, or another finishing it now) holds it.
-int take_journal(FileSystem& fs, const std::string& path) {
+std::intptr_t take(FileSystem& fs, const std::string& path, std::string& bytes) {
   struct stat named {};
   if (posix::through(fs, FileCall::inspect, path, [&] { return ::lstat(path.c_str(), &named); }) != 0 ||
       !S_ISREG(named.st_mode)) {
@@ -514,17 +483,7 @@ int take_journal(FileSystem& fs, const std::string& path) {
     ::close(fd);
     return -1;
   }
-  return fd;
-}
-
-// Finishes the set of the killed run whose journal is at `path`: every old target put back
-// (or, the set marked whole, left new), then the names the set made removed, the journal's
-// files last. A journal cut short was being written when its run was killed, before any
-// output went in: it only goes. True when a target changed.
-bool finish_left_set(FileSystem& fs, const std::string& path) {
-  const int fd = take_journal(fs, path);
-  if (fd < 0) return false;
-  std::string bytes;
+  bytes.clear();
   const off_t size = size_of(fs, path, fd);
   if (size > 0 && size < (off_t{1} << 30)) {
     bytes.resize(static_cast<std::size_t>(size));
@@ -539,75 +498,25 @@ bool finish_left_set(FileSystem& fs, const std::string& path) {
     }
     if (got < bytes.size()) {  // unread: a later run tries again
       ::close(fd);
-      return false;
+      return -1;
     }
   }
-  const std::optional<journal::Set> set = journal::decode(bytes);
-  if (!set) {
-    (void)remove_name(fs, path);
-    ::close(fd);
-    return false;
-  }
-  // Its files in the other folders of the set, held too, unless a run finishes it there now.
-  std::vector<int> others;
-  const auto give_up = [&] {
-    for (const int other : others) ::close(other);
-    ::close(fd);
-  };
-  for (const std::string& copy : set->copies) {
-    if (copy == absolute(path)) continue;
-    if (id_at(fs, copy) && (others.push_back(take_journal(fs, copy)), others.back() < 0)) {
-      others.pop_back();
-      give_up();
-      return false;
-    }
-  }
-  bool changed = false;
-  bool whole = true;
-  if (!set->done) {
-    for (const journal::Entry& e : set->entries) whole = undo(fs, e, changed) && whole;
-  }
-  if (!whole) {
-    // What still waits is kept from the clean-up of left-overs, for a later run to put back.
-    for (const journal::Entry& e : set->entries) {
-      for (const std::string* name : {&e.new_path, &e.kept_path, &e.backup}) {
-        if (!name->empty()) spared_names().push_back(*name);
-      }
-    }
-    give_up();
-    return changed;
-  }
-  for (const journal::Entry& e : set->entries) {
-    for (const std::string* name : {&e.new_path, &e.kept_path, &e.backup}) (void)remove_name(fs, *name);
-  }
-  for (const std::string& copy : set->copies) (void)remove_name(fs, copy);
-  give_up();
-  return changed;
+  return fd;
 }
 
-// Finishes the sets whose journals killed runs left in `folder`, once per run and folder,
-// before the left-overs there are removed: some of those hold the old versions that a
-// set's undo puts back. True when a target changed.
-bool finish_left_sets(FileSystem& fs, const std::string& folder) {
-  static std::vector<std::string> looked;
-  const std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&fs)) + ':' + folder;
-  if (std::find(looked.begin(), looked.end(), key) != looked.end()) return false;
+void let_go(std::intptr_t held) { ::close(static_cast<int>(held)); }
+
+bool journals_in(FileSystem& fs, const std::string& folder, std::vector<std::string>& paths) {
   std::vector<std::string>* names = new_file_names_in(fs, folder);
   if (names == nullptr) return false;
-  looked.push_back(key);
   const std::string prefix = folder == "/" ? "/" : folder + "/";
-  bool changed = false;
   std::erase_if(*names, [&](const std::string& entry) {
     if (!is_journal_name(entry)) return false;
-    changed = finish_left_set(fs, prefix + entry) || changed;
+    paths.push_back(prefix + entry);
     return true;
   });
-  return changed;
+  return true;
 }
-
-}  // namespace
-
-namespace journal {
 
 namespace {
 
@@ -761,7 +670,7 @@ Result<OutputFile> OutputFile::begin_on_host(std::string_view dos_path, FileSyst
   const std::string name = name_of(path);
   // A killed run's set in this folder is put back before anything here is looked at
   // again, and before its left-overs, some of which hold old versions, are removed.
-  if (finish_left_sets(fs, folder)) return begin(dos_path, fs);
+  if (journal::finish_left_sets(fs, folder)) return begin(dos_path, fs);
   const std::optional<std::string> part = name_part(name, name_limit(folder));
   // Beside the target, unless it has other names that must show the new output too, or
   // the name it was reached by is no path to it (a /proc link to a removed file),
@@ -826,7 +735,7 @@ Result<OutputFile> OutputFile::begin_on_host(std::string_view dos_path, FileSyst
   }
   out.temp_folder_ = posix::temporary_folder();
   // A copy's old bytes may wait in the temporary folder, with their set's journal.
-  if (finish_left_sets(fs, out.temp_folder_)) return begin(dos_path, fs);
+  if (journal::finish_left_sets(fs, out.temp_folder_)) return begin(dos_path, fs);
   if (const std::optional<std::string> in_temp = name_part(name, name_limit(out.temp_folder_))) {
     remove_left_overs(fs, out.temp_folder_, *in_temp, name, {});
   }
@@ -1177,8 +1086,7 @@ void left_overs::remove_in(std::string_view dos_folder, const std::function<bool
     const names::Whose<std::string_view> named = names::whose_new_file(entry);
     const bool its = (!named.part.empty() && whose(named.part)) || (!named.earlier.empty() && whose(named.earlier));
     // What a set that could not be finished still needs stays for a later run.
-    const std::vector<std::string>& spared = spared_names();
-    if (its && std::find(spared.begin(), spared.end(), absolute(prefix + entry)) == spared.end()) {
+    if (its && !journal::spared(prefix + entry)) {
       remove_if_left_over(fs, prefix + entry);
     }
     return its;  // looked at: not again in this run

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/diagnostic.h"
@@ -134,7 +135,8 @@ void remove_left_overs(const std::wstring& folder, const std::wstring& part, con
   do {
     if (!is_new_file_name(found.cFileName, part, name)) continue;
     const std::wstring path = folder + found.cFileName;
-    if (path == own) continue;
+    // What a set that could not be finished still needs stays for a later run.
+    if (path == own || journal::spared(windows::utf8_from_wide(path))) continue;
     const HANDLE h = ::CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
@@ -144,10 +146,15 @@ void remove_left_overs(const std::wstring& folder, const std::wstring& part, con
 
 // Makes a new file for this run alone in `folder`: a fresh name, created exclusively (an
 // existing file or link under the name fails the create rather than being opened), and
-// shared with no reader while it is written. `flags` are CreateFileW's attributes.
-HANDLE make_own_file(const std::wstring& folder, const std::wstring& part, DWORD flags, std::wstring& path, DWORD& err) {
+// shared with no reader while the run lives, which tells the other runs that it is in use:
+// a run that is killed closes it with its life. `flags` are CreateFileW's attributes.
+// `journal`: a set's journal, of no target's part.
+HANDLE make_own_file(const std::wstring& folder, const std::wstring& part, DWORD flags, std::wstring& path, DWORD& err,
+                     bool journal = false) {
   for (int attempt = 0; attempt < names::kNameAttempts; ++attempt) {
-    path = folder + names::new_file_name(part, unique_chars());
+    const std::wstring unique = unique_chars();
+    path = folder + (journal ? windows::wide_from_utf8(names::journal_name(windows::utf8_from_wide(unique)))
+                             : names::new_file_name(part, unique));
     const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                    flags, nullptr);
     if (h != INVALID_HANDLE_VALUE) return h;
@@ -332,31 +339,69 @@ int duplicate(HANDLE h) {
   return descriptor_for(copy);
 }
 
+// A copy's old bytes, kept until the copy is whole: their file, its name and its place
+// among those removed on a way out.
+struct Backup {
+  int& fd;
+  std::string& path;
+  int& slot;
+};
+
 // Every step of a copy into the target that can fail before the target changes: this
 // run's turn at it, the target's old bytes kept in a file in `temp_folder` (where the
 // target may be read: `restore`, else -1), and the room for the new bytes of `from`.
 // 0 or a DOS error number, the failure told in `failure` where it is not the target's.
 int prepare_copy(FileSystem& fs, const std::string& path, HANDLE from, HANDLE target, int restore,
-                 const std::string& temp_folder, int& backup_fd, std::uint64_t& old_size, FailureDetail& failure) {
+                 const std::string& temp_folder, Backup& kept, std::uint64_t& old_size, FailureDetail& failure) {
   (void)take_turn(fs, path, target);  // a volume without locks still takes the copy, untaken turns and all
   const std::optional<std::uint64_t> new_size = size_of(fs, path, from);
   const std::optional<std::uint64_t> target_size = size_of(fs, path, target);
   if (!new_size || !target_size) return last_error();
   old_size = *target_size;
   if (restore >= 0) {
-    DWORD err = 0;
-    const HANDLE backup = make_scratch_file(fs, windows::wide_from_utf8(temp_folder), err);
+    // The old bytes, kept on the disk until the copy is whole, in a file of the run's own
+    // that the set's journal names: a kill during the copy leaves them for the next run to
+    // copy back. Beside the target, where the folder takes a file and the clean-up of the
+    // target's left-overs finds it; else in the temporary folder.
+    const std::wstring target_path = windows::wide_from_utf8(path);
+    DWORD err = ERROR_FILENAME_EXCED_RANGE;
+    HANDLE backup = INVALID_HANDLE_VALUE;
+    std::wstring made;
+    ::AcquireSRWLockExclusive(&pending::g_making);
+    for (const std::wstring& folder : {folder_of(target_path), windows::wide_from_utf8(temp_folder)}) {
+      const std::optional<std::wstring> part = name_part(name_of(target_path), name_limit(folder));
+      if (!part) continue;
+      if (windows::refused(fs, FileCall::open, windows::utf8_from_wide(folder))) {
+        err = ::GetLastError();
+        continue;
+      }
+      backup = make_own_file(folder, *part, FILE_ATTRIBUTE_NORMAL, made, err);
+      if (backup != INVALID_HANDLE_VALUE) break;
+    }
+    if (backup != INVALID_HANDLE_VALUE) {
+      kept.slot = pending::take(with_zero(made));
+      if (kept.slot < 0) {
+        ::CloseHandle(backup);
+        ::DeleteFileW(made.c_str());
+        backup = INVALID_HANDLE_VALUE;
+        err = ERROR_TOO_MANY_OPEN_FILES;
+      }
+    }
+    ::ReleaseSRWLockExclusive(&pending::g_making);
     if (backup == INVALID_HANDLE_VALUE) {
       const int dos_error = windows::dos_error_from_windows(err);
       failure = {path, told::no_temporary_file(temp_folder, dos_error_text(dos_error))};
       return dos_error;
     }
-    backup_fd = descriptor_for(backup);
-    if (backup_fd < 0) return kTooManyOpenFiles;
+    kept.path = windows::utf8_from_wide(made);
+    kept.fd = descriptor_for(backup);
+    if (kept.fd < 0) return kTooManyOpenFiles;
     bool at_backup = false;
-    if (const int copied = copy_bytes(&fs, handle_of(restore), backup, old_size, path, at_backup, false);
+    if (const int copied = copy_bytes(&fs, handle_of(restore), backup, old_size, path, at_backup, true);
         copied != 0) {
-      if (at_backup) failure = {path, told::temporary_write_failed(temp_folder, copied)};
+      if (at_backup && kept.path.starts_with(temp_folder)) {
+        failure = {path, told::temporary_write_failed(temp_folder, copied)};
+      }
       return copied;
     }
   }
@@ -364,11 +409,17 @@ int prepare_copy(FileSystem& fs, const std::string& path, HANDLE from, HANDLE ta
 }
 
 // The old bytes kept by `prepare_copy` back in `target`, whole: its size and identity as
-// they were. Nothing may stop it, so its calls go past the file-system seam.
-int put_old_bytes_back(HANDLE target, int restore, int backup_fd, std::uint64_t old_size, const std::string& path) {
-  if (restore >= 0 && backup_fd >= 0) {
+// they were. Nothing may stop it, so its calls go past the file-system seam. Where it
+// fails, the old bytes' file stays, and is not removed on the way out.
+int put_old_bytes_back(HANDLE target, int restore, Backup& kept, std::uint64_t old_size, const std::string& path) {
+  if (restore >= 0 && kept.fd >= 0) {
     bool at_target = false;
-    return copy_bytes(nullptr, handle_of(backup_fd), handle_of(restore), old_size, path, at_target, true);
+    const int err = copy_bytes(nullptr, handle_of(kept.fd), handle_of(restore), old_size, path, at_target, true);
+    if (err != 0 && !kept.path.empty()) {
+      pending::release(std::exchange(kept.slot, -1));
+      kept.path.clear();
+    }
+    return err;
   }
   // An unreadable target, kept by its room alone: only an empty one can be put back.
   if (old_size > 0) return kAccessDenied;
@@ -490,6 +541,9 @@ Result<OutputFile> OutputFile::begin_on_host(std::string_view dos_path, FileSyst
   out.target_path_ = windows::utf8_from_wide(target);
   const std::wstring folder = folder_of(target);
   const std::wstring name = name_of(target);
+  // A killed run's set in this folder is put back before anything here is looked at
+  // again, and before its left-overs, some of which hold old versions, are removed.
+  if (journal::finish_left_sets(fs, windows::utf8_from_wide(folder))) return begin(dos_path, fs);
   const std::optional<std::wstring> part = name_part(name, name_limit(folder));
   if (one_name) {
     // Beside the target, unless it has other names that must show the new output too.
@@ -541,6 +595,8 @@ Result<OutputFile> OutputFile::begin_on_host(std::string_view dos_path, FileSyst
     return Result<OutputFile>::failure(dos_error, {named_utf8, no_temporary_folder(dos_error)});
   }
   out.temp_folder_ = windows::utf8_from_wide(temp);
+  // A copy's old bytes may wait in the temporary folder, with their set's journal.
+  if (journal::finish_left_sets(fs, out.temp_folder_)) return begin(dos_path, fs);
   const HANDLE scratch = make_scratch_file(fs, temp, err);
   if (scratch == INVALID_HANDLE_VALUE) {
     const int dos_error = windows::dos_error_from_windows(err);
@@ -577,7 +633,8 @@ int OutputFile::prepare_in_place() {
 }
 
 int OutputFile::prepare_copy_now() {
-  return prepare_copy(*fs_, target_path_, handle_of(fd_), handle_of(target_fd_), restore_fd_, temp_folder_, backup_fd_,
+  Backup kept{backup_fd_, backup_path_, backup_slot_};
+  return prepare_copy(*fs_, target_path_, handle_of(fd_), handle_of(target_fd_), restore_fd_, temp_folder_, kept,
                       old_size_, failure_);
 }
 
@@ -585,6 +642,24 @@ int OutputFile::prepare_replace() {
   // Every byte on the disk before the name changes, so a crash after the move cannot leave
   // an empty listing under the old name.
   if (windows::refused(*fs_, FileCall::sync, new_path_) || !::FlushFileBuffers(handle_of(fd_))) return last_error();
+  BY_HANDLE_FILE_INFORMATION made{};
+  if (windows::refused(*fs_, FileCall::inspect, new_path_) || !::GetFileInformationByHandle(handle_of(fd_), &made)) {
+    return last_error();
+  }
+  new_id_ = windows::file_id_of(made);
+  return keep_old_target();
+}
+
+int OutputFile::keep_old_target() {
+  // An existing target steps aside at `install` under a second name of the run's own,
+  // chosen now for the set's journal, where it waits until `settle`.
+  keep_ = Keep::nothing;
+  old_path_.clear();
+  if (!target_now()) return 0;  // a new target: a put-back removes it
+  const std::optional<std::wstring> aside = names::with_unique(windows::wide_from_utf8(new_path_), unique_chars());
+  if (!aside) return kAccessDenied;  // no new file's name, which `begin` makes
+  old_path_ = windows::utf8_from_wide(*aside);
+  keep_ = Keep::link;
   return 0;
 }
 
@@ -609,7 +684,8 @@ int OutputFile::install_copy() {
       err = kAccessDenied;
     }
   }
-  if (err != 0) (void)put_old_bytes_back(target, restore_fd_, backup_fd_, old_size_, target_path_);
+  Backup kept{backup_fd_, backup_path_, backup_slot_};
+  if (err != 0) (void)put_old_bytes_back(target, restore_fd_, kept, old_size_, target_path_);
   ::ReleaseSRWLockExclusive(&pending::g_making);
   return err;
 }
@@ -632,9 +708,13 @@ int OutputFile::install_replace() {
     ::FindClose(search);
     to = folder_of(to) + found.cFileName;
   }
-  const std::optional<std::wstring> aside = names::with_unique(from, unique_chars());
-  if (!aside) return kAccessDenied;  // no new file's name, which `begin` makes
-  const std::wstring& old = *aside;
+  std::wstring old = windows::wide_from_utf8(old_path_);
+  if (replacing && old.empty()) {
+    // A target made since `prepare`.
+    const std::optional<std::wstring> aside = names::with_unique(from, unique_chars());
+    if (!aside) return kAccessDenied;  // no new file's name, which `begin` makes
+    old = *aside;
+  }
   for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
     DWORD failure = ERROR_ACCESS_DENIED;
     if (windows::refused(*fs_, FileCall::rename, target_path_)) {
@@ -667,7 +747,7 @@ int OutputFile::install_replace() {
     ::Sleep(kReplaceWaitMilliseconds);
   }
   // Still held: the new bytes go into the target itself, as a copy does, its old bytes
-  // kept until the copy is whole.
+  // kept until the copy is whole, and named in the set's journal before it starts.
   bool readable = false;
   const HANDLE target = open_for_copy(to, readable);
   if (target == INVALID_HANDLE_VALUE) return last_error();
@@ -682,21 +762,25 @@ int OutputFile::install_replace() {
     return dos_error;
   }
   temp_folder_ = windows::utf8_from_wide(temp);
-  if (const int prepared = prepare_copy(*fs_, target_path_, handle_of(fd_), target, restore_fd_, temp_folder_,
-                                        backup_fd_, old_size_, failure_);
+  Backup kept{backup_fd_, backup_path_, backup_slot_};
+  if (const int prepared = prepare_copy(*fs_, target_path_, handle_of(fd_), target, restore_fd_, temp_folder_, kept,
+                                        old_size_, failure_);
       prepared != 0) {
     return prepared;
   }
   mode_ = Mode::copy;
-  return install_copy();
+  return kNowACopy;
 }
 
 int OutputFile::put_back_copy() {
   ::AcquireSRWLockExclusive(&pending::g_making);
-  const int err = put_old_bytes_back(handle_of(target_fd_), restore_fd_, backup_fd_, old_size_, target_path_);
+  Backup kept{backup_fd_, backup_path_, backup_slot_};
+  const int err = put_old_bytes_back(handle_of(target_fd_), restore_fd_, kept, old_size_, target_path_);
   ::ReleaseSRWLockExclusive(&pending::g_making);
   return err;
 }
+
+
 
 int OutputFile::put_back_replace() {
   const std::wstring to = windows::wide_from_utf8(target_path_);
@@ -733,14 +817,213 @@ std::optional<FileId> OutputFile::target_now() const {
 
 void sync_folder_of(const std::string&, FileSystem&) {}
 
-// FIXME: a set's journal on Windows. Until then a set killed from outside (Task Manager,
-// a power cut) between two installs is left part new, and a copy cut off half-way torn,
-// as the journal's files are not written here and nothing finishes a killed run's set.
+// A set's journal on Windows: its files are made as a new file is, open without sharing
+// for as long as the run lives, so that an open of one by another run fails while its run
+// lives and succeeds once the run is killed, which closes it. The names a move makes are
+// on the disk as the move returns (MOVEFILE_WRITE_THROUGH); a file's bytes once flushed.
 namespace journal {
 
-int write(Set&, const std::vector<std::string>&, FileSystem&, Written&, FailureDetail&) { return 0; }
-int mark_done(Written&, FileSystem&, FailureDetail&) { return 0; }
-void finish(Written& written, FileSystem&, bool) { written = {}; }
+std::string absolute(const std::string& path) {
+  if (path.empty()) return path;
+  const std::wstring wide = windows::wide_from_utf8(path);
+  std::vector<wchar_t> full(kPathChars);
+  const DWORD n = ::GetFullPathNameW(wide.c_str(), kPathChars, full.data(), nullptr);
+  if (n == 0 || n >= kPathChars) return path;
+  return windows::utf8_from_wide(std::wstring_view(full.data(), n));
+}
+
+bool same_path(const std::string& a, const std::string& b) {
+  const std::wstring wa = windows::wide_from_utf8(a), wb = windows::wide_from_utf8(b);
+  return ::CompareStringOrdinal(wa.c_str(), static_cast<int>(wa.size()), wb.c_str(), static_cast<int>(wb.size()),
+                                TRUE) == CSTR_EQUAL;
+}
+
+std::optional<FileId> id_at(FileSystem& fs, const std::string& path) {
+  if (path.empty() || windows::refused(fs, FileCall::inspect, path)) return std::nullopt;
+  const HANDLE h = ::CreateFileW(windows::wide_from_utf8(path).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = ::GetFileInformationByHandle(h, &info) != 0;
+  ::CloseHandle(h);
+  if (!known) return std::nullopt;
+  return windows::file_id_of(info);
+}
+
+bool remove_name(FileSystem& fs, const std::string& path) {
+  if (path.empty()) return true;
+  if (windows::refused(fs, FileCall::remove, path)) return false;
+  if (::DeleteFileW(windows::wide_from_utf8(path).c_str())) return true;
+  const DWORD err = ::GetLastError();
+  return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
+}
+
+bool rename_over(FileSystem& fs, const std::string& from, const std::string& to) {
+  return !windows::refused(fs, FileCall::rename, to) &&
+         ::MoveFileExW(windows::wide_from_utf8(from).c_str(), windows::wide_from_utf8(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+bool copy_back(FileSystem& fs, const Entry& e, bool& changed) {
+  constexpr DWORD kSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE from = INVALID_HANDLE_VALUE;
+  if (!e.backup.empty()) {
+    from = windows::refused(fs, FileCall::open, e.backup)
+               ? INVALID_HANDLE_VALUE
+               : ::CreateFileW(windows::wide_from_utf8(e.backup).c_str(), GENERIC_READ, kSharing, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Gone: the old bytes went back already, by the run itself.
+    if (from == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  }
+  const HANDLE to = windows::refused(fs, FileCall::open, e.target)
+                        ? INVALID_HANDLE_VALUE
+                        : ::CreateFileW(windows::wide_from_utf8(e.target).c_str(), GENERIC_WRITE, kSharing, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD to_error = to == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool ok = to != INVALID_HANDLE_VALUE && !windows::refused(fs, FileCall::inspect, e.target) &&
+            ::GetFileInformationByHandle(to, &info) && windows::file_id_of(info) == e.target_id &&
+            (from == INVALID_HANDLE_VALUE || size_of(fs, e.backup, from) == e.old_size);
+  if (ok) {
+    changed = true;
+    bool at_target = false;
+    if (from != INVALID_HANDLE_VALUE) {
+      ok = copy_bytes(&fs, from, to, e.old_size, e.target, at_target, true) == 0;
+    } else {
+      const LARGE_INTEGER start{};
+      ok = !windows::refused(fs, FileCall::truncate, e.target) && ::SetFilePointerEx(to, start, nullptr, FILE_BEGIN) &&
+           ::SetEndOfFile(to) && ::FlushFileBuffers(to);
+    }
+  }
+  if (from != INVALID_HANDLE_VALUE) ::CloseHandle(from);
+  if (to != INVALID_HANDLE_VALUE) ::CloseHandle(to);
+  return ok || to_error == ERROR_FILE_NOT_FOUND;
+}
+
+std::intptr_t take(FileSystem& fs, const std::string& path, std::string& bytes) {
+  // For this run alone, deletable by it: an open that fails while another run has it open.
+  if (windows::refused(fs, FileCall::open, path)) return -1;
+  const HANDLE h = ::CreateFileW(windows::wide_from_utf8(path).c_str(), GENERIC_READ | DELETE, FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const std::optional<std::uint64_t> size = size_of(fs, path, h);
+  if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 || !size ||
+      *size >= (std::uint64_t{1} << 30)) {
+    ::CloseHandle(h);
+    return -1;
+  }
+  bytes.assign(static_cast<std::size_t>(*size), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    OVERLAPPED at = at_offset(got);
+    DWORD n = 0;
+    if (windows::refused(fs, FileCall::read, path) ||
+        !::ReadFile(h, bytes.data() + got, static_cast<DWORD>(bytes.size() - got), &n, &at) || n == 0) {
+      break;
+    }
+    got += n;
+  }
+  if (got < bytes.size()) {  // unread: a later run tries again
+    ::CloseHandle(h);
+    return -1;
+  }
+  return reinterpret_cast<std::intptr_t>(h);
+}
+
+void let_go(std::intptr_t held) { ::CloseHandle(reinterpret_cast<HANDLE>(held)); }
+
+bool journals_in(FileSystem& fs, const std::string& folder, std::vector<std::string>& paths) {
+  if (windows::refused(fs, FileCall::list, folder.empty() ? std::string(".") : folder)) return false;
+  const std::wstring prefix = windows::wide_from_utf8(folder);
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW((prefix + L".*" + windows::wide_from_utf8(names::kJournalSuffix)).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    const std::string entry = windows::utf8_from_wide(found.cFileName);
+    if (names::is_journal_name(entry)) paths.push_back(folder + entry);
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return true;
+}
+
+int write(Set& set, const std::vector<std::string>& folders, FileSystem& fs, Written& written,
+          FailureDetail& failure) {
+  const auto fail = [&](const std::string& path, int dos_error) {
+    failure = {path, dos_error_text(dos_error)};
+    finish(written, fs);
+    return dos_error;
+  };
+  for (Entry& e : set.entries) {
+    for (std::string* name : {&e.target, &e.new_path, &e.kept_path, &e.backup}) *name = absolute(*name);
+  }
+  // One file in each folder, however its outputs spell it.
+  std::vector<std::string> dirs;
+  for (const std::string& folder : folders) {
+    std::string dir = absolute(folder.empty() ? std::string(".") : folder);
+    if (dir.back() != '\\' && dir.back() != '/') dir.push_back('\\');
+    if (std::none_of(dirs.begin(), dirs.end(), [&](const std::string& known) { return same_path(known, dir); })) {
+      dirs.push_back(dir);
+    }
+  }
+  for (const std::string& dir : dirs) {
+    std::wstring path;
+    DWORD err = 0;
+    ::AcquireSRWLockExclusive(&pending::g_making);
+    const HANDLE h = windows::refused(fs, FileCall::open, dir)
+                         ? (err = ::GetLastError(), INVALID_HANDLE_VALUE)
+                         : make_own_file(windows::wide_from_utf8(dir), {}, FILE_ATTRIBUTE_NORMAL, path, err, true);
+    if (h != INVALID_HANDLE_VALUE) {
+      written.paths.push_back(windows::utf8_from_wide(path));
+      written.handles.push_back(reinterpret_cast<std::intptr_t>(h));
+      written.slots.push_back(pending::take(with_zero(path)));
+    }
+    ::ReleaseSRWLockExclusive(&pending::g_making);
+    if (h == INVALID_HANDLE_VALUE) return fail(path.empty() ? dir : windows::utf8_from_wide(path), windows::dos_error_from_windows(err));
+  }
+  set.copies = written.paths;
+  const std::string bytes = encode(set);
+  for (std::size_t i = 0; i < written.paths.size(); ++i) {
+    const std::string& path = written.paths[i];
+    const HANDLE h = reinterpret_cast<HANDLE>(written.handles[i]);
+    if (windows::refused(fs, FileCall::write, path)) return fail(path, last_error());
+    if (const int err = write_all(h, std::as_bytes(std::span(bytes.data(), bytes.size()))); err != 0) {
+      return fail(path, err);
+    }
+    if (windows::refused(fs, FileCall::sync, path) || !::FlushFileBuffers(h)) return fail(path, last_error());
+  }
+  return 0;
+}
+
+int mark_done(Written& written, FileSystem& fs, FailureDetail& failure) {
+  static constexpr char kDone = 'D';
+  for (std::size_t i = 0; i < written.paths.size(); ++i) {
+    const std::string& path = written.paths[i];
+    const HANDLE h = reinterpret_cast<HANDLE>(written.handles[i]);
+    OVERLAPPED at = at_offset(kDoneAt);
+    DWORD put = 0;
+    if (windows::refused(fs, FileCall::write, path) || !::WriteFile(h, &kDone, 1, &put, &at) || put != 1 ||
+        windows::refused(fs, FileCall::sync, path) || !::FlushFileBuffers(h)) {
+      const int err = last_error();
+      failure = {path, dos_error_text(err)};
+      return err;
+    }
+  }
+  return 0;
+}
+
+void finish(Written& written, FileSystem& fs, bool keep) {
+  for (std::size_t i = 0; i < written.paths.size(); ++i) {
+    const std::string& path = written.paths[i];
+    // Removed while still open, so no other run takes it for a killed run's first.
+    if (!keep && !windows::refused(fs, FileCall::remove, path)) ::DeleteFileW(windows::wide_from_utf8(path).c_str());
+    ::CloseHandle(reinterpret_cast<HANDLE>(written.handles[i]));
+    pending::release(written.slots[i]);
+  }
+  written = {};
+}
 
 }  // namespace journal
 
@@ -753,6 +1036,12 @@ void OutputFile::discard_files() {
     ::DeleteFileW(windows::wide_from_utf8(new_path_).c_str());
     new_path_.clear();
   }
+  // Opened with delete sharing: the old bytes' file goes when its handle closes, below.
+  if (!backup_path_.empty()) {
+    if (!windows::refused(*fs_, FileCall::remove, backup_path_)) ::DeleteFileW(windows::wide_from_utf8(backup_path_).c_str());
+    backup_path_.clear();
+  }
+  pending::release(std::exchange(backup_slot_, -1));
   // The turn at a copy goes with the target's descriptors.
   for (int* fd : {&target_fd_, &backup_fd_, &restore_fd_}) {
     if (*fd >= 0) ::_close(*fd);
@@ -789,6 +1078,7 @@ void left_overs::remove_in(std::string_view dos_folder, const std::function<bool
   // A live run's file is open without sharing, so this open of it fails.
   for (const std::wstring& entry : theirs) {
     const std::wstring path = folder + entry;
+    if (journal::spared(windows::utf8_from_wide(path))) continue;
     if (windows::refused(fs, FileCall::remove, windows::utf8_from_wide(path))) continue;
     const HANDLE h = ::CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

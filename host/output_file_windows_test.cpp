@@ -252,18 +252,20 @@ TEST(WindowsOutputFaults, EveryCallOfACopyFailingInTurn) {
                                      FileCall::reserve,  FileCall::truncate, FileCall::sync, FileCall::set_mode,
                                      FileCall::lock,     FileCall::rename,  FileCall::remove, FileCall::close,
                                      FileCall::list};
-  // In order: the target, the new bytes' file, the old bytes' file; the two writes of the
-  // new bytes and the old bytes kept.
+  // In order: the target, the new bytes' file in the temporary folder, the old bytes' file
+  // beside the target, the set's journal beside it; the two writes of the new bytes, then
+  // the old bytes kept, the journal, the copy and the journal's mark of the set whole.
   const std::set<std::pair<FileCall, int>> in_temporary_folder = {
-      {FileCall::open, 2}, {FileCall::open, 3}, {FileCall::write, 1}, {FileCall::write, 2}, {FileCall::write, 3}};
+      {FileCall::open, 2}, {FileCall::write, 1}, {FileCall::write, 2}};
   testkit::FaultyFileSystem counted;
   {
     Place place(Way::copy);
     ASSERT_EQ(put(place.target(), counted).err, 0);
     place.holds(kNew);
     ASSERT_EQ(counted.calls(FileCall::rename), 0);
-    ASSERT_EQ(counted.calls(FileCall::open), 3);
-    ASSERT_EQ(counted.calls(FileCall::write), 4);
+    ASSERT_EQ(counted.calls(FileCall::open), 4);
+    ASSERT_EQ(counted.calls(FileCall::write), 6);
+    ASSERT_EQ(counted.calls(FileCall::remove), 2);
   }
   for (const FileCall call : kEveryCall) {
     for (int nth = 1; nth <= counted.calls(call); ++nth) {
@@ -277,6 +279,25 @@ TEST(WindowsOutputFaults, EveryCallOfACopyFailingInTurn) {
       if (call == FileCall::lock) {
         EXPECT_EQ(got.err, 0) << "a volume without locks still takes the copy";
         place.holds(kNew);
+        continue;
+      }
+      if (call == FileCall::list) {
+        EXPECT_EQ(got.err, 0) << "a folder that cannot be read now is looked through by a later run";
+        place.holds(kNew);
+        continue;
+      }
+      if (call == FileCall::open && nth == 3) {
+        EXPECT_EQ(got.err, 0) << "the old bytes wait in the temporary folder instead";
+        place.holds(kNew);
+        continue;
+      }
+      if (call == FileCall::remove) {
+        // The set is in place: the old bytes' file or the journal marked whole stays, for
+        // the next run to remove.
+        EXPECT_EQ(got.err, 0);
+        EXPECT_EQ(testkit::read_file(place.target()), kNew);
+        EXPECT_EQ(testkit::read_file(place.second()), kNew);
+        EXPECT_EQ(testkit::names_in(place.folder.path()).size(), 2u);
         continue;
       }
       EXPECT_EQ(got.err, dos_error);
