@@ -444,6 +444,8 @@ TEST(PageSet, AnAreaThatEndsEarlierThanItsRecordsPromisedStillHasEveryPartItAnno
   // the 10 files read.
   testkit::RunOptions options;
   options.cwd = dir.path();
+  // LeakSanitizer cannot look at a program that strace traces; the rest of ASan can.
+  options.env = {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
   const testkit::RunResult r = testkit::run_program(
       strace, {"-f", "-qq", "-o", "/dev/null", "-P", dir / "DATA/BIG.DIR", "-e", "trace=pread64", "-e",
                "inject=pread64:error=EIO:when=11", VELDRIN_PATH, "--html-pages=www", "--keep-going", "LISTER.CFG"},
