@@ -680,20 +680,6 @@ TEST(WhatsNew, TheNewOutputsNeedAState) {
   EXPECT_EQ(e2e::snapshot(board.dir.path()).count("OUT.TXT"), 0u);
 }
 
-// How many wait for a lock on the file at `path`, as /proc/locks lists the waiters ("->").
-int waiting_for_lock(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return -1;
-  std::ifstream locks("/proc/locks");
-  std::string inode = ":";
-  inode += std::to_string(st.st_ino);
-  inode += ' ';
-  int waiting = 0;
-  for (std::string line; std::getline(locks, line);) {
-    if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) ++waiting;
-  }
-  return waiting;
-}
 
 TEST(WhatsNew, TwoRunsOnOneStateTakeTurnsAndLoseNoUpdate) {
   Board board;
@@ -716,7 +702,7 @@ TEST(WhatsNew, TwoRunsOnOneStateTakeTurnsAndLoseNoUpdate) {
       board.dir.path());
   // Both are started and wait at the lock, as the kernel tells: not merely not done yet.
   int waiting = 0;
-  for (int tries = 0; tries < 1000 && (waiting = waiting_for_lock(board.dir / "STATE.TXT.lock")) < 2; ++tries) {
+  for (int tries = 0; tries < 1000 && (waiting = testkit::waiting_for_lock(board.dir / "STATE.TXT.lock")) < 2; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_EQ(waiting, 2);

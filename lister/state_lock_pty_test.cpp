@@ -22,20 +22,6 @@ using lister_pty::Bbs;
 using testkit::PtyOptions;
 using testkit::PtyProgram;
 
-// How many wait for the lock on the file at `path`, as the kernel tells (/proc/locks).
-int waiting_for_lock(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return -1;
-  std::ifstream locks("/proc/locks");
-  std::string inode = ":";
-  inode += std::to_string(st.st_ino);
-  inode += ' ';
-  int waiting = 0;
-  for (std::string line; std::getline(locks, line);) {
-    if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) ++waiting;
-  }
-  return waiting;
-}
 
 // The lock of another run on the state, held while this lives.
 struct HeldLock {
@@ -68,7 +54,7 @@ TEST(VeldrinWaitingForTheState, SaysWhatItWaitsForOnATerminalOnce) {
   ASSERT_TRUE(veldrin.wait_until([&] { return veldrin.output().find(line) != std::string::npos; })) << veldrin.output();
   // Said before it waits, not after: the kernel has it waiting now.
   int waiting = 0;
-  for (int tries = 0; tries < 500 && (waiting = waiting_for_lock(state + ".lock")) < 1; ++tries) {
+  for (int tries = 0; tries < 500 && (waiting = testkit::waiting_for_lock(state + ".lock")) < 1; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(waiting, 1);
@@ -92,7 +78,7 @@ TEST(VeldrinWaitingForTheState, SaysNothingWhenStandardErrorIsNoTerminal) {
     PtyProgram veldrin(VELDRIN_PATH, {bbs.config(), "--state=" + state}, options);
     if (lock_held) {
       int waiting = 0;
-      for (int tries = 0; tries < 500 && (waiting = waiting_for_lock(state + ".lock")) < 1; ++tries) {
+      for (int tries = 0; tries < 500 && (waiting = testkit::waiting_for_lock(state + ".lock")) < 1; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
       ASSERT_EQ(waiting, 1);

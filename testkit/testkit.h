@@ -133,4 +133,9 @@ int wait_program(Started& started);
 /// The same for at most `seconds`; a program still running then is killed, and -1.
 int wait_program(Started& started, int seconds);
 
+/// How many wait for a lock on the file at `path`, as the kernel lists its waiters
+/// (/proc/locks, "->"): a run seen waiting, not merely not done yet. -1 where it cannot
+/// be told.
+int waiting_for_lock(const std::string& path);
+
 }  // namespace testkit

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -263,5 +264,20 @@ namespace testkit {
 int io_error() { return EIO; }
 
 std::string io_error_reason() { return std::strerror(EIO); }
+
+int waiting_for_lock(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  std::ifstream locks("/proc/locks");
+  if (!locks) return -1;
+  std::string inode = ":";
+  inode += std::to_string(st.st_ino);
+  inode += ' ';
+  int waiting = 0;
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) ++waiting;
+  }
+  return waiting;
+}
 
 }  // namespace testkit

@@ -288,4 +288,7 @@ int io_error() { return ERROR_GEN_FAILURE; }
 // Windows' own reasons follow the machine's language; the programs tell the DOS number's.
 std::string io_error_reason() { return "input/output error"; }
 
+// Windows lists no lock's waiters.
+int waiting_for_lock(const std::string&) { return -1; }
+
 }  // namespace testkit
