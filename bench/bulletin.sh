@@ -15,12 +15,9 @@ runs=${RUNS:-7}
 every=${NEW_EVERY:-10}
 data=${BENCH_DIR:-/tmp/veldrin-bench}/bbs-$areas-$files
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target veldrin make_big_bbs measure >/dev/null
-if [[ ! -f "$data/FBASES.DAT" ]]; then
-  mkdir -p "$data"
-  "$build/bench/make_big_bbs" "$data" "$areas" "$files"
-fi
+source bench/common.sh
+build_targets "$build" veldrin make_big_bbs measure
+make_bbs "$data" "$areas" "$files"
 veldrin="$build/lister/veldrin"
 measure="$build/bench/measure"
 cfg="$data/LISTER.CFG"
@@ -75,7 +72,6 @@ for v in "${variants[@]}"; do
   # shellcheck disable=SC2086
   read -r _ peak[$v] < <("$measure" --runs 1 -- "$veldrin" "$cfg" "--state=$state" ${args[$v]})
 done
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 printf 'new files             %d of %d, %d rounds\n' "$(grep -c "^2026-1" "$state")" \
   "$(tail -n 1 "$state" | cut -d' ' -f2)" "$runs"
 printf 'NEWFILES %d bytes, bulletin %d bytes\n' "$(stat -c %s "$data/B-NEWFILES.TXT")" "$(stat -c %s "$data/B-BULLETIN.ANS")"

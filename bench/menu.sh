@@ -13,12 +13,9 @@ runs=${RUNS:-9}
 data=${BENCH_DIR:-/tmp/veldrin-bench}/bbs-$areas-2
 menu_dir=${BENCH_DIR:-/tmp/veldrin-bench}/menu-$areas
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target marbeck make_big_bbs menu_floor measure >/dev/null
-if [[ ! -f "$data/FBASES.DAT" ]]; then
-  mkdir -p "$data"
-  "$build/bench/make_big_bbs" "$data" "$areas" 2
-fi
+source bench/common.sh
+build_targets "$build" marbeck make_big_bbs menu_floor measure
+make_bbs "$data" "$areas" 2
 mkdir -p "$menu_dir"
 printf '%%1 %%2\r\n' >"$menu_dir/MIDDLE.ANS"
 
@@ -35,14 +32,6 @@ for ((round = 0; round < runs; round++)); do
   read -r t _ < <("$measure" --runs 1 -- "$marbeck" "$data")
   t_menu+=("$t")
 done
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-# The ratio of each round's pair, so that the machine's load in a round weighs on both:
-# its median, and the lowest and highest.
-ratios() {
-  local -n over=$1 under=$2
-  for ((i = 0; i < ${#over[@]}; i++)); do awk -v a="${over[i]}" -v b="${under[i]}" 'BEGIN { print a / b }'; done |
-    sort -g | awk '{ v[NR] = $1 } END { printf "%8.2f   (%.2f to %.2f over %d rounds)", v[int((NR + 1) / 2)], v[1], v[NR], NR }'
-}
 floor=$(median "${t_floor[@]}")
 menu=$(median "${t_menu[@]}")
 printf 'areas                 %d (%d bytes of menu)\n' "$areas" "$menu_bytes"

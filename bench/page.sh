@@ -15,14 +15,8 @@ runs=${RUNS:-3}
 data=${BENCH_DIR:-/tmp/veldrin-bench}/bbs-$areas-$files
 chromium=$(command -v chromium || command -v chromium-headless-shell)
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target veldrin make_big_bbs >/dev/null
-make_bbs() {  # folder areas files
-  if [[ ! -f "$1/FBASES.DAT" ]]; then
-    mkdir -p "$1"
-    "$build/bench/make_big_bbs" "$1" "$2" "$3"
-  fi
-}
+source bench/common.sh
+build_targets "$build" veldrin make_big_bbs
 make_bbs "$data" "$areas" "$files"
 set_data=${BENCH_DIR:-/tmp/veldrin-bench}/bbs-1-12000
 make_bbs "$set_data" 1 12000

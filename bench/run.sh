@@ -14,14 +14,8 @@ files=${3:-2000}
 runs=${RUNS:-7}
 data=${BENCH_DIR:-/tmp/veldrin-bench}/bbs-$areas-$files
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target veldrin make_big_bbs floor measure >/dev/null
-make_bbs() {  # folder areas files
-  if [[ ! -f "$1/FBASES.DAT" ]]; then
-    mkdir -p "$1"
-    "$build/bench/make_big_bbs" "$1" "$2" "$3"
-  fi
-}
+source bench/common.sh
+build_targets "$build" veldrin make_big_bbs floor measure
 make_bbs "$data" "$areas" "$files"
 small_files=$(( areas >= 1000 ? 1 : 1000 / areas ))
 small=${BENCH_DIR:-/tmp/veldrin-bench}/bbs-$areas-$small_files
@@ -60,7 +54,6 @@ done
 rm -f "$data"/ALLFILES.TXT.floor*
 # shellcheck disable=SC2046
 read -r _ small_kib < <("$measure" --runs 3 -- "$veldrin" "$small/LISTER.CFG" $(exports "$small"))
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 floor=$(median "${t_floor[@]}")
 headless=$(median "${t_headless[@]}")
 pty=$(median "${t_pty[@]}")
@@ -75,13 +68,6 @@ printf 'veldrin, on a pty     %8.3f s  %6d KiB peak\n' "$pty" "$pty_kib"
 printf 'with all exports      %8.3f s  %6d KiB peak (%d bytes of exports)\n' "$with_exports" "$exports_kib" "$export_bytes"
 printf 'floor of all outputs  %8.3f s\n' "$exports_floor"
 printf 'all exports, %d records %16d KiB peak\n' "$(( areas * small_files ))" "$small_kib"
-# The ratio of each round's pair, so that the machine's load in a round weighs on both:
-# its median, and the lowest and highest.
-ratios() {
-  local -n over=$1 under=$2
-  for ((i = 0; i < ${#over[@]}; i++)); do awk -v a="${over[i]}" -v b="${under[i]}" 'BEGIN { print a / b }'; done |
-    sort -g | awk '{ v[NR] = $1 } END { printf "%8.2f   (%.2f to %.2f over %d rounds)", v[int((NR + 1) / 2)], v[1], v[NR], NR }'
-}
 printf 'headless / floor      %s  target 1.05\n' "$(ratios t_headless t_floor)"
 printf 'exports / their floor %s  target 1.15\n' "$(ratios t_exports t_exports_floor)"
 printf 'pty / headless        %s  target 1.03\n' "$(ratios t_pty t_headless)"

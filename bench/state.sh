@@ -12,12 +12,9 @@ files=${3:-2000}
 runs=${RUNS:-5}
 data=${BENCH_DIR:-/tmp/veldrin-bench}/bbs-$areas-$files
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target veldrin make_big_bbs measure >/dev/null
-if [[ ! -f "$data/FBASES.DAT" ]]; then
-  mkdir -p "$data"
-  "$build/bench/make_big_bbs" "$data" "$areas" "$files"
-fi
+source bench/common.sh
+build_targets "$build" veldrin make_big_bbs measure
+make_bbs "$data" "$areas" "$files"
 measure="$build/bench/measure"
 veldrin="$build/lister/veldrin"
 cfg="$data/LISTER.CFG"
@@ -37,7 +34,6 @@ for ((round = 0; round < runs; round++)); do
   read -r t kib < <("$measure" --runs 1 -- "$veldrin" "$cfg" "${outputs[@]}" "${with_state[@]}")
   t_state+=("$t"); state_kib=$(peak "$kib" "$state_kib")
 done
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 plain=$(median "${t_plain[@]}")
 state=$(median "${t_state[@]}")
 printf 'files in the state    %d (%d bytes)\n' "$(tail -n 1 "$data/STATE.TXT" | cut -d' ' -f2)" "$(stat -c %s "$data/STATE.TXT")"
