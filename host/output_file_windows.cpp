@@ -54,6 +54,20 @@ EndingAction removal_action() { return remove_all_held; }
 
 namespace {
 
+// The file at the host path `path` (UTF-8), its links followed; asked with no access but to
+// its attributes and every sharing, so that no other program's open is in the way.
+std::optional<FileId> identity_at(const std::string& path) {
+  const HANDLE h = ::CreateFileW(windows::wide_from_utf8(path).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = ::GetFileInformationByHandle(h, &info) != 0;
+  ::CloseHandle(h);
+  if (!known) return std::nullopt;
+  return windows::file_id_of(info);
+}
+
 constexpr int kReplaceAttempts = 40;
 constexpr DWORD kReplaceWaitMilliseconds = 50;
 using names::is_new_file_name;
@@ -804,15 +818,7 @@ bool renames_wait_for_sync() { return false; }  // the moves write through
 
 std::optional<FileId> OutputFile::target_now() const {
   if (mode_ == Mode::stream || target_path_.empty()) return std::nullopt;
-  const HANDLE h = ::CreateFileW(windows::wide_from_utf8(target_path_).c_str(), FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = ::GetFileInformationByHandle(h, &info) != 0;
-  ::CloseHandle(h);
-  if (!known) return std::nullopt;
-  return windows::file_id_of(info);
+  return identity_at(target_path_);
 }
 
 void sync_folder_of(const std::string&, FileSystem&) {}
@@ -840,15 +846,7 @@ bool same_path(const std::string& a, const std::string& b) {
 
 std::optional<FileId> id_at(FileSystem& fs, const std::string& path) {
   if (path.empty() || windows::refused(fs, FileCall::inspect, path)) return std::nullopt;
-  const HANDLE h = ::CreateFileW(windows::wide_from_utf8(path).c_str(), FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = ::GetFileInformationByHandle(h, &info) != 0;
-  ::CloseHandle(h);
-  if (!known) return std::nullopt;
-  return windows::file_id_of(info);
+  return identity_at(path);
 }
 
 bool remove_name(FileSystem& fs, const std::string& path) {
