@@ -433,15 +433,17 @@ std::size_t count_of(const std::string& text, const std::string& part) {
   return n;
 }
 
+// The board's lines of the files N<from>.ZIP to N<to - 1>.ZIP, one byte each.
+std::string uploads(int from, int to) {
+  std::string files;
+  for (int i = from; i < to; ++i) files += "file N" + std::to_string(i) + ".ZIP 1 upload " + std::to_string(i) + "\n";
+  return files;
+}
+
 TEST(WhatsNew, ThePageAndTheIndexListTheNewestThousandNewFilesAndCountTheRest) {
   Board board;
   // An empty area and a small one at the baseline; then 3,000 uploads one night and 2,000
   // the next: 5,000 new files, the newest 2,000 of the second night.
-  const auto uploads = [](int from, int to) {
-    std::string files;
-    for (int i = from; i < to; ++i) files += "file N" + std::to_string(i) + ".ZIP 1 upload " + std::to_string(i) + "\n";
-    return files;
-  };
   const std::string small = "area SMALL Small\nfile S.ZIP 5 Small one\n";
   board.write("area UPLOADS Uploads\n" + small, "0\r\n1\r\n");
   std::filesystem::create_directories(board.dir / "www");
@@ -509,11 +511,6 @@ std::string repeated(const std::string& glyph, int count) {
 TEST(WhatsNew, TheBulletinShowsCallersTheNewestThousandNewFilesInTheConsolesColours) {
   REQUIRE_TOOL(iconv, "iconv");
   Board board;
-  const auto uploads = [](int from, int to) {
-    std::string files;
-    for (int i = from; i < to; ++i) files += "file N" + std::to_string(i) + ".ZIP 1 upload " + std::to_string(i) + "\n";
-    return files;
-  };
   const std::string small = "area SMALL Small\nfile S.ZIP 5 Small one\n";
   board.write("area UPLOADS Uploads\n" + small, "0\r\n1\r\n");
   ASSERT_EQ(board.run(kNight1, {"--bulletin=BULLETIN.ANS"}).exit_code, 0);
