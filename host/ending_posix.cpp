@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "host/ending_host.h"
 #include "host/posix_host.h"
 
@@ -56,18 +58,25 @@ void on_ending_signal(int signal_number) {
   ::_exit(128 + signal_number);  // a signal whose default action is to go on: none here
 }
 
-// Takes `signal_number` over, unless it is ignored, or (`only_default`) has a handler.
-void install(int signal_number, bool only_default, const sigset_t& held) {
-  if (signal_number <= 0 || signal_number >= NSIG) return;
+// Takes `signal_number` over, unless it is ignored, or (`only_default`) has a handler;
+// true when it did.
+bool install(int signal_number, bool only_default, const sigset_t& held) {
+  if (signal_number <= 0 || signal_number >= NSIG) return false;
   struct sigaction& previous = g_before[signal_number];
-  if (::sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
-  if (only_default && ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL)) return;
+  if (::sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return false;
+  if (only_default && ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL)) return false;
   struct sigaction action {};
   action.sa_handler = on_ending_signal;
   action.sa_mask = held;
   action.sa_flags = 0;
-  ::sigaction(signal_number, &action, nullptr);
+  return ::sigaction(signal_number, &action, nullptr) == 0;
 }
+
+// Once the handlers are installed, the signals that end the program are those taken over:
+// one left to a handler of someone else's (a fuzzer's SIGALRM, a profiler's SIGPROF) or
+// ignored ends nothing, and is not held back as if it would.
+sigset_t g_taken;
+std::atomic<bool> g_taken_known{false};
 
 template <class Each>
 void for_each_default_ending_signal(Each each) {
@@ -84,14 +93,23 @@ void for_each_default_ending_signal(Each each) {
 void install_ending_handlers() {
   sigset_t held = posix::ending_signals();
   for (const int s : kCrashSignals) sigaddset(&held, s);
-  for (const int s : kEndingSignals) install(s, false, held);
+  sigset_t taken;
+  sigemptyset(&taken);
+  for (const int s : kEndingSignals) {
+    if (install(s, false, held)) sigaddset(&taken, s);
+  }
   for (const int s : kCrashSignals) install(s, false, held);
-  for_each_default_ending_signal([&held](int s) { install(s, true, held); });
+  for_each_default_ending_signal([&](int s) {
+    if (install(s, true, held)) sigaddset(&taken, s);
+  });
+  g_taken = taken;
+  g_taken_known.store(true);
 }
 
 namespace posix {
 
 sigset_t ending_signals() {
+  if (g_taken_known.load()) return g_taken;
   sigset_t set;
   sigemptyset(&set);
   for (const int s : kEndingSignals) sigaddset(&set, s);

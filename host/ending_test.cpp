@@ -1,4 +1,5 @@
 #include "host/ending.h"
+#include "host/posix_host.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -81,6 +82,21 @@ TEST(Ending, SignalsRunTheActionsLatestFirstThenEndTheSignalsWay) {
     }
     EXPECT_EQ(e.said, c.said);
   }
+}
+
+// A signal left to a handler of someone else's (a fuzzer's timer) ends nothing, so a step
+// that must not be cut off does not take it for one that would end the run; one taken over
+// still is.
+TEST(Ending, ASignalLeftToSomeoneElsesHandlerIsNotHeldAsOneThatEnds) {
+  const Ending e = in_child([] {
+    ::signal(SIGALRM, [](int) {});
+    add_ending_action(say_a);
+    const sigset_t ending = posix::ending_signals();
+    if (sigismember(&ending, SIGTERM) == 1) say_b();
+    if (sigismember(&ending, SIGALRM) == 0) say_a();
+  });
+  ASSERT_TRUE(WIFEXITED(e.status));
+  EXPECT_EQ(e.said, "ba");
 }
 
 }  // namespace

@@ -107,8 +107,10 @@ std::string temporary_folder();
 /// removing `target`, a file in it: the file and the folder are another user's.
 bool sticky_keeps(const std::string& folder, uid_t target_owner);
 
-/// The signals that come from outside and end the program by default: each runs the
-/// ending actions (ending.h) first. Held back while a step must not be cut off half-way.
+/// The signals that come from outside and end the program: each runs the ending actions
+/// (ending.h) first. Once the ending's handlers are installed, those it took over; a signal
+/// left to a handler of someone else's ends nothing and is not among them. Held back while
+/// a step must not be cut off half-way.
 sigset_t ending_signals();
 
 /// Holds `signals` back while it lives; the mask before is put back at its end, and a
