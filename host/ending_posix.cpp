@@ -38,18 +38,16 @@ constexpr int kCrashSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 // second signal, such as the one that timeout(1) and service managers send to the whole
 // process group right after the one to the program, must not end it half-way through the
 // actions, before the new file is removed.
-// What each signal did before it was taken over, written before its handler is installed.
-struct sigaction g_before[NSIG];
-
 void on_ending_signal(int signal_number) {
   run_ending_actions();
   const int code = interrupt_exit_code();
   if (signal_number == SIGINT && code >= 0) ::_exit(code);
   // Then the signal's own way, so a parent's wait sees the signal (and a crash dumps its
-  // core): what it did before the program took it over, its default action or the
-  // handler of someone else's (a fuzzer's report of a crash), delivered as soon as it is
-  // let through.
-  ::sigaction(signal_number, &g_before[signal_number], nullptr);
+  // core): its default action, delivered as soon as it is let through.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  ::sigaction(signal_number, &default_action, nullptr);
   ::raise(signal_number);
   sigset_t just_this;
   sigemptyset(&just_this);
@@ -61,8 +59,7 @@ void on_ending_signal(int signal_number) {
 // Takes `signal_number` over, unless it is ignored, or (`only_default`) has a handler;
 // true when it did.
 bool install(int signal_number, bool only_default, const sigset_t& held) {
-  if (signal_number <= 0 || signal_number >= NSIG) return false;
-  struct sigaction& previous = g_before[signal_number];
+  struct sigaction previous {};
   if (::sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return false;
   if (only_default && ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL)) return false;
   struct sigaction action {};

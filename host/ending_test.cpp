@@ -57,13 +57,6 @@ TEST(Ending, SignalsRunTheActionsLatestFirstThenEndTheSignalsWay) {
       {"ignored signal", [] { ::signal(SIGHUP, SIG_IGN); add_ending_action(say_a); ::raise(SIGHUP); }, 0, 0, ""},
       {"SIGALRM", [] { add_ending_action(say_a); ::raise(SIGALRM); }, SIGALRM, 0, "a"},
       {"a real-time signal", [] { add_ending_action(say_a); ::raise(SIGRTMIN + 1); }, SIGRTMIN + 1, 0, "a"},
-      // A crash handed on, after the actions, to the handler that was there before (a
-      // fuzzer's, which reports the input), as it would have been reached without them.
-      {"a crash with a handler of someone else's", [] {
-         ::signal(SIGILL, [](int) { say_b(); ::_exit(77); });
-         add_ending_action(say_a);
-         ::raise(SIGILL);
-       }, 0, 77, "ab"},
       {"SIGPROF with a handler of its own", [] {
          ::signal(SIGPROF, [](int) { say_b(); });
          add_ending_action(say_a);
