@@ -17,13 +17,13 @@ void PlainDisplay::write(const std::string& bytes) {
 }
 
 void PlainDisplay::keep_exit_output(const Console& console) {
-  last_kept_ = std::chrono::steady_clock::now();
+  last_kept_ = host::frame_time();
   session_.set_exit_output(text_.rest_of_row(console));
 }
 
 void PlainDisplay::screen_changed(const Console& console) {
   // The exit output follows the row at most as often as a terminal display draws.
-  if (std::chrono::steady_clock::now() - last_kept_ >=
+  if (host::frame_time() - last_kept_ >=
       std::chrono::milliseconds(1000) / TerminalDisplay::kFramesPerSecond) {
     keep_exit_output(console);
   }

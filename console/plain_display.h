@@ -34,7 +34,7 @@ class PlainDisplay final : public Display {
   host::TerminalSession& session_;
   PlainText text_;
   int bells_ = 0;
-  std::chrono::steady_clock::time_point last_kept_{};
+  std::chrono::milliseconds last_kept_{};  // host::frame_time
   bool broken_ = false;
 };
 

@@ -21,7 +21,7 @@ TerminalDisplay::TerminalDisplay(int fd, bool colour, host::TerminalSession& ses
 
 void TerminalDisplay::screen_changed(const Console& console) {
   owed_ = &console;
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = host::frame_time();
   // The first frame goes out at once, unless the program is in the background, where it
   // is tried no more often than any other.
   if ((shown_ == nullptr && !in_background_) || now - last_draw_ >= std::chrono::milliseconds(1000) / kFramesPerSecond) {
@@ -43,7 +43,7 @@ void TerminalDisplay::finish() {
 void TerminalDisplay::draw(const Console& console) {
   owed_ = nullptr;
   if (broken_) return;
-  last_draw_ = std::chrono::steady_clock::now();
+  last_draw_ = host::frame_time();
   in_background_ = !session_.claim();
   if (in_background_) {
     // Drawn once the program is back in the foreground.

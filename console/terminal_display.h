@@ -39,7 +39,7 @@ class TerminalDisplay final : public Display {
   std::unique_ptr<Frame> shown_;  // what the terminal shows; null before the first frame
   const Console* owed_ = nullptr;  // a console whose changes are not drawn yet
   int bells_ = 0;
-  std::chrono::steady_clock::time_point last_draw_{};
+  std::chrono::milliseconds last_draw_{};  // host::frame_time
   bool in_background_ = false;
   bool broken_ = false;
 };

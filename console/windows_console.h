@@ -49,7 +49,7 @@ class WindowsDisplay final : public Display {
   const Console* owed_ = nullptr;
   bool drawn_ = false;
   bool finished_ = false;
-  std::chrono::steady_clock::time_point last_draw_{};
+  std::chrono::milliseconds last_draw_{};  // host::frame_time
 };
 
 /// Keys from standard input. On a console they are read as key events

@@ -50,7 +50,7 @@ WindowsDisplay::~WindowsDisplay() {
 void WindowsDisplay::screen_changed(const Console& console) {
   if (finished_) return;
   owed_ = &console;
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = host::frame_time();
   if (!drawn_ || now - last_draw_ >= std::chrono::milliseconds(1000 / kFramesPerSecond)) draw(console);
 }
 
@@ -77,7 +77,7 @@ void WindowsDisplay::finish() {
 
 void WindowsDisplay::draw(const Console& console) {
   owed_ = nullptr;
-  last_draw_ = std::chrono::steady_clock::now();
+  last_draw_ = host::frame_time();
   // A window shorter than the screen shows the rows that hold the cursor.
   const int row = console.cursor_row();
   if (row < first_row_) first_row_ = row;

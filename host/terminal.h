@@ -2,6 +2,7 @@
 // input modes the console needs, job control, and putting everything back on every way out.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string_view>
 
@@ -17,6 +18,11 @@ struct WindowSize {
 
 /// The size of the terminal on `fd`, or nothing when it cannot tell.
 std::optional<WindowSize> window_size(int fd);
+
+/// Milliseconds of a monotonic clock from an arbitrary start, for pacing the console's
+/// frames: as cheap to read as the host has one (the screen asks on every change), and
+/// right to a few milliseconds, well within a frame.
+std::chrono::milliseconds frame_time();
 
 /// Waits up to `milliseconds` for input on `fd`; true when some is there (or the end).
 bool wait_for_input(int fd, int milliseconds);

@@ -118,6 +118,8 @@ std::optional<WindowSize> window_size(int fd) {
   return WindowSize{columns, rows};
 }
 
+std::chrono::milliseconds frame_time() { return std::chrono::milliseconds(::GetTickCount64()); }
+
 bool wait_for_input(int fd, int milliseconds) {
   const HANDLE h = windows::handle_of(fd);
   DWORD mode = 0;
