@@ -18,8 +18,24 @@ void Console::clear_screen() {
 }
 
 void Console::print(std::string_view text) {
-  for (char c : text) put_byte(static_cast<unsigned char>(c));
+  // Glyphs that end before the row does (a counter, a name) go straight to their cells;
+  // text with control bytes, or that wraps, goes byte by byte.
+  const auto is_control = [](char c) { return c == '\a' || c == '\b' || c == '\n' || c == '\r'; };
+  if (text.size() <= static_cast<std::size_t>(kColumns - column_) &&
+      std::none_of(text.begin(), text.end(), is_control)) {
+    Cell* cell = &cells_[index(column_, row_)];
+    for (const char c : text) *cell++ = Cell{static_cast<unsigned char>(c), attribute_};
+    column_ += static_cast<int>(text.size());
+  } else {
+    for (const char c : text) put_byte(static_cast<unsigned char>(c));
+  }
   changed();
+}
+
+void Console::print_at(int column, std::uint8_t attribute, std::string_view text) {
+  if (column >= 1 && column <= kColumns) column_ = column;
+  attribute_ = attribute;
+  print(text);
 }
 
 void Console::print_echoed(std::string_view text) {

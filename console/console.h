@@ -102,6 +102,9 @@ class Console {
   /// column 1), 13 goes to column 1, 10 one row down; every other byte is a glyph. Past
   /// column 80 the cursor wraps to the next row; below row 25 the screen scrolls up.
   void print(std::string_view text);
+  /// Moves the cursor to `column` of its row (where that is on the screen), makes
+  /// `attribute` the current one and prints `text`: one change, as a counter is updated.
+  void print_at(int column, std::uint8_t attribute, std::string_view text);
   /// Prints typed input that the terminal has echoed itself, so the display shows it only
   /// if it has to.
   void print_echoed(std::string_view text);

@@ -20,6 +20,27 @@ TEST(ConsoleModel, WrapsPastColumn80AndScrollsBelowRow25) {
   EXPECT_EQ(c.row_text(1), std::string(80, ' '));  // "top" scrolled away
 }
 
+TEST(ConsoleModel, TextThatFillsTheRowWrapsOnlyAfterColumn80) {
+  struct Case {
+    int column;
+    std::string_view text;
+    int cursor_column, cursor_row;
+  };
+  for (const Case& c : {Case{78, "ab", 80, 3}, Case{79, "ab", 1, 4}, Case{1, std::string_view("x\ry"), 2, 3},
+                        Case{80, "", 80, 3}}) {
+    SCOPED_TRACE(c.column);
+    Console console;
+    console.move_cursor(c.column, 3);
+    console.print(c.text);
+    EXPECT_EQ(console.cursor_column(), c.cursor_column);
+    EXPECT_EQ(console.cursor_row(), c.cursor_row);
+  }
+  Console console;
+  console.move_cursor(79, 3);
+  console.print("ab");
+  EXPECT_EQ(console.row_text(3).substr(78), "ab");
+}
+
 TEST(ConsoleModel, ControlBytes) {
   Console c;
   c.clear_screen();
@@ -84,6 +105,20 @@ TEST(ConsoleModel, TellsItsDisplayOfEveryChangeAndDrawsBeforeWaitingForKeys) {
   EXPECT_EQ(c.read_key(), 'Y');
   EXPECT_EQ(c.read_line().text, "x");
   EXPECT_EQ(r.events, "fkfl");
+}
+
+TEST(ConsoleModel, PrintAtIsOneChangeInItsColourOnTheCursorsRow) {
+  Recorder r;
+  Console c(&r, &r);
+  c.move_cursor(1, 7);
+  r.events.clear();
+  c.print_at(42, kLightRed, "1999");
+  EXPECT_EQ(r.events, "c");
+  EXPECT_EQ(c.cell(42, 7), (Cell{'1', kLightRed}));
+  EXPECT_EQ(c.cell(45, 7), (Cell{'9', kLightRed}));
+  EXPECT_EQ(c.cursor_column(), 46);
+  EXPECT_EQ(c.cursor_row(), 7);
+  EXPECT_EQ(c.attribute(), kLightRed);
 }
 
 }  // namespace

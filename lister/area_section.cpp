@@ -24,11 +24,9 @@ std::size_t shown_extended_lines(std::span<const std::byte, records::kExtendedRe
 }
 
 void show_counter(console::Console& console, std::uint32_t record_number) {
-  console.move_cursor(kCounterColumn, console.cursor_row());
-  console.set_attribute(console::kLightRed);
   char digits[16];
   const auto end = std::to_chars(digits, digits + sizeof digits, record_number).ptr;
-  console.print(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  console.print_at(kCounterColumn, console::kLightRed, std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 }  // namespace
