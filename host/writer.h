@@ -28,7 +28,7 @@ namespace host {
 class Writer {
  public:
   /// Bytes held before they go out in one write; a writer whose bytes the sending thread
-  /// writes holds four times as many, and wakes that thread less often.
+  /// writes holds three times as many, and wakes that thread less often.
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
   /// A writer whose output replaces the file at the BBS path `dos_path` when finished.
