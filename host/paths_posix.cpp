@@ -128,9 +128,7 @@ std::string host_spelling(std::string_view dos_path) {
   auto [plain, rest] = mapped_drive(dos_path);
   const bool mapped = !plain.empty();
   plain += mapped && !rest.empty() && (rest[0] == '\\' || rest[0] == '/') ? rest.substr(1) : rest;
-  for (char& c : plain) {
-    if (c == '\\') c = '/';
-  }
+  for (std::size_t at = plain.find('\\'); at != std::string::npos; at = plain.find('\\', at + 1)) plain[at] = '/';
   return plain;
 }
 
