@@ -1,32 +1,40 @@
 #include "menu/template_text.h"
 
+#include <charconv>
+
 namespace menu {
 
 std::string_view template_text(std::string_view file_bytes) {
   return file_bytes.substr(0, file_bytes.find(kEndOfText));
 }
 
-std::string middle_pass(std::string_view file_bytes, std::string_view area_name, std::uint32_t record_count) {
-  const std::string_view text = template_text(file_bytes);
-  std::string out;
-  out.reserve(text.size() + area_name.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c != '%' || i + 1 == text.size()) {
-      out.push_back(c);
-      continue;
+void append_middle_pass(std::string& out, std::string_view text, std::string_view area_name,
+                        std::uint32_t record_count) {
+  // The text between placeholders goes in whole pieces: the pass runs once for every area.
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t mark = text.find('%', from);
+    if (mark == std::string_view::npos || mark + 1 == text.size()) {
+      out.append(text.substr(from));
+      return;
     }
-    const char d = text[++i];
+    out.append(text.substr(from, mark - from));
+    const char d = text[mark + 1];
     if (d == '1') {
       out.append(area_name);
     } else if (d == '2') {
       // Unsigned: a count beyond the signed range (a file of 300 GB) keeps its value.
-      out.append(std::to_string(record_count));
+      char digits[16];
+      out.append(digits, std::to_chars(digits, digits + sizeof digits, record_count).ptr);
     } else {
-      out.push_back('%');
-      out.push_back(d);
+      out.append(text.substr(mark, 2));
     }
+    from = mark + 2;
   }
+}
+
+std::string middle_pass(std::string_view file_bytes, std::string_view area_name, std::uint32_t record_count) {
+  std::string out;
+  append_middle_pass(out, template_text(file_bytes), area_name, record_count);
   return out;
 }
 

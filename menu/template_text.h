@@ -27,6 +27,11 @@ std::string_view template_text(std::string_view file_bytes);
 /// replacing texts are not looked at for placeholders.
 std::string middle_pass(std::string_view file_bytes, std::string_view area_name, std::uint32_t record_count);
 
+/// The same pass appended to `out`, over `text`, the template's text already cut at its
+/// 0x1A byte (template_text).
+void append_middle_pass(std::string& out, std::string_view text, std::string_view area_name,
+                        std::uint32_t record_count);
+
 /// Turns the bytes of HEADER.ANS or FOOTER.ANS, fed in pieces of any size, into the lines
 /// copied to FBLIST.ANS: each line ends at a CR (an LF straight after it belongs to the
 /// line end) and is written as its first 255 bytes and CR LF. An LF on its own is a byte

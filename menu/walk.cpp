@@ -86,6 +86,10 @@ class Walk {
   }
 
   int write(std::string_view text) { return menu_ ? menu_->write(text) : 0; }
+  // One area's pass of MIDDLE.ANS, made where it goes out from.
+  int write_middle_pass(std::string_view area_name, std::uint32_t record_count) {
+    return menu_->append([&](std::string& out) { append_middle_pass(out, middle_text_, area_name, record_count); });
+  }
   bool write_failed(int error) { return failed_in_full(error, "write", places_.menu, menu_->failure()); }
 
   bool open_fbases() {
@@ -216,8 +220,7 @@ class Walk {
       // Counted for every area, whether or not MIDDLE.ANS asks for its count; its size is
       // all it is asked, so it is not opened where the host can tell that it could be.
       const std::string dir_path = places_.data.dir_file(records::dir_file_name(area.dir_name));
-      host::Result<records::DataFiles::Counted> dir =
-          places_.data.count_dir_file(records::dir_file_name(area.dir_name), fs_);
+      host::Result<records::DataFiles::Counted> dir = records::DataFiles::count_dir_file(dir_path, fs_);
       if (!dir && keep_going_) {
         // The area stays in the menu, as the BBS still shows it, with nothing to count.
         std::string line = failure_line("open", dir_path, dir.error(), dir.detail());
@@ -228,7 +231,7 @@ class Walk {
         // from its place.
         data_set_->add_file_at(dir_path);
         if (menu_) {
-          if (const int err = write(middle_pass(middle_text_, area.area_name, 0)); err != 0) return write_failed(err);
+          if (const int err = write_middle_pass(area.area_name, 0); err != 0) return write_failed(err);
         }
         continue;
       }
@@ -244,7 +247,7 @@ class Walk {
       }
       data_set_->add(dir->id);
       if (menu_) {
-        if (const int err = write(middle_pass(middle_text_, area.area_name, dir->records)); err != 0) {
+        if (const int err = write_middle_pass(area.area_name, dir->records); err != 0) {
           return write_failed(err);
         }
       }

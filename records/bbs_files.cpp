@@ -34,8 +34,8 @@ host::Result<RecordFile> DataFiles::open_dir_file(std::string_view dir_file_name
   return RecordFile::open(dir_file(dir_file_name), kFileRecordSize, fs);
 }
 
-host::Result<DataFiles::Counted> DataFiles::count_dir_file(std::string_view dir_file_name, host::FileSystem& fs) const {
-  host::Result<host::FileFacts> facts = host::measure_existing(dir_file(dir_file_name), fs);
+host::Result<DataFiles::Counted> DataFiles::count_dir_file(std::string_view dir_path, host::FileSystem& fs) {
+  host::Result<host::FileFacts> facts = host::measure_existing(dir_path, fs);
   if (!facts) return host::Result<Counted>::failure_of(facts);
   return Counted{RecordFile::count_of(facts->size, kFileRecordSize), facts->id};
 }

@@ -45,14 +45,14 @@ class DataFiles {
   host::Result<RecordFile> open_dir_file(std::string_view dir_file_name,
                                          host::FileSystem& fs = host::system_file_system()) const;
 
-  /// An area's .DIR file counted without being read: its whole records and its identity.
-  /// It fails as `open_dir_file` does.
+  /// An area's .DIR file at `dir_path` (as `dir_file` gives it) counted without being read:
+  /// its whole records and its identity. It fails as `open_dir_file` does.
   struct Counted {
     std::uint32_t records = 0;
     host::FileId id;
   };
-  host::Result<Counted> count_dir_file(std::string_view dir_file_name,
-                                       host::FileSystem& fs = host::system_file_system()) const;
+  static host::Result<Counted> count_dir_file(std::string_view dir_path,
+                                              host::FileSystem& fs = host::system_file_system());
 
  private:
   DataFiles(std::string prefix, bool upper_case) : prefix_(std::move(prefix)), upper_case_(upper_case) {}
