@@ -21,8 +21,14 @@ std::uint32_t read_u32_le(std::span<const std::byte> raw, std::size_t at) {
 }  // namespace
 
 AreaRecord decode_area_record(std::span<const std::byte, kAreaRecordSize> raw) {
-  return {.area_name = length_prefixed_text(raw.subspan(0, kAreaNameCapacity + 1)),
-          .dir_name = length_prefixed_text(raw.subspan(41, kDirNameCapacity + 1))};
+  AreaRecord area;
+  decode_area_record(raw, area);
+  return area;
+}
+
+void decode_area_record(std::span<const std::byte, kAreaRecordSize> raw, AreaRecord& into) {
+  into.area_name.assign(length_prefixed_view(raw.subspan(0, kAreaNameCapacity + 1)));
+  into.dir_name.assign(length_prefixed_view(raw.subspan(41, kDirNameCapacity + 1)));
 }
 
 FileRecord decode_file_record(std::span<const std::byte, kFileRecordSize> raw) {

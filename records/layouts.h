@@ -79,6 +79,9 @@ class ExtendedRecord {
 };
 
 AreaRecord decode_area_record(std::span<const std::byte, kAreaRecordSize> raw);
+/// The same into `into`, whose strings keep their room: a walk over every area record
+/// decodes each into one.
+void decode_area_record(std::span<const std::byte, kAreaRecordSize> raw, AreaRecord& into);
 FileRecord decode_file_record(std::span<const std::byte, kFileRecordSize> raw);
 ExtendedRecord decode_extended_record(std::span<const std::byte, kExtendedRecordSize> raw);
 
