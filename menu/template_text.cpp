@@ -8,33 +8,36 @@ std::string_view template_text(std::string_view file_bytes) {
   return file_bytes.substr(0, file_bytes.find(kEndOfText));
 }
 
-void append_middle_pass(std::string& out, std::string_view text, std::string_view area_name,
-                        std::uint32_t record_count) {
-  // The text between placeholders goes in whole pieces: the pass runs once for every area.
-  for (std::size_t from = 0; from < text.size();) {
-    const std::size_t mark = text.find('%', from);
-    if (mark == std::string_view::npos || mark + 1 == text.size()) {
-      out.append(text.substr(from));
-      return;
+MiddlePass::MiddlePass(std::string_view text) : text_(text) {
+  std::size_t run = 0;  // where the run of bytes being taken apart began
+  for (std::size_t at = text.find('%'); at != std::string_view::npos && at + 1 < text.size();
+       at = text.find('%', at)) {
+    const char d = text[at + 1];
+    if (d == '1' || d == '2') {
+      pieces_.push_back({run, at - run, d});
+      run = at + 2;
     }
-    out.append(text.substr(from, mark - from));
-    const char d = text[mark + 1];
-    if (d == '1') {
+    at += 2;  // the byte after a '%' never starts a placeholder
+  }
+  pieces_.push_back({run, text.size() - run, 0});
+}
+
+void MiddlePass::append_to(std::string& out, std::string_view area_name, std::uint32_t record_count) const {
+  for (const Piece& piece : pieces_) {
+    out.append(text_, piece.at, piece.size);
+    if (piece.placeholder == '1') {
       out.append(area_name);
-    } else if (d == '2') {
+    } else if (piece.placeholder == '2') {
       // Unsigned: a count beyond the signed range (a file of 300 GB) keeps its value.
       char digits[16];
       out.append(digits, std::to_chars(digits, digits + sizeof digits, record_count).ptr);
-    } else {
-      out.append(text.substr(mark, 2));
     }
-    from = mark + 2;
   }
 }
 
 std::string middle_pass(std::string_view file_bytes, std::string_view area_name, std::uint32_t record_count) {
   std::string out;
-  append_middle_pass(out, template_text(file_bytes), area_name, record_count);
+  MiddlePass(template_text(file_bytes)).append_to(out, area_name, record_count);
   return out;
 }
 

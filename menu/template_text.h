@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace menu {
 
@@ -27,10 +28,23 @@ std::string_view template_text(std::string_view file_bytes);
 /// replacing texts are not looked at for placeholders.
 std::string middle_pass(std::string_view file_bytes, std::string_view area_name, std::uint32_t record_count);
 
-/// The same pass appended to `out`, over `text`, the template's text already cut at its
-/// 0x1A byte (template_text).
-void append_middle_pass(std::string& out, std::string_view text, std::string_view area_name,
-                        std::uint32_t record_count);
+/// MIDDLE.ANS's text (cut at its 0x1A byte) taken apart once for its pass over every area,
+/// which `append_to` adds to `out`: the runs of bytes between the placeholders, and the
+/// placeholders.
+class MiddlePass {
+ public:
+  explicit MiddlePass(std::string_view text);
+  void append_to(std::string& out, std::string_view area_name, std::uint32_t record_count) const;
+
+ private:
+  struct Piece {
+    std::size_t at = 0;    // the run of bytes in text_
+    std::size_t size = 0;
+    char placeholder = 0;  // after the run: '1', '2', or none at the end
+  };
+  std::string text_;
+  std::vector<Piece> pieces_;
+};
 
 /// Turns the bytes of HEADER.ANS or FOOTER.ANS, fed in pieces of any size, into the lines
 /// copied to FBLIST.ANS: each line ends at a CR (an LF straight after it belongs to the

@@ -88,7 +88,7 @@ class Walk {
   int write(std::string_view text) { return menu_ ? menu_->write(text) : 0; }
   // One area's pass of MIDDLE.ANS, made where it goes out from.
   int write_middle_pass(std::string_view area_name, std::uint32_t record_count) {
-    return menu_->append([&](std::string& out) { append_middle_pass(out, middle_text_, area_name, record_count); });
+    return menu_->append([&](std::string& out) { middle_->append_to(out, area_name, record_count); });
   }
   bool write_failed(int error) { return failed_in_full(error, "write", places_.menu, menu_->failure()); }
 
@@ -137,8 +137,11 @@ class Walk {
       }
       bool wants_more() const { return !ended; }
     };
-    Take take{middle_text_};
-    return read_template(places_.middle, file.value(), take);
+    std::string text;
+    Take take{text};
+    const bool read = read_template(places_.middle, file.value(), take);
+    middle_.emplace(text);
+    return read;
   }
 
   // The menu is written new beside the old one, which it replaces only once it is whole:
@@ -199,6 +202,7 @@ class Walk {
       return "area record " + std::to_string(k) + " of " + fbases_path;
     };
     std::array<std::byte, records::kAreaRecordSize> raw;
+    records::AreaRecord area;
     for (std::uint32_t k = 0;; ++k) {
       const records::RecordRead got = fbases_->read_record(k, raw);
       if (got.failed()) {
@@ -215,7 +219,7 @@ class Walk {
                       failure_line("read", fbases_path, host::kReadPastEnd,
                                    {host::resolve_dos_path(fbases_path), why}));
       }
-      const records::AreaRecord area = records::decode_area_record(raw);
+      records::decode_area_record(raw, area);
 
       // Counted for every area, whether or not MIDDLE.ANS asks for its count; its size is
       // all it is asked, so it is not opened where the host can tell that it could be.
@@ -280,7 +284,7 @@ class Walk {
   host::FileSystem& fs_;  // every file of the build reaches the host through it
   host::Outcome out_;  // a check's lines, or a build's ending
   std::optional<records::RecordFile> fbases_;
-  std::string middle_text_;
+  std::optional<MiddlePass> middle_;
   std::optional<host::Writer> menu_;      // a build's new menu
   std::optional<host::FileId> target_;  // the file that the menu replaces, when there is one
   std::optional<records::DataSet> data_set_;  // the BBS's files and the templates, kept from the menu
