@@ -145,7 +145,7 @@ Result<Writer> Writer::replacing(std::string_view dos_path, FileSystem& fs) {
 void Writer::send_in_background() {
   if (sending_->out.writes_in_place() || finished_) return;
   sending_->in_background = true;
-  full_ = 3 * kBufferSize;
+  full_ = kSentBufferSize;
 }
 
 Writer Writer::standard_output() { return Writer(OutputFile::standard_output()); }

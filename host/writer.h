@@ -27,9 +27,14 @@ namespace host {
 /// failure shows in `error` soon after, and at `finish` for certain.
 class Writer {
  public:
-  /// Bytes held before they go out in one write; a writer whose bytes the sending thread
-  /// writes holds three times as many, and wakes that thread less often.
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  /// Bytes held before they go out in one write: each write costs the run more than its
+  /// bytes (the listing alone of 1M records takes 3 % less time with 256 KiB than with
+  /// 64 KiB).
+  static constexpr std::size_t kBufferSize = 256 * 1024;
+  /// The same for a writer whose bytes the sending thread writes: a run holds one for
+  /// each of its outputs and two more on their way, so each is smaller, and still large
+  /// enough that the thread is woken seldom.
+  static constexpr std::size_t kSentBufferSize = 192 * 1024;
 
   /// A writer whose output replaces the file at the BBS path `dos_path` when finished.
   /// Every host call of the output goes through `fs`.

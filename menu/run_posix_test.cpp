@@ -14,6 +14,7 @@
 #include <string>
 
 #include "menu/test_folder.h"
+#include "host/writer.h"
 #include "testkit/testkit.h"
 
 namespace menu {
@@ -50,7 +51,9 @@ TEST(RuntimeErrors, AFullDiskIsReportedWhereverItIsFound) {
   };
   const Case cases[] = {
       {"a small menu fails at the close", 2, "close FBLIST.ANS"},
-      {"a large one fails at a write on the way", 5000, "write FBLIST.ANS"},
+      // Each area's line holds its 30-byte name: ten areas to the writer's buffer's worth
+      // of bytes fill it thrice.
+      {"a large one fails at a write on the way", host::Writer::kBufferSize / 10, "write FBLIST.ANS"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
