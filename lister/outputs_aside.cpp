@@ -24,7 +24,7 @@ OutputsAside::~OutputsAside() {
 }
 
 OutputsAside::Text OutputsAside::keep(std::string_view text) {
-  const Text kept{filling_.text.size(), text.size()};
+  const Text kept{static_cast<std::uint32_t>(filling_.text.size()), static_cast<std::uint32_t>(text.size())};
   filling_.text.append(text);
   return kept;
 }
@@ -45,10 +45,13 @@ void OutputsAside::add_file(const publish::ListedFile& file) {
   call.name = keep(file.name);
   call.second = keep(file.description);
   call.size = file.size;
-  call.first_line = filling_.lines.size();
-  call.line_count = file.extended.size();
+  call.first_line = static_cast<std::uint32_t>(filling_.lines.size());
+  call.line_count = static_cast<std::uint8_t>(file.extended.size());
   for (const std::string_view line : file.extended) filling_.lines.push_back(keep(line));
-  call.seen = file.seen;
+  call.seen_known = file.seen.known;
+  call.seen_dated = file.seen.time.has_value();
+  call.seen_time = file.seen.time.value_or(0);
+  call.seen_new = file.seen.is_new;
   filling_.calls.push_back(call);
   if (filling_.calls.size() >= kBatchCalls || filling_.text.size() >= kBatchText) hand_over();
 }
@@ -56,7 +59,8 @@ void OutputsAside::add_file(const publish::ListedFile& file) {
 void OutputsAside::end_area(const publish::AreaTotals& totals) {
   Call call;
   call.kind = Call::Kind::end_area;
-  call.totals = totals;
+  call.size = totals.files;
+  call.bytes = totals.bytes;
   filling_.calls.push_back(call);
 }
 
@@ -107,9 +111,11 @@ void OutputsAside::tell(const Batch& batch) {
                            .size = call.size,
                            .description = text(call.second),
                            .extended = views_,
-                           .seen = call.seen});
+                           .seen = {.known = call.seen_known,
+                                    .time = call.seen_dated ? std::optional(call.seen_time) : std::nullopt,
+                                    .is_new = call.seen_new}});
         break;
-      case Call::Kind::end_area: outputs_.end_area(call.totals); break;
+      case Call::Kind::end_area: outputs_.end_area({.bytes = call.bytes, .files = call.size}); break;
       case Call::Kind::end_listing: outputs_.end_listing(); break;
     }
   }

@@ -39,21 +39,27 @@ class OutputsAside final : public publish::Output {
   void end_listing() override;
 
  private:
+  // A batch's texts lie within its first few hundred KB: 32 bits place them.
   struct Text {
-    std::size_t at = 0;
-    std::size_t size = 0;
+    std::uint32_t at = 0;
+    std::uint32_t size = 0;
   };
+  // Small: the walk writes one for every file, into memory the thread has just read, and
+  // each cache line of it comes back from the other processor's cache.
   struct Call {
-    enum class Kind { begin_area, add_file, end_area, end_listing };
+    enum class Kind : std::uint8_t { begin_area, add_file, end_area, end_listing };
     Kind kind = Kind::end_listing;
+    std::uint8_t line_count = 0;  // add_file: its extended lines in `lines`, from first_line
+    bool seen_known = false;      // add_file: its FirstSeen
+    bool seen_dated = false;
+    bool seen_new = false;
     std::int16_t number = 0;      // begin_area
+    std::uint32_t size = 0;       // add_file; begin_area: its most files; end_area: its files
+    std::uint32_t first_line = 0;
     Text name;                    // of the area or the file
     Text second;                  // the area's .DIR file, or the file's description
-    std::uint32_t size = 0;       // add_file; begin_area: its most files
-    std::size_t first_line = 0;   // add_file: its extended lines in `lines`
-    std::size_t line_count = 0;
-    publish::FirstSeen seen;      // add_file
-    publish::AreaTotals totals;   // end_area
+    std::int64_t seen_time = 0;   // add_file, when seen_dated
+    std::uint64_t bytes = 0;      // end_area
   };
   struct Batch {
     std::string text;  // every text of the batch's calls, one after the other
