@@ -86,7 +86,7 @@ int open_leaving_access_time(const std::string& host_path, int flags);
 
 /// Reads up to `size` bytes of `fd` at `offset`, as pread does; the number read, or -1 with
 /// errno. On Linux the call itself, without the C library's care for cancelling threads,
-/// which costs a run in threads (the writers' sending thread) a tenth of a read, and which
+/// which costs a run in threads (the exports' thread) a tenth of a read, and which
 /// no thread of the programs needs: none is ever cancelled.
 ssize_t read_at(int fd, void* buffer, std::size_t size, off_t offset);
 

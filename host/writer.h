@@ -19,22 +19,16 @@ namespace host {
 /// kept and everything after it is dropped, so the caller may write on and ask once, at
 /// `finish`, whether all of it arrived. A file output takes its target's place only at a
 /// `finish` that succeeds (see OutputFile); a writer dropped unfinished leaves the target
-/// as it was.
-///
-/// A writer told to `send_in_background` has its full buffers written by one thread that
-/// serves every such writer of the program, in the order they filled, while the caller
-/// goes on making the next: the disk's work and the making of the text overlap. Its
-/// failure shows in `error` soon after, and at `finish` for certain.
-class Writer {
+/// as it was. A writer is written by the thread that makes its text; `error` may be asked
+/// from another. Each writer has cache lines of its own: the walk and the exports' thread
+/// each write theirs for every file, and writers side by side in memory would have the
+/// two processors take the same lines from each other all the time.
+class alignas(64) Writer {
  public:
   /// Bytes held before they go out in one write: each write costs the run more than its
   /// bytes (the listing alone of 1M records takes 3 % less time with 256 KiB than with
   /// 64 KiB).
   static constexpr std::size_t kBufferSize = 256 * 1024;
-  /// The same for a writer whose bytes the sending thread writes: a run holds one for
-  /// each of its outputs and two more on their way, so each is smaller, and still large
-  /// enough that the thread is woken seldom.
-  static constexpr std::size_t kSentBufferSize = 192 * 1024;
 
   /// A writer whose output replaces the file at the BBS path `dos_path` when finished.
   /// Every host call of the output goes through `fs`.
@@ -43,14 +37,8 @@ class Writer {
   /// A writer on the program's standard output.
   static Writer standard_output();
 
-  /// From now on the full buffers of a new file go to the sending thread (see above):
-  /// worth it where a program makes several big outputs at once; for one, handing them
-  /// over costs more than it saves. Standard output and a target written as the bytes come
-  /// (a device, a pipe) stay with the caller, in its order among its other writes.
-  void send_in_background();
-
   /// Calls `format` with the buffer, to which it appends whole pieces of text in place (a
-  /// listing's lines are made where they go out from), then sends a full buffer out.
+  /// listing's lines are made where they go out from), then writes a full buffer out.
   /// Nothing is appended after a failure.
   template <class Format>
   int append(Format&& format) {
@@ -63,13 +51,13 @@ class Writer {
   /// The buffer, for text appended in place; `appended` after each whole piece.
   std::string& text() { return buffer_; }
 
-  /// Sends a full buffer out, after text was appended to `text()`; drops it after a failure.
+  /// Writes a full buffer out, after text was appended to `text()`; drops it after a failure.
   void appended() {
     if (error_ != 0) {
       buffer_.clear();
-    } else if (buffer_.size() >= full_) {
+    } else if (buffer_.size() >= kBufferSize) {
       flush();
-    } else if (buffer_.capacity() < full_) {
+    } else if (buffer_.capacity() < kBufferSize) {
       take_room();
     }
   }
@@ -77,7 +65,7 @@ class Writer {
   /// Adds `text`; 0, or the DOS error number of the first failure so far.
   int write(std::string_view text);
 
-  /// Sends what the buffer holds; 0 or the first failure known so far.
+  /// Writes what the buffer holds; 0 or the first failure so far.
   int flush();
 
   /// Flushes and puts the output in place; 0 or the first failure, after which a file
@@ -105,13 +93,10 @@ class Writer {
   ~Writer();
 
  private:
-  struct Sending;  // the output and its buffers on their way to it (writer.cpp)
   explicit Writer(OutputFile out);
-  void wait_for_sends();  // until every buffer sent has been written; notes their failure
-  void take_room();       // a buffer that holds `full_` bytes, with the text so far
-  std::unique_ptr<Sending> sending_;
+  void take_room();  // a buffer that holds kBufferSize bytes, with the text so far
+  std::unique_ptr<OutputFile> out_;
   std::string buffer_;
-  std::size_t full_ = kBufferSize;  // the size at which the buffer goes out
   // The first failure: the run may ask for it from one thread while the writer is written
   // from another (lister::OutputsAside).
   std::atomic<int> error_ = 0;

@@ -290,13 +290,7 @@ class Walk {
         outputs_.add(std::move(made));
       }
     }
-    // With the exports made beside the walk, every output's disk work goes beside it too.
-    if (aside) {
-      outputs_.add(std::move(aside));
-      for (PlannedOutput& output : planned_) {
-        if (output.writer) output.writer->send_in_background();
-      }
-    }
+    if (aside) outputs_.add(std::move(aside));
     return true;
   }
 
