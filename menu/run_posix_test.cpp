@@ -51,8 +51,8 @@ TEST(RuntimeErrors, AFullDiskIsReportedWhereverItIsFound) {
   };
   const Case cases[] = {
       {"a small menu fails at the close", 2, "close FBLIST.ANS"},
-      // Each area's line holds its 30-byte name: ten areas to the writer's buffer's worth
-      // of bytes fill it thrice.
+      // An area's line holds at least its 30-byte name: a tenth of the writer's buffer
+      // size in areas makes a menu of three buffers' worth.
       {"a large one fails at a write on the way", host::Writer::kBufferSize / 10, "write FBLIST.ANS"},
   };
   for (const Case& c : cases) {
