@@ -152,7 +152,6 @@ std::vector<AreaLine> ConfigLines::area_lines(records::RecordFile* areas) {
   // What ended the list is told by the run; a read that fails while the lines after an
   // empty one are counted changes nothing of it.
   list_read_error_ = stream_.read_error();
-  listed_ = true;
   count_lines_after_the_end();
   return lines;
 }

@@ -51,7 +51,7 @@ class ConfigLines {
   std::vector<AreaLine> area_lines(records::RecordFile* areas);
 
   /// The DOS error number of a read that the host failed, which ended the data; else 0.
-  int read_error() const { return listed_ ? list_read_error_ : stream_.read_error(); }
+  int read_error() const { return list_read_error_; }
 
   /// The diagnostic for a line that holds a zero byte or is too long to be one, which ends
   /// the reading there; nothing while none was met.
@@ -87,7 +87,6 @@ class ConfigLines {
   bool at_empty_line_ = false;
   std::optional<std::string> refused_;
   std::optional<std::string> after_the_end_;
-  bool listed_ = false;      // the area lines were read
   int list_read_error_ = 0;  // what ended them, not what the count after them met
 };
 

@@ -33,11 +33,6 @@ std::unique_ptr<publish::Output> make_page(publish::TextOut& out, const MakeCont
   return std::make_unique<publish::HtmlExport>(out, page_head(made.run, made.planned, made.path));
 }
 
-// The UTF-8 copy is the listing, its bytes turned into glyphs on their way out.
-std::unique_ptr<publish::Output> make_utf8_copy(publish::TextOut& out, const MakeContext&) {
-  return std::make_unique<ListingOutput>(out);
-}
-
 std::unique_ptr<publish::Output> make_new_files(publish::TextOut& out, const MakeContext& made) {
   return std::make_unique<NewFilesOutput>(out, made.run.line.new_days);
 }
@@ -87,15 +82,17 @@ std::unique_ptr<publish::Output> make_state(publish::TextOut& out, const MakeCon
   return std::make_unique<StateOutput>(out, made.run.seen);
 }
 
-// The big exports make their text beside the walk; the listing, the state and the small
-// outputs in it. Only what a browser shows as it is gets a page's link: the code page 437
-// files are the BBS's.
+// Every kind, in the order a run's outputs are put in place: the listing first, the page
+// set's index after the single files it links, the state last. The big exports make their
+// text beside the walk; the listing, the state and the small outputs in it. Only what a
+// browser shows as it is gets a page's link: the code page 437 files are the BBS's.
 constexpr OutputKind kKinds[] = {
     {OutputId::listing, nullptr, nullptr, Thread::walk, Encoding::as_made, make_listing},
     {OutputId::json, &CommandLine::json_path, "JSON", Thread::aside, Encoding::as_made, make_json},
     {OutputId::page, &CommandLine::html_path, nullptr, Thread::aside, Encoding::as_made, make_page},
+    // The UTF-8 copy is the listing, its bytes turned into glyphs on their way out.
     {OutputId::utf8_copy, &CommandLine::utf8_path, "The listing (UTF-8)", Thread::aside, Encoding::utf8_of_cp437,
-     make_utf8_copy},
+     make_listing},
     {OutputId::page_set, &CommandLine::html_pages_path, nullptr, Thread::walk, Encoding::as_made, nullptr},
     {OutputId::new_files, &CommandLine::new_path, nullptr, Thread::walk, Encoding::as_made, make_new_files},
     {OutputId::bulletin, &CommandLine::bulletin_path, nullptr, Thread::walk, Encoding::as_made, make_bulletin},
@@ -104,8 +101,6 @@ constexpr OutputKind kKinds[] = {
 };
 
 }  // namespace
-
-std::span<const OutputKind> output_kinds() { return kKinds; }
 
 std::vector<PlannedOutput> planned_outputs(const CommandLine& line, const std::string& listing_path) {
   std::vector<PlannedOutput> planned;

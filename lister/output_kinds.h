@@ -27,7 +27,6 @@ struct RunContext {
   const CommandLine& line;
   publish::RunFacts facts;
   SeenFiles& seen;
-  host::FileSystem& fs;
 };
 
 /// Which output a kind is, for the few rules that name one (the feed's links, the page the
@@ -61,10 +60,6 @@ struct OutputKind {
   // Its Output; none for the page set, whose pages begin_outputs makes in its folder.
   std::unique_ptr<publish::Output> (*make)(publish::TextOut& out, const MakeContext& context);
 };
-
-/// Every kind, in the order a run's outputs are put in place: the listing first, the page
-/// set's index after the single files it links, the state last.
-std::span<const OutputKind> output_kinds();
 
 /// One output of a run: the listing or a file of an option. In a run its file is made
 /// beside its target and takes the target's place only when the whole run has ended well;

@@ -208,7 +208,7 @@ class Walk {
         console_(console),
         fs_(fs),
         config_path_(host::dos_path_from_argument(line.config_path)),
-        run_{line, {.generated = now, .new_days = std::nullopt}, seen_, fs} {
+        run_{line, {.generated = now, .new_days = std::nullopt}, seen_} {
     if (line.state_path) {
       state_path_ = host::dos_path_from_argument(*line.state_path);
       run_.facts.new_days = line.new_days;
