@@ -339,7 +339,7 @@ class Walk {
       if (!output.pages) continue;
       // The index, in whatever case the folder holds it, was guarded with the other outputs.
       const auto run_file = [this, index = output.path,
-                             index_place = std::vector<OutputPlace>{place_of(output.path, host::file_id(output.path))}](
+                             index_place = std::vector<OutputPlace>{place_of(output.path, output.target())}](
                                 const std::string& path) -> std::optional<std::string> {
         const std::optional<host::FileId> target = host::file_id(path);
         const OutputPlace place = place_of(path, target);
@@ -357,15 +357,10 @@ class Walk {
       for (std::string& refused : output.pages->look(config_path_, run_file)) {
         if (!found_.goes_on_after(kOutputNotOpened, std::move(refused))) return false;
       }
-      output.pages->guard_with(
-          [this, run_file, index = output.path](const std::string& path) -> std::optional<std::string> {
-            if (path == index) return std::nullopt;
-            if (std::optional<std::string> refused = run_file(path)) return refused;
-            const OutputPlace place = place_of(path, host::file_id(path));
-            if (is_taken(place, places_)) return is_taken_line(path);  // the index's file by another name
-            places_.push_back(place);
-            return std::nullopt;
-          });
+      // The index's place is among the others' already: its file by another name is taken.
+      output.pages->guard_with([this, index = output.path](const std::string& path) -> std::optional<std::string> {
+        return path == index ? std::nullopt : guard_output(path, host::file_id(path), *data_set_, places_);
+      });
     }
     return true;
   }
