@@ -257,17 +257,14 @@ class Walk {
       const OutputKind& kind = *output.kind;
       // The page set's folder is looked at in a check too.
       if (kind.id == OutputId::page_set) output.pages = std::make_unique<FolderOfPages>(output.folder, fs_);
-      if (found_.checking()) {
-        if (host::Result<bool> writable = host::check_output(output.path); !writable) {
-          static_cast<void>(found_.goes_on_after(kOutputNotOpened, create_failure_line(output.path, writable, paths)));
+      // A page set's pages are made as the walk reaches them: whether they can be is asked
+      // now, as a check asks it of every output.
+      if (found_.checking() || output.pages) {
+        if (host::Result<bool> writable = host::check_output(output.path);
+            !writable && !found_.goes_on_after(kOutputNotOpened, create_failure_line(output.path, writable, paths))) {
+          return false;
         }
-        continue;
-      }
-      if (kind.make == nullptr) {
-        // A page set's pages are made as the walk reaches them; whether they can be is asked now.
-        if (host::Result<bool> writable = host::check_output(output.path); !writable) {
-          return found_.goes_on_after(kOutputNotOpened, create_failure_line(output.path, writable, paths));
-        }
+        if (found_.checking()) continue;
         auto set = std::make_unique<publish::PageSet>(*output.pages, page_head(run_, planned_, output.path));
         output.page_set = set.get();
         outputs_.add(std::move(set));
