@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "host/command_line.h"
+#include "host/paths.h"
 #include "lister/bulletin_output.h"
 #include "lister/listing_output.h"
 #include "lister/new_files_output.h"
@@ -43,7 +44,7 @@ std::unique_ptr<publish::Output> make_bulletin(publish::TextOut& out, const Make
   const CommandLine& line = made.run.line;
   std::string all_new_files;
   for (const PlannedOutput& other : made.planned) {
-    if (other.kind->id == OutputId::new_files) all_new_files = other.path.substr(other.path.find_last_of("/\\") + 1);
+    if (other.kind->id == OutputId::new_files) all_new_files = other.path.substr(host::dos_folder_of(other.path).size());
   }
   return std::make_unique<BulletinOutput>(
       out, BulletinHead{page_title(line), made.run.facts.generated, line.new_days, std::move(all_new_files)});
@@ -66,10 +67,7 @@ std::unique_ptr<publish::Output> make_feed(publish::TextOut& out, const MakeCont
   // cannot reach it, by its name beside the page.
   std::optional<std::string> self;
   if (const std::optional<std::string> page = site_page(made.planned)) self = publish::relative_link(*page, feed_path);
-  if (!self) {
-    const std::size_t name = feed_path.find_last_of("/\\");
-    self = publish::relative_link("", name == std::string::npos ? feed_path : feed_path.substr(name + 1));
-  }
+  if (!self) self = publish::relative_link("", feed_path.substr(host::dos_folder_of(feed_path).size()));
   publish::FeedLinks links{.site = line.site,
                            .page_set = !line.html_path && line.html_pages_path,
                            .rows_per_page = publish::PageSet::kRowsPerPage,

@@ -62,11 +62,11 @@ std::vector<std::string> FolderOfPages::look(const std::string& configuration, G
   configuration_ = host::full_path(configuration);
   run_file_ = std::move(run_file);
   std::vector<std::string> problems;
-  const std::string shown_folder = host::shown_path(folder_.empty() ? "." : folder_);
+  const std::string shown_folder = host::shown_path(folder_or_here());
   const std::optional<std::vector<std::string>> names = host::names_in_folder(folder_, fs_);
   if (!names) {
     // A folder that is not there is told as the index's.
-    if (host::file_id(folder_.empty() ? "." : folder_)) {
+    if (host::file_id(folder_or_here())) {
       problems.push_back(host::program_line(
           kProgram, "cannot read the names of the files in " + shown_folder + ", which the page set must know"));
     }
@@ -131,14 +131,14 @@ std::vector<std::string> FolderOfPages::look(const std::string& configuration, G
 std::optional<std::string> FolderOfPages::in_the_way(std::string_view dos_path) const {
   if (host::file_id(dos_path)) return std::nullopt;
   const host::NewFilePlace place = host::new_file_place(dos_path);
-  if (!place.folder || place.folder != host::file_id(folder_.empty() ? "." : folder_)) return std::nullopt;
+  if (!place.folder || place.folder != host::file_id(folder_or_here())) return std::nullopt;
   if (!publish::names_a_page(place.name) && !host::same_dos_name(place.name, kRecordName)) return std::nullopt;
   // Named so, or through a symbolic link.
   const std::string_view own_name = dos_path.substr(host::dos_folder_of(dos_path).size());
   const std::string leads = own_name == place.name ? "" : " (it leads to " + host::shown_path(path_of(place.name)) + ")";
   return host::program_line(kProgram, "will not write " + host::shown_path(dos_path) + leads +
                                           ": it has the name of a page of --html-pages " +
-                                          host::shown_path(folder_.empty() ? "." : folder_) +
+                                          host::shown_path(folder_or_here()) +
                                           "; give it another name, or put it in another folder");
 }
 

@@ -110,6 +110,8 @@ class FolderOfPages final : public publish::PageFolder {
 
   std::string record_text(const std::vector<std::string>& pages) const;
 
+  // The folder as the host names it: "." for the current one.
+  std::string folder_or_here() const { return folder_.empty() ? "." : folder_; }
   std::string folder_;
   host::FileSystem& fs_;
   Guard guard_;

@@ -10,6 +10,9 @@
 namespace lister {
 namespace {
 
+// The state's lines that name its feed and begin an area's files.
+constexpr std::string_view kFeed = "feed\turn:uuid:", kArea = "area\t";
+
 constexpr std::int64_t kOneDay = 86400;
 constexpr char kHex[] = "0123456789ABCDEF";
 
@@ -192,7 +195,6 @@ bool StateReader::line(std::string_view text) {
     }
     return true;
   }
-  constexpr std::string_view kFeed = "feed\turn:uuid:", kArea = "area\t";
   if (line_number_ == 2 && !old_format_) {
     const std::optional<publish::Uuid> id =
         text.starts_with(kFeed) ? publish::parse_uuid(text.substr(kFeed.size())) : std::nullopt;
@@ -378,13 +380,13 @@ std::size_t SeenFiles::write_kept_lines(publish::TextOut& out, const std::vector
 }
 
 void SeenFiles::append_area_line(std::string& out, std::string_view dir_file) {
-  out += "area\t";
+  out += kArea;
   append_escaped(out, dir_file);
   out.push_back('\n');
 }
 
 void SeenFiles::append_feed_line(std::string& out, const publish::Uuid& id) {
-  out += "feed\turn:uuid:";
+  out += kFeed;
   out += publish::uuid_text(id);
   out.push_back('\n');
 }
