@@ -234,24 +234,19 @@ class Walk {
         // The BBS may make it yet, through whatever link stands there: the menu is kept
         // from its place.
         data_set_->add_file_at(dir_path);
-        if (menu_) {
-          if (const int err = write_middle_pass(area.area_name, 0); err != 0) return write_failed(err);
-        }
-        continue;
-      }
-      if (!dir) {
+      } else if (!dir) {
         if (!failed(dir.error(), "open", dir_path, failure_line("open", dir_path, dir.error(), dir.detail()))) {
           return false;
         }
         continue;
-      }
-      if (target_ && dir->id == target_) {
+      } else if (target_ && dir->id == target_) {
         if (!refused()) return false;
         continue;
+      } else {
+        data_set_->add(dir->id);
       }
-      data_set_->add(dir->id);
       if (menu_) {
-        if (const int err = write_middle_pass(area.area_name, dir->records); err != 0) {
+        if (const int err = write_middle_pass(area.area_name, dir ? dir->records : 0); err != 0) {
           return write_failed(err);
         }
       }
