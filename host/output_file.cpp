@@ -580,16 +580,14 @@ int OutputFile::put_back_now() {
   return put_back_replace();
 }
 
-bool OutputFile::settle() {
-  if (stage_ != Stage::installed) return false;
+void OutputFile::settle() {
+  if (stage_ != Stage::installed) return;
   stage_ = Stage::done;
   // A failure leaves the old version under a name of the run's own, as a left-over.
   if (old_kept_) remove_old_version();
   old_kept_ = false;
   old_path_.clear();
-  const bool renamed = mode_ == Mode::replace && folders::renames_wait_for_sync();
   discard();
-  return renamed;
 }
 
 int OutputFile::commit() {

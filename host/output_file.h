@@ -111,9 +111,9 @@ class OutputFile {
   /// or a copy's old bytes; empty where it needs none (a target that did not exist).
   const std::string& kept_path() const { return mode_ == Mode::copy ? backup_path_ : old_path_; }
 
-  /// Forgets the old target after `install`: the output stays. True when it took its
-  /// place under a new name, whose folder is still to be synced (`sync_folder_of`).
-  bool settle();
+  /// Forgets the old target after `install`: the output stays. Its folder is synced by
+  /// whoever put it in place (`commit_together`).
+  void settle();
 
   /// The host path of the target, links followed: where the output is put.
   const std::string& target_path() const { return target_path_; }

@@ -137,14 +137,6 @@ std::string journal_failed(const FailureDetail& why);
 
 }  // namespace host::told
 
-namespace host::folders {
-
-/// True where the names a rename makes are on the disk only once their folder is synced
-/// (`sync_folder_of`); false where each move writes through. Each host's own.
-bool renames_wait_for_sync();
-
-}  // namespace host::folders
-
 namespace host::left_overs {
 
 /// `remove_left_overs_in` of a folder's name with no zero byte. Each host's own.

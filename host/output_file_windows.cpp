@@ -810,12 +810,6 @@ int OutputFile::put_back_replace() {
 
 void OutputFile::remove_old_version() { ::DeleteFileW(windows::wide_from_utf8(old_path_).c_str()); }
 
-namespace folders {
-
-bool renames_wait_for_sync() { return false; }  // the moves write through
-
-}  // namespace folders
-
 std::optional<FileId> OutputFile::target_now() const {
   if (mode_ == Mode::stream || target_path_.empty()) return std::nullopt;
   return identity_at(target_path_);
