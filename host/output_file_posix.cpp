@@ -1014,12 +1014,6 @@ void OutputFile::remove_old_version() {
   (void)posix::through(*fs_, FileCall::remove, old_path_, [&] { return ::unlink(old_path_.c_str()); });
 }
 
-namespace folders {
-
-bool renames_wait_for_sync() { return true; }
-
-}  // namespace folders
-
 std::optional<FileId> OutputFile::target_now() const {
   struct stat st {};
   if (mode_ == Mode::stream || target_path_.empty()) {
@@ -1035,13 +1029,7 @@ std::optional<FileId> OutputFile::target_now() const {
 void prepare_output_files() { ::signal(SIGXFSZ, SIG_IGN); }
 
 void sync_folder_of(const std::string& host_path, FileSystem& fs) {
-  const std::string folder_path = folder_of(host_path);
-  const int folder = posix::through(fs, FileCall::open, folder_path,
-                                    [&] { return posix::open_fd(folder_path, O_RDONLY | O_DIRECTORY); });
-  if (folder >= 0) {
-    (void)posix::through(fs, FileCall::sync, folder_path, [&] { return ::fsync(folder); });
-    ::close(folder);
-  }
+  (void)journal::sync_folder(fs, folder_of(host_path));
 }
 
 void OutputFile::discard_files() {
