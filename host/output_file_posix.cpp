@@ -151,25 +151,35 @@ std::optional<std::string> unique_chars() {
   return names::unique_chars(random);
 }
 
+// Opens and locks the regular file at `path` (the very file named, no link followed) when
+// no run holds its lock: a descriptor the caller closes, or -1.
+int hold_if_unheld(FileSystem& fs, const std::string& path) {
+  struct stat named {};
+  if (posix::through(fs, FileCall::inspect, path, [&] { return ::lstat(path.c_str(), &named); }) != 0 ||
+      !S_ISREG(named.st_mode)) {
+    return -1;
+  }
+  const int fd = posix::through(fs, FileCall::open, path,
+                                [&] { return posix::open_fd(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK); });
+  if (fd < 0) return -1;
+  struct stat opened {};
+  if (posix::through(fs, FileCall::inspect, path, [&] { return ::fstat(fd, &opened); }) != 0 ||
+      !same_file(opened, named) ||
+      posix::through(fs, FileCall::lock, path, [&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // Removes the new file at `path` when no run holds its lock: it was left by a run that was
 // killed. A file this user may not open, or that is no regular file, is left alone.
 // The clean-up is a courtesy: a call of it that fails leaves the file for the next run.
 void remove_if_left_over(FileSystem& fs, const std::string& path) {
-  struct stat named {};
-  if (posix::through(fs, FileCall::inspect, path, [&] { return ::lstat(path.c_str(), &named); }) != 0 ||
-      !S_ISREG(named.st_mode)) {
-    return;
-  }
-  const int fd = posix::through(fs, FileCall::open, path,
-                                [&] { return posix::open_fd(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK); });
+  const int fd = hold_if_unheld(fs, path);
   if (fd < 0) return;
-  struct stat opened {};
-  if (posix::through(fs, FileCall::inspect, path, [&] { return ::fstat(fd, &opened); }) == 0 &&
-      same_file(opened, named) &&
-      posix::through(fs, FileCall::lock, path, [&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
-    // Held now, so its maker (if it was about to lock it) sees it gone and makes another.
-    (void)posix::through(fs, FileCall::remove, path, [&] { return ::unlink(path.c_str()); });
-  }
+  // Held now, so its maker (if it was about to lock it) sees it gone and makes another.
+  (void)posix::through(fs, FileCall::remove, path, [&] { return ::unlink(path.c_str()); });
   ::close(fd);
 }
 
@@ -468,21 +478,8 @@ bool copy_back(FileSystem& fs, const Entry& e, bool& changed) {
 }
 
 std::intptr_t take(FileSystem& fs, const std::string& path, std::string& bytes) {
-  struct stat named {};
-  if (posix::through(fs, FileCall::inspect, path, [&] { return ::lstat(path.c_str(), &named); }) != 0 ||
-      !S_ISREG(named.st_mode)) {
-    return -1;
-  }
-  const int fd = posix::through(fs, FileCall::open, path,
-                                [&] { return posix::open_fd(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK); });
+  const int fd = hold_if_unheld(fs, path);
   if (fd < 0) return -1;
-  struct stat opened {};
-  if (posix::through(fs, FileCall::inspect, path, [&] { return ::fstat(fd, &opened); }) != 0 ||
-      !same_file(opened, named) ||
-      posix::through(fs, FileCall::lock, path, [&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
-    ::close(fd);
-    return -1;
-  }
   bytes.clear();
   const off_t size = size_of(fs, path, fd);
   if (size > 0 && size < (off_t{1} << 30)) {
