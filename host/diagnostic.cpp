@@ -95,6 +95,14 @@ std::string failure_line(const FailedOperation& failed) {
   return program_line(failed.program, text);
 }
 
+std::string failure_line(std::string_view program, std::string_view doing, std::string_view dos_path, int dos_error,
+                         const FailureDetail& detail) {
+  std::optional<OtherOwner> owner;
+  if (dos_error == kAccessDenied && (doing == "create" || doing == "lock")) owner = other_owner(detail.host_path);
+  return failure_line({program, doing, dos_path, dos_error, &detail, unmapped_drive(dos_path),
+                       missing_drive_folder(dos_path), std::move(owner)});
+}
+
 std::string program_line(std::string_view program, std::string_view text) {
   std::string out(program);
   out += ": ";

@@ -58,6 +58,12 @@ struct FailedOperation {
 /// The path is the host's, else the BBS's; the reason the host's, else the number's.
 std::string failure_line(const FailedOperation& failed);
 
+/// The same for `program`, with what the host tells of `dos_path`: a drive letter that
+/// stands for nothing, a drive folder that is missing, and, where a file the run makes or
+/// locks was denied, its owner when that is another user (a run as another, with sudo).
+std::string failure_line(std::string_view program, std::string_view doing, std::string_view dos_path, int dos_error,
+                         const FailureDetail& detail);
+
 /// "<program>: <text>", for the diagnostics and warnings the programs word themselves.
 std::string program_line(std::string_view program, std::string_view text);
 

@@ -290,13 +290,7 @@ class Walk {
 
 std::string failure_line(std::string_view doing, std::string_view dos_path, int dos_error,
                          const host::FailureDetail& detail) {
-  // An output left behind by a run as another user (sudo) is told with its owner.
-  std::optional<host::OtherOwner> owner;
-  if (dos_error == host::kAccessDenied && (doing == "create" || doing == "lock")) {
-    owner = host::other_owner(detail.host_path);
-  }
-  return host::failure_line({"marbeck", doing, dos_path, dos_error, &detail, host::unmapped_drive(dos_path),
-                             host::missing_drive_folder(dos_path), std::move(owner)});
+  return host::failure_line("marbeck", doing, dos_path, dos_error, detail);
 }
 
 std::string failure_line_in_full(std::string_view doing, std::string_view dos_path, int dos_error,
