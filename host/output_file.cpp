@@ -421,7 +421,7 @@ bool finish_left_set(FileSystem& fs, const std::string& path) {
 
 bool finish_left_sets(FileSystem& fs, const std::string& folder) {
   static std::vector<std::string> looked;
-  const std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&fs)) + ':' + folder;
+  const std::string key = names::folder_key(fs, folder);
   if (std::find(looked.begin(), looked.end(), key) != looked.end()) return false;
   std::vector<std::string> journals;
   if (!journals_in(fs, folder, journals)) return false;

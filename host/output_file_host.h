@@ -104,6 +104,12 @@ struct Whose {
 Whose<std::string_view> whose_new_file(std::string_view entry);
 Whose<std::wstring_view> whose_new_file(std::wstring_view entry);
 
+/// The key of `folder` as reached through `fs`, for what a run learns of a folder once: a
+/// folder reached through another file system (tests have several) is looked at again.
+inline std::string folder_key(const FileSystem& fs, const std::string& folder) {
+  return std::to_string(reinterpret_cast<std::uintptr_t>(&fs)) + ':' + folder;
+}
+
 }  // namespace host::names
 
 namespace host::room {

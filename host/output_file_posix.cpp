@@ -189,7 +189,7 @@ void remove_if_left_over(FileSystem& fs, const std::string& path) {
 // others after it was read wait for the next run.
 std::vector<std::string>* new_file_names_in(FileSystem& fs, const std::string& folder) {
   static std::unordered_map<std::string, std::vector<std::string>> read;
-  const std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&fs)) + ':' + folder;
+  const std::string key = names::folder_key(fs, folder);
   if (const auto known = read.find(key); known != read.end()) return &known->second;
   if (fs.refuses(FileCall::list, folder) != 0) return nullptr;
   DIR* listing = ::opendir(folder.c_str());
@@ -385,7 +385,7 @@ std::optional<std::string> sibling_name(const std::string& new_path) {
 // target changes. The files go again at once, and on every way out meanwhile.
 bool swaps_names(FileSystem& fs, const std::string& folder) {
   static std::unordered_map<std::string, bool> known;
-  const std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&fs)) + ':' + folder;
+  const std::string key = names::folder_key(fs, folder);
   if (const auto found = known.find(key); found != known.end()) return found->second;
   const std::optional<std::string> part = name_part(std::string(kSwapPart), name_limit(folder));
   if (!part) return false;
