@@ -265,27 +265,36 @@ void append_size(std::string& out, std::uint64_t bytes, std::string_view class_n
 
 }  // namespace markup
 
+bool NewFilesList::newer(const Item& a, const Item& b) {
+  return a.first_seen != b.first_seen ? a.first_seen > b.first_seen : a.order < b.order;
+}
+
 void NewFilesList::add(const ListedFile& file, std::string_view href, std::string_view area_name_html) {
-  Item item{file.seen.time.value_or(0), count_++, {}};
+  const std::uint64_t order = count_++;
+  const std::int64_t first_seen = file.seen.time.value_or(0);
+  // Once the newest are known, a file seen no later than the oldest of them, and listed
+  // after it, is never shown: passed over before its markup is made.
+  if (full_ && first_seen <= oldest_kept_) return;
+  Item item{first_seen, order, {}};
   markup::append_new_file_item(item.html, file, href, area_name_html);
   items_.push_back(std::move(item));
   if (items_.size() >= 2 * kMostShown) keep_the_newest();
 }
 
 void NewFilesList::keep_the_newest() {
-  const auto newer = [](const Item& a, const Item& b) {
-    return a.first_seen != b.first_seen ? a.first_seen > b.first_seen : a.order < b.order;
-  };
-  if (items_.size() > kMostShown) {
-    std::nth_element(items_.begin(), items_.begin() + kMostShown, items_.end(), newer);
-    items_.resize(kMostShown);
-  }
-  std::sort(items_.begin(), items_.end(), newer);
+  if (items_.size() <= kMostShown) return;
+  std::nth_element(items_.begin(), items_.begin() + kMostShown, items_.end(), newer);
+  items_.resize(kMostShown);
+  full_ = true;
+  oldest_kept_ = std::min_element(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+                   return a.first_seen < b.first_seen;
+                 })->first_seen;
 }
 
 void NewFilesList::append_section(std::string& out, std::string_view more_classes, int new_days,
                                   const std::optional<PageLink>& all, std::string_view after) {
   keep_the_newest();
+  std::sort(items_.begin(), items_.end(), newer);
   out += "<section class=\"new-files";
   if (!more_classes.empty()) {
     out += ' ';
