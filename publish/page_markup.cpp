@@ -92,6 +92,15 @@ constexpr std::string_view kScript =
 
 constexpr auto kScriptHash = base64_digest(sha256(kScript));
 
+// <a href="...">...</a> of a header's link.
+void append_link(std::string& out, const PageLink& link) {
+  out += "<a href=\"";
+  append_html_utf8(out, link.href);
+  out += "\">";
+  append_html_utf8(out, link.text);
+  out += "</a>";
+}
+
 }  // namespace
 
 namespace markup {
@@ -147,11 +156,9 @@ void append_output_links(std::string& out, const std::vector<PageLink>& links) {
   if (links.empty()) return;
   out += "<ul class=\"outputs\">\n";
   for (const PageLink& link : links) {
-    out += "<li><a href=\"";
-    append_html_utf8(out, link.href);
-    out += "\">";
-    append_html_utf8(out, link.text);
-    out += "</a></li>\n";
+    out += "<li>";
+    append_link(out, link);
+    out += "</li>\n";
   }
   out += "</ul>\n";
 }
@@ -317,11 +324,8 @@ void NewFilesList::append_section(std::string& out, std::string_view more_classe
     append_number(out, count_ - items_.size());
     out += " more files are new";
     if (all) {
-      out += ": <a href=\"";
-      append_html_utf8(out, all->href);
-      out += "\">";
-      append_html_utf8(out, all->text);
-      out += "</a>";
+      out += ": ";
+      append_link(out, *all);
     }
     out += ".</p>\n";
   }
