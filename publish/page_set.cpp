@@ -47,6 +47,23 @@ bool is_page_name(std::string_view name, Fold fold) {
   return take_number(name, 2) && name.empty();
 }
 
+// <li> links to each of the `parts` parts of the section of `anchor`, each named for a
+// screen reader by `label_start` and its number, and part `current` (0: none) marked as
+// the page at hand.
+void append_part_links(std::string& out, std::string_view anchor, std::uint32_t parts, std::uint32_t current,
+                       std::string_view label_start) {
+  for (std::uint32_t part = 1; part <= parts; ++part) {
+    out += "<li><a href=\"" + area_page_name(anchor, part) + "\"";
+    if (part == current) out += " aria-current=\"page\"";
+    out += " aria-label=\"";
+    out += label_start;
+    append_number(out, part);
+    out += "\">";
+    append_number(out, part);
+    out += "</a></li>";
+  }
+}
+
 }  // namespace
 
 bool is_page_set_name(std::string_view name) {
@@ -76,21 +93,6 @@ PageSet::Entry& PageSet::entry_for(std::uint64_t k, const std::string& name_html
 
 std::string PageSet::part_name(std::uint32_t part) const { return area_page_name(anchor_, part); }
 
-// <li> links to every part of the section at hand, the one at hand marked, each named
-// for a screen reader by `label_start` and its number.
-void PageSet::append_part_links(std::string_view label_start) {
-  for (std::uint32_t part = 1; part <= parts_; ++part) {
-    text_ += "<li><a href=\"" + part_name(part) + "\"";
-    if (part == part_) text_ += " aria-current=\"page\"";
-    text_ += " aria-label=\"";
-    text_ += label_start;
-    append_number(text_, part);
-    text_ += "\">";
-    append_number(text_, part);
-    text_ += "</a></li>";
-  }
-}
-
 void PageSet::start_part() {
   ++part_;
   // Only a caller that tells more files than the section's most_files makes one more.
@@ -115,7 +117,7 @@ void PageSet::start_part() {
   if (parts_ > 1) {
     text_ += "<p class=\"part\">Part " + part_of + "</p>\n<nav class=\"parts\" aria-label=\"Parts of this area\"><ul>";
     if (part_ > 1) text_ += "<li><a rel=\"prev\" href=\"" + part_name(part_ - 1) + "\">Previous part</a></li>";
-    append_part_links("Part ");
+    append_part_links(text_, anchor_, parts_, part_, "Part ");
     if (part_ < parts_) text_ += "<li><a rel=\"next\" href=\"" + part_name(part_ + 1) + "\">Next part</a></li>";
     text_ += "</ul></nav>\n";
   }
@@ -217,13 +219,7 @@ void PageSet::end_listing() {
     text_ += "<tr><td class=\"name\"><a href=\"" + entry.anchor + ".html\">" + entry.name_html + "</a>";
     if (entry.parts > 1) {
       text_ += "<ul class=\"parts\">";
-      for (std::uint32_t part = 1; part <= entry.parts; ++part) {
-        text_ += "<li><a href=\"" + area_page_name(entry.anchor, part) + "\" aria-label=\"" + entry.name_html + ", part ";
-        append_number(text_, part);
-        text_ += "\">";
-        append_number(text_, part);
-        text_ += "</a></li>";
-      }
+      append_part_links(text_, entry.anchor, entry.parts, 0, entry.name_html + ", part ");
       text_ += "</ul>";
     }
     text_ += "</td><td class=\"count\">";

@@ -91,7 +91,6 @@ class PageSet final : public Output {
   void start_part();
   /// The end of the part at hand, with the section's totals on its last.
   void end_part(const AreaTotals* totals);
-  void append_part_links(std::string_view label_start);
   std::string part_name(std::uint32_t part) const;
   Entry& entry_for(std::uint64_t k, const std::string& name_html);
   void send();
