@@ -216,7 +216,7 @@ void PageSet::end_listing() {
                (head_.new_days ? "3" : "2") + "\">not listed in this run</td></tr>\n";
       continue;
     }
-    text_ += "<tr><td class=\"name\"><a href=\"" + entry.anchor + ".html\">" + entry.name_html + "</a>";
+    text_ += "<tr><td class=\"name\"><a href=\"" + area_page_name(entry.anchor, 1) + "\">" + entry.name_html + "</a>";
     if (entry.parts > 1) {
       text_ += "<ul class=\"parts\">";
       append_part_links(text_, entry.anchor, entry.parts, 0, entry.name_html + ", part ");
