@@ -392,21 +392,12 @@ void append_percent_encoded(std::string& out, std::string_view bytes) {
 
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-bool starts_case_blind(std::string_view text, std::string_view lower) {
-  if (text.size() < lower.size()) return false;
-  for (std::size_t i = 0; i < lower.size(); ++i) {
-    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::string> download_template_fault(std::string_view url_template) {
   std::size_t scheme = 0;
   for (const std::string_view start : {"http://", "https://", "ftp://"}) {
-    if (starts_case_blind(url_template, start)) scheme = start.size();
+    if (host::same_dos_name(url_template.substr(0, start.size()), start)) scheme = start.size();
   }
   if (scheme == 0 || scheme == url_template.size() || url_template[scheme] == '/') {
     return "not an absolute http:, https: or ftp: URL";
@@ -465,7 +456,7 @@ DownloadLinks::DownloadLinks(const std::optional<std::string>& url_template) {
 void DownloadLinks::begin_area(const ListedArea& area) {
   area_pieces_.assign(1, {});
   std::string_view dir = area.dir_file;
-  if (dir.size() >= 4 && starts_case_blind(dir.substr(dir.size() - 4), ".dir")) dir.remove_suffix(4);
+  if (dir.size() >= 4 && host::same_dos_name(dir.substr(dir.size() - 4), ".DIR")) dir.remove_suffix(4);
   for (const std::string& piece : pieces_) {
     if (piece == "{name}") {
       area_pieces_.emplace_back();
