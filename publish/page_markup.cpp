@@ -374,22 +374,6 @@ namespace {
 
 constexpr std::string_view kPlaceholders[] = {"{dir}", "{name}", "{area}"};
 
-// Every byte but letters, digits and "-._~" as %XX: a name stays one segment of the path.
-void append_percent_encoded(std::string& out, std::string_view bytes) {
-  constexpr char kHex[] = "0123456789ABCDEF";
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
-        b == '_' || b == '~') {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    }
-  }
-}
-
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 }  // namespace
