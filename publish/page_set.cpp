@@ -80,15 +80,14 @@ void PageSet::send() {
 void PageSet::plan_areas(std::span<const ListedArea> areas) {
   numbers_.plan(areas);
   for (std::size_t i = 0; i < numbers_.areas().size(); ++i) {
-    entries_.push_back({.k = i + 1, .anchor = numbers_.areas()[i].anchor, .name_html = numbers_.areas()[i].name_html});
+    entries_.push_back({.anchor = numbers_.areas()[i].anchor, .name_html = numbers_.areas()[i].name_html});
   }
 }
 
-PageSet::Entry& PageSet::entry_for(std::uint64_t k, const std::string& name_html) {
-  if (numbers_.planned() && k <= numbers_.areas().size()) return entries_[static_cast<std::size_t>(k - 1)];
-  if (!entries_.empty() && entries_.back().k == k) return entries_.back();
-  entries_.push_back({.k = k, .anchor = anchor_, .name_html = name_html});
-  return entries_.back();
+std::size_t PageSet::entry_for(std::uint64_t k, const std::string& name_html) {
+  if (numbers_.planned() && k <= numbers_.areas().size()) return static_cast<std::size_t>(k - 1);
+  entries_.push_back({.anchor = anchor_, .name_html = name_html});
+  return entries_.size() - 1;
 }
 
 std::string PageSet::part_name(std::uint32_t part) const { return area_page_name(anchor_, part); }
@@ -144,11 +143,12 @@ void PageSet::end_part(const AreaTotals* totals) {
 
 void PageSet::begin_area(const ListedArea& area) {
   ++sections_;
-  k_ = numbers_.begin(area, left_out_);
+  const std::uint64_t k = numbers_.begin(area, left_out_);
   anchor_ = numbers_.anchor();
   area_name_html_.clear();
   append_html_text(area_name_html_, area.name);
-  entry_for(k_, area_name_html_).listed = true;
+  entry_ = entry_for(k, area_name_html_);
+  entries_[entry_].listed = true;
   links_.begin_area(area);
   // Every part says how many there are from its first on: the most files the section can
   // hold tell it, and end_area makes the parts that fewer files left empty.
@@ -170,7 +170,7 @@ void PageSet::add_file(const ListedFile& file) {
   // For the index, which is written last: the file with a link to its row.
   if (file.seen.is_new && head_.new_days) {
     new_files_.add(file, row_link_, area_name_html_);
-    ++entry_for(k_, area_name_html_).new_files;
+    ++entries_[entry_].new_files;
   }
   send();
 }
@@ -184,7 +184,7 @@ void PageSet::end_area(const AreaTotals& totals) {
     start_part();
   }
   end_part(&totals);
-  Entry& entry = entry_for(k_, area_name_html_);
+  Entry& entry = entries_[entry_];
   entry.bytes = totals.bytes;
   entry.files = totals.files;
   entry.parts = parts_;
