@@ -80,7 +80,7 @@ void HtmlExport::begin_area(const ListedArea& area) {
   if (!numbers_.planned() || k > numbers_.areas().size()) nav_.push_back({id, area_name_html_, 0});
   nav_item_ = numbers_.planned() && k <= numbers_.areas().size() ? static_cast<std::size_t>(k - 1) : nav_.size() - 1;
   text_ += "<section class=\"area\" id=\"" + id + "\">\n<h2>";
-  append_html_text(text_, area.name);
+  text_ += area_name_html_;
   text_ += "</h2>\n";
   markup::append_table_start(text_);
   send();
