@@ -63,18 +63,41 @@ void AtomFeed::begin_area(const ListedArea& area) {
 void AtomFeed::add_file(const ListedFile& file) {
   const std::uint32_t row = row_++;
   if (!file.seen.is_new || !file.seen.time) return;
+  // Once the newest are known, a file seen no later than the oldest of them, and listed
+  // after it, is never told: passed over before its text is escaped.
+  if (full_ && *file.seen.time <= oldest_kept_) return;
   std::string content;
   append_html_text(content, file.description);
   for (const std::string_view line : file.extended) {
     content += '\n';
     append_html_text(content, line);
   }
-  entries_.push_back({*file.seen.time, file.size, row, std::string(file.name), anchor_, area_name_, std::move(content)});
+  entries_.push_back(
+      {*file.seen.time, file.size, row, std::string(file.name), anchor_, area_name_, std::move(content), {}});
+  if (entries_.size() >= 2 * kMostEntries) keep_the_newest();
+}
+
+void AtomFeed::keep_the_newest() {
+  // Newest first, and in the listing's order when first seen together: those kept before
+  // stand in it ahead of those added since.
+  std::stable_sort(entries_.begin(), entries_.end(),
+                   [](const Entry& a, const Entry& b) { return a.first_seen > b.first_seen; });
+  std::set<std::string> told;
+  std::size_t kept = 0;
+  for (Entry& entry : entries_) {
+    if (told.size() == kMostEntries) break;
+    entry.key = file_key(entry.name, entry.size, entry.first_seen);
+    if (!told.insert(entry.key).second) continue;
+    if (&entries_[kept] != &entry) entries_[kept] = std::move(entry);
+    ++kept;
+  }
+  entries_.resize(kept);
+  full_ = kept == kMostEntries;
+  if (full_) oldest_kept_ = entries_.back().first_seen;
 }
 
 void AtomFeed::end_listing() {
-  std::stable_sort(entries_.begin(), entries_.end(),
-                   [](const Entry& a, const Entry& b) { return a.first_seen > b.first_seen; });
+  keep_the_newest();
   const Uuid feed_id = feed_id_.value_or(Uuid{});
   std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">\n";
   std::string escaped;
@@ -102,13 +125,9 @@ void AtomFeed::end_listing() {
     append_link(text, "self", "application/atom+xml", url_beside(*links_.site, links_.self));
   }
   out_.write(text);
-  std::set<std::string> told;
   for (const Entry& entry : entries_) {
-    if (told.size() == kMostEntries) break;
-    const std::string key = file_key(entry.name, entry.size, entry.first_seen);
-    if (!told.insert(key).second) continue;
     text = "<entry>\n";
-    append_element(text, "id", "urn:uuid:" + uuid_text(name_based_uuid(feed_id, key)));
+    append_element(text, "id", "urn:uuid:" + uuid_text(name_based_uuid(feed_id, entry.key)));
     append_element(text, "title", glyphs(entry.name + " in " + entry.area_name));
     append_element(text, "updated", time(entry.first_seen));
     if (links_.site) {

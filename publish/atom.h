@@ -13,7 +13,8 @@
 //   </entry> ...
 //
 // A file that stands twice (an area listed twice) is one entry. Nothing of an old file is
-// kept; a new one is kept until the end, where they are sorted.
+// kept; of the new ones only the newest kMostEntries files are kept, each where it stands
+// first, and once that many are, one no newer than the oldest of them is passed over.
 #pragma once
 
 #include <cstdint>
@@ -65,7 +66,11 @@ class AtomFeed final : public Output {
     std::string anchor;     // its section's
     std::string area_name;
     std::string content;    // UTF-8, escaped; lines apart by LF
+    std::string key;        // file_key's, once it is among the newest kept
   };
+  /// Sorts the entries, newest first, and keeps the first of each file of the newest
+  /// kMostEntries files.
+  void keep_the_newest();
 
   TextOut& out_;
   std::string title_;
@@ -78,6 +83,8 @@ class AtomFeed final : public Output {
   std::string area_name_;
   std::uint32_t row_ = 0;
   std::vector<Entry> entries_;
+  bool full_ = false;             // entries_ holds the newest kMostEntries files of those so far
+  std::int64_t oldest_kept_ = 0;  // then the first-seen time of its oldest
 };
 
 }  // namespace publish

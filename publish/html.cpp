@@ -80,7 +80,7 @@ void HtmlExport::begin_area(const ListedArea& area) {
   if (!numbers_.planned() || k > numbers_.areas().size()) nav_.push_back({id, area_name_html_, 0});
   nav_item_ = numbers_.planned() && k <= numbers_.areas().size() ? static_cast<std::size_t>(k - 1) : nav_.size() - 1;
   text_ += "<section class=\"area\" id=\"" + id + "\">\n<h2>";
-  append_html_text(text_, area.name);
+  text_ += area_name_html_;
   text_ += "</h2>\n";
   markup::append_table_start(text_);
   send();
@@ -145,28 +145,17 @@ std::optional<std::string> relative_link(std::string_view page, std::string_view
     rest = without_dot(rest);
   }
   if (rest.empty() || separator(rest[0])) return std::nullopt;
-  // ".." leads out of the folder; a drive letter names another root.
+  // Each part one segment, the separators "/"; ".." leads out of the folder, a drive letter
+  // names another root.
   std::string url;
   std::size_t part_start = 0;
   for (std::size_t i = 0; i <= rest.size(); ++i) {
     if (i < rest.size() && !separator(rest[i])) continue;
     const std::string_view part = rest.substr(part_start, i - part_start);
     if (part == ".." || part.find(':') != std::string_view::npos) return std::nullopt;
+    if (part_start > 0) url += '/';
+    append_percent_encoded(url, part);
     part_start = i + 1;
-  }
-  constexpr char kHex[] = "0123456789ABCDEF";
-  for (const char c : rest) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
-        b == '_' || b == '~') {
-      url += c;
-    } else if (separator(c)) {
-      url += '/';
-    } else {
-      url += '%';
-      url += kHex[b >> 4];
-      url += kHex[b & 15];
-    }
   }
   return url;
 }

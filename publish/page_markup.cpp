@@ -92,6 +92,15 @@ constexpr std::string_view kScript =
 
 constexpr auto kScriptHash = base64_digest(sha256(kScript));
 
+// <a href="...">...</a> of a header's link.
+void append_link(std::string& out, const PageLink& link) {
+  out += "<a href=\"";
+  append_html_utf8(out, link.href);
+  out += "\">";
+  append_html_utf8(out, link.text);
+  out += "</a>";
+}
+
 }  // namespace
 
 namespace markup {
@@ -147,11 +156,9 @@ void append_output_links(std::string& out, const std::vector<PageLink>& links) {
   if (links.empty()) return;
   out += "<ul class=\"outputs\">\n";
   for (const PageLink& link : links) {
-    out += "<li><a href=\"";
-    append_html_utf8(out, link.href);
-    out += "\">";
-    append_html_utf8(out, link.text);
-    out += "</a></li>\n";
+    out += "<li>";
+    append_link(out, link);
+    out += "</li>\n";
   }
   out += "</ul>\n";
 }
@@ -265,27 +272,36 @@ void append_size(std::string& out, std::uint64_t bytes, std::string_view class_n
 
 }  // namespace markup
 
+bool NewFilesList::newer(const Item& a, const Item& b) {
+  return a.first_seen != b.first_seen ? a.first_seen > b.first_seen : a.order < b.order;
+}
+
 void NewFilesList::add(const ListedFile& file, std::string_view href, std::string_view area_name_html) {
-  Item item{file.seen.time.value_or(0), count_++, {}};
+  const std::uint64_t order = count_++;
+  const std::int64_t first_seen = file.seen.time.value_or(0);
+  // Once the newest are known, a file seen no later than the oldest of them, and listed
+  // after it, is never shown: passed over before its markup is made.
+  if (full_ && first_seen <= oldest_kept_) return;
+  Item item{first_seen, order, {}};
   markup::append_new_file_item(item.html, file, href, area_name_html);
   items_.push_back(std::move(item));
   if (items_.size() >= 2 * kMostShown) keep_the_newest();
 }
 
 void NewFilesList::keep_the_newest() {
-  const auto newer = [](const Item& a, const Item& b) {
-    return a.first_seen != b.first_seen ? a.first_seen > b.first_seen : a.order < b.order;
-  };
-  if (items_.size() > kMostShown) {
-    std::nth_element(items_.begin(), items_.begin() + kMostShown, items_.end(), newer);
-    items_.resize(kMostShown);
-  }
-  std::sort(items_.begin(), items_.end(), newer);
+  if (items_.size() <= kMostShown) return;
+  std::nth_element(items_.begin(), items_.begin() + kMostShown, items_.end(), newer);
+  items_.resize(kMostShown);
+  full_ = true;
+  oldest_kept_ = std::min_element(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+                   return a.first_seen < b.first_seen;
+                 })->first_seen;
 }
 
 void NewFilesList::append_section(std::string& out, std::string_view more_classes, int new_days,
                                   const std::optional<PageLink>& all, std::string_view after) {
   keep_the_newest();
+  std::sort(items_.begin(), items_.end(), newer);
   out += "<section class=\"new-files";
   if (!more_classes.empty()) {
     out += ' ';
@@ -308,11 +324,8 @@ void NewFilesList::append_section(std::string& out, std::string_view more_classe
     append_number(out, count_ - items_.size());
     out += " more files are new";
     if (all) {
-      out += ": <a href=\"";
-      append_html_utf8(out, all->href);
-      out += "\">";
-      append_html_utf8(out, all->text);
-      out += "</a>";
+      out += ": ";
+      append_link(out, *all);
     }
     out += ".</p>\n";
   }
@@ -361,39 +374,14 @@ namespace {
 
 constexpr std::string_view kPlaceholders[] = {"{dir}", "{name}", "{area}"};
 
-// Every byte but letters, digits and "-._~" as %XX: a name stays one segment of the path.
-void append_percent_encoded(std::string& out, std::string_view bytes) {
-  constexpr char kHex[] = "0123456789ABCDEF";
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
-        b == '_' || b == '~') {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    }
-  }
-}
-
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-bool starts_case_blind(std::string_view text, std::string_view lower) {
-  if (text.size() < lower.size()) return false;
-  for (std::size_t i = 0; i < lower.size(); ++i) {
-    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
 std::optional<std::string> download_template_fault(std::string_view url_template) {
   std::size_t scheme = 0;
   for (const std::string_view start : {"http://", "https://", "ftp://"}) {
-    if (starts_case_blind(url_template, start)) scheme = start.size();
+    if (host::same_dos_name(url_template.substr(0, start.size()), start)) scheme = start.size();
   }
   if (scheme == 0 || scheme == url_template.size() || url_template[scheme] == '/') {
     return "not an absolute http:, https: or ftp: URL";
@@ -452,7 +440,7 @@ DownloadLinks::DownloadLinks(const std::optional<std::string>& url_template) {
 void DownloadLinks::begin_area(const ListedArea& area) {
   area_pieces_.assign(1, {});
   std::string_view dir = area.dir_file;
-  if (dir.size() >= 4 && starts_case_blind(dir.substr(dir.size() - 4), ".dir")) dir.remove_suffix(4);
+  if (dir.size() >= 4 && host::same_dos_name(dir.substr(dir.size() - 4), ".DIR")) dir.remove_suffix(4);
   for (const std::string& piece : pieces_) {
     if (piece == "{name}") {
       area_pieces_.emplace_back();

@@ -35,7 +35,8 @@ struct PageHead {
 
 /// The new files as a page lists them: the newest kMostShown, newest first (in the
 /// listing's order when first seen together), and a line that counts the others. Only as
-/// many are kept as are shown, so a night of 50,000 new files makes no page of 36 MB.
+/// many are kept as are shown, so a night of 50,000 new files makes no page of 36 MB, and
+/// once that many are kept, one no newer than the oldest of them is only counted.
 class NewFilesList {
  public:
   static constexpr std::size_t kMostShown = 1000;
@@ -55,10 +56,14 @@ class NewFilesList {
     std::uint64_t order;
     std::string html;
   };
+  /// The newer first; of two first seen at once, the one listed first.
+  static bool newer(const Item& a, const Item& b);
   void keep_the_newest();
 
   std::vector<Item> items_;
-  std::uint64_t count_ = 0;
+  std::uint64_t count_ = 0;       // every new file added, kept or not
+  bool full_ = false;             // items_ holds the newest kMostShown of those so far
+  std::int64_t oldest_kept_ = 0;  // then the first-seen time of its oldest
 };
 
 /// The link of each file name to where a visitor downloads it, made from a template of an

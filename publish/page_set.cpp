@@ -47,6 +47,23 @@ bool is_page_name(std::string_view name, Fold fold) {
   return take_number(name, 2) && name.empty();
 }
 
+// <li> links to each of the `parts` parts of the section of `anchor`, each named for a
+// screen reader by `label_start` and its number, and part `current` (0: none) marked as
+// the page at hand.
+void append_part_links(std::string& out, std::string_view anchor, std::uint32_t parts, std::uint32_t current,
+                       std::string_view label_start) {
+  for (std::uint32_t part = 1; part <= parts; ++part) {
+    out += "<li><a href=\"" + area_page_name(anchor, part) + "\"";
+    if (part == current) out += " aria-current=\"page\"";
+    out += " aria-label=\"";
+    out += label_start;
+    append_number(out, part);
+    out += "\">";
+    append_number(out, part);
+    out += "</a></li>";
+  }
+}
+
 }  // namespace
 
 bool is_page_set_name(std::string_view name) {
@@ -63,33 +80,17 @@ void PageSet::send() {
 void PageSet::plan_areas(std::span<const ListedArea> areas) {
   numbers_.plan(areas);
   for (std::size_t i = 0; i < numbers_.areas().size(); ++i) {
-    entries_.push_back({.k = i + 1, .anchor = numbers_.areas()[i].anchor, .name_html = numbers_.areas()[i].name_html});
+    entries_.push_back({.anchor = numbers_.areas()[i].anchor, .name_html = numbers_.areas()[i].name_html});
   }
 }
 
-PageSet::Entry& PageSet::entry_for(std::uint64_t k, const std::string& name_html) {
-  if (numbers_.planned() && k <= numbers_.areas().size()) return entries_[static_cast<std::size_t>(k - 1)];
-  if (!entries_.empty() && entries_.back().k == k) return entries_.back();
-  entries_.push_back({.k = k, .anchor = anchor_, .name_html = name_html});
-  return entries_.back();
+std::size_t PageSet::entry_for(std::uint64_t k, const std::string& name_html) {
+  if (numbers_.planned() && k <= numbers_.areas().size()) return static_cast<std::size_t>(k - 1);
+  entries_.push_back({.anchor = anchor_, .name_html = name_html});
+  return entries_.size() - 1;
 }
 
 std::string PageSet::part_name(std::uint32_t part) const { return area_page_name(anchor_, part); }
-
-// <li> links to every part of the section at hand, the one at hand marked, each named
-// for a screen reader by `label_start` and its number.
-void PageSet::append_part_links(std::string_view label_start) {
-  for (std::uint32_t part = 1; part <= parts_; ++part) {
-    text_ += "<li><a href=\"" + part_name(part) + "\"";
-    if (part == part_) text_ += " aria-current=\"page\"";
-    text_ += " aria-label=\"";
-    text_ += label_start;
-    append_number(text_, part);
-    text_ += "\">";
-    append_number(text_, part);
-    text_ += "</a></li>";
-  }
-}
 
 void PageSet::start_part() {
   ++part_;
@@ -115,7 +116,7 @@ void PageSet::start_part() {
   if (parts_ > 1) {
     text_ += "<p class=\"part\">Part " + part_of + "</p>\n<nav class=\"parts\" aria-label=\"Parts of this area\"><ul>";
     if (part_ > 1) text_ += "<li><a rel=\"prev\" href=\"" + part_name(part_ - 1) + "\">Previous part</a></li>";
-    append_part_links("Part ");
+    append_part_links(text_, anchor_, parts_, part_, "Part ");
     if (part_ < parts_) text_ += "<li><a rel=\"next\" href=\"" + part_name(part_ + 1) + "\">Next part</a></li>";
     text_ += "</ul></nav>\n";
   }
@@ -142,11 +143,12 @@ void PageSet::end_part(const AreaTotals* totals) {
 
 void PageSet::begin_area(const ListedArea& area) {
   ++sections_;
-  k_ = numbers_.begin(area, left_out_);
+  const std::uint64_t k = numbers_.begin(area, left_out_);
   anchor_ = numbers_.anchor();
   area_name_html_.clear();
   append_html_text(area_name_html_, area.name);
-  entry_for(k_, area_name_html_).listed = true;
+  entry_ = entry_for(k, area_name_html_);
+  entries_[entry_].listed = true;
   links_.begin_area(area);
   // Every part says how many there are from its first on: the most files the section can
   // hold tell it, and end_area makes the parts that fewer files left empty.
@@ -168,7 +170,7 @@ void PageSet::add_file(const ListedFile& file) {
   // For the index, which is written last: the file with a link to its row.
   if (file.seen.is_new && head_.new_days) {
     new_files_.add(file, row_link_, area_name_html_);
-    ++entry_for(k_, area_name_html_).new_files;
+    ++entries_[entry_].new_files;
   }
   send();
 }
@@ -182,7 +184,7 @@ void PageSet::end_area(const AreaTotals& totals) {
     start_part();
   }
   end_part(&totals);
-  Entry& entry = entry_for(k_, area_name_html_);
+  Entry& entry = entries_[entry_];
   entry.bytes = totals.bytes;
   entry.files = totals.files;
   entry.parts = parts_;
@@ -214,16 +216,10 @@ void PageSet::end_listing() {
                (head_.new_days ? "3" : "2") + "\">not listed in this run</td></tr>\n";
       continue;
     }
-    text_ += "<tr><td class=\"name\"><a href=\"" + entry.anchor + ".html\">" + entry.name_html + "</a>";
+    text_ += "<tr><td class=\"name\"><a href=\"" + area_page_name(entry.anchor, 1) + "\">" + entry.name_html + "</a>";
     if (entry.parts > 1) {
       text_ += "<ul class=\"parts\">";
-      for (std::uint32_t part = 1; part <= entry.parts; ++part) {
-        text_ += "<li><a href=\"" + area_page_name(entry.anchor, part) + "\" aria-label=\"" + entry.name_html + ", part ";
-        append_number(text_, part);
-        text_ += "\">";
-        append_number(text_, part);
-        text_ += "</a></li>";
-      }
+      append_part_links(text_, entry.anchor, entry.parts, 0, entry.name_html + ", part ");
       text_ += "</ul>";
     }
     text_ += "</td><td class=\"count\">";

@@ -78,7 +78,6 @@ class PageSet final : public Output {
 
  private:
   struct Entry {
-    std::uint64_t k = 0;
     std::string anchor;
     std::string name_html;
     bool listed = false;
@@ -91,9 +90,10 @@ class PageSet final : public Output {
   void start_part();
   /// The end of the part at hand, with the section's totals on its last.
   void end_part(const AreaTotals* totals);
-  void append_part_links(std::string_view label_start);
   std::string part_name(std::uint32_t part) const;
-  Entry& entry_for(std::uint64_t k, const std::string& name_html);
+  /// The index in entries_ of the section K `k`'s entry: its place in the plan, or one
+  /// added at the end.
+  std::size_t entry_for(std::uint64_t k, const std::string& name_html);
   void send();
 
   PageFolder& folder_;
@@ -107,9 +107,9 @@ class PageSet final : public Output {
   TextOut* out_ = nullptr;
   std::string text_;
   std::string area_name_html_;
-  std::uint64_t k_ = 0;
-  std::string anchor_;    // of the section at hand: its pages' names
-  std::string row_link_;  // the page and "#" and the id of the row at hand
+  std::size_t entry_ = 0;  // in entries_: the section at hand's
+  std::string anchor_;     // of the section at hand: its pages' names
+  std::string row_link_;   // the page and "#" and the id of the row at hand
   std::uint32_t part_ = 0;
   std::uint32_t parts_ = 1;  // of the section at hand
   std::uint32_t rows_in_part_ = 0;

@@ -248,6 +248,21 @@ void append_utc_time(std::string& out, std::int64_t seconds) {
   out.push_back('Z');
 }
 
+void append_percent_encoded(std::string& out, std::string_view bytes) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
+        b == '_' || b == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+}
+
 void Utf8Out::sent() {
   append_utf8_listing(out_.text(), cp437_);
   cp437_.clear();

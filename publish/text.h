@@ -46,4 +46,8 @@ bool is_utf8(std::string_view text);
 /// and a count that rounds to 1000 of a unit is shown in the next one.
 void append_readable_size(std::string& out, std::uint64_t bytes);
 
+/// The bytes as one segment of a URL's path: letters, digits and "-._~" as they are, every
+/// other byte (a "/" too) as %XX.
+void append_percent_encoded(std::string& out, std::string_view bytes);
+
 }  // namespace publish
