@@ -121,8 +121,8 @@ std::vector<std::string_view> wrapped(std::string_view text, std::size_t width) 
 // "2026-12-25 03:00 UTC", as the page shows its times.
 std::string readable_time(std::int64_t seconds) {
   std::string time;
-  publish::append_utc_time(time, seconds);
-  return time.substr(0, 10) + " " + time.substr(11, 5) + " UTC";
+  publish::append_readable_utc_time(time, seconds);
+  return time;
 }
 
 std::string count_of(std::uint64_t count, std::string_view one, std::string_view many) {

@@ -142,8 +142,8 @@ void append_time(std::string& out, std::int64_t seconds) {
   std::string time;
   append_utc_time(time, seconds);
   out += "<time datetime=\"" + time + "\">";
-  // "2026-12-25 03:00 UTC", as people read it.
-  out += time.substr(0, 10) + " " + time.substr(11, 5) + " UTC</time>";
+  append_readable_utc_time(out, seconds);
+  out += "</time>";
 }
 
 void append_generated(std::string& out, std::int64_t seconds) {

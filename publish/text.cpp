@@ -248,6 +248,12 @@ void append_utc_time(std::string& out, std::int64_t seconds) {
   out.push_back('Z');
 }
 
+void append_readable_utc_time(std::string& out, std::int64_t seconds) {
+  std::string time;
+  append_utc_time(time, seconds);
+  out += time.substr(0, 10) + " " + time.substr(11, 5) + " UTC";
+}
+
 void append_percent_encoded(std::string& out, std::string_view bytes) {
   constexpr char kHex[] = "0123456789ABCDEF";
   for (const char c : bytes) {

@@ -22,6 +22,9 @@ void append_number(std::string& out, Number value) {
 /// it). Times before 1970 or after 9999 are written as those years' ends.
 void append_utc_time(std::string& out, std::int64_t seconds);
 
+/// "YYYY-MM-DD HH:MM UTC" for `seconds`, as people read it (the page, the bulletin).
+void append_readable_utc_time(std::string& out, std::int64_t seconds);
+
 /// The glyphs of the bytes, CR and LF excepted, which stay line ends: the listing read
 /// on a UTF-8 terminal as on the PC's screen.
 void append_utf8_listing(std::string& out, std::string_view cp437);
