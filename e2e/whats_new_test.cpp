@@ -9,12 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/e2e_support.h"
@@ -689,10 +687,7 @@ TEST(WhatsNew, TwoRunsOnOneStateTakeTurnsAndLoseNoUpdate) {
       "/usr/bin/env", {"SOURCE_DATE_EPOCH=" + std::to_string(kNight1 + kDay), VELDRIN_PATH, "UTILS.CFG", "--state=STATE.TXT"},
       board.dir.path());
   // Both are started and wait at the lock, as the kernel tells: not merely not done yet.
-  int waiting = 0;
-  for (int tries = 0; tries < 1000 && (waiting = testkit::waiting_for_lock(board.dir / "STATE.TXT.lock")) < 2; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const int waiting = testkit::wait_for_lock_waiters(board.dir / "STATE.TXT.lock", 2, 10000);
   ASSERT_EQ(waiting, 2);
   EXPECT_FALSE(fs::exists(board.dir / "G.TXT"));
   EXPECT_FALSE(fs::exists(board.dir / "U.TXT"));
