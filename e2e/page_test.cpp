@@ -53,6 +53,18 @@ bool python_has(const std::string& python, const char* module) {
     GTEST_SKIP() << "not installed: " << (what);                                        \
   }
 
+// Chromium in `chromium` and, in `python`, Debian's python3 with `modules` (as an import
+// names them), which drive it; the test skips without them, `what` naming the modules.
+#define REQUIRE_BROWSER(chromium, python, modules, what)                                               \
+  const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")}); \
+  const std::string python = debian_python();                                                          \
+  REQUIRE("chromium", !chromium.empty());                                                              \
+  REQUIRE(what, !python.empty() && python_has(python, modules))
+
+// The same with python3-websocket alone, which most of the tests need.
+#define REQUIRE_BROWSER_AND_WEBSOCKET(chromium, python) \
+  REQUIRE_BROWSER(chromium, python, "websocket", "python3 with websocket (python3-websocket)")
+
 // The W3C checker: $VNU_JAR, a `vnu` command, or the jar of npm's vnu-jar package installed
 // in the build folder or the source tree's tools/.
 std::vector<std::string> vnu_command() {
@@ -139,10 +151,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
 std::string make_demo(const TempDir& dir);
 
 TEST(Page, EveryCellFitsFromAPhoneToTheDesktop) {
-  const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
-  const std::string python = debian_python();
-  REQUIRE("chromium", !chromium.empty());
-  REQUIRE("python3 with websocket (python3-websocket)", !python.empty() && python_has(python, "websocket"));
+  REQUIRE_BROWSER_AND_WEBSOCKET(chromium, python);
   TempDir dir;
   make_board(dir);
   ASSERT_EQ(veldrin(dir, {"--html=files.html", "LISTER.CFG"}).exit_code, 0);
@@ -310,11 +319,8 @@ TEST(PageSet, AFolderMissingOrAPageThatIsAnInputReplacesNothing) {
 }
 
 TEST(PageSet, EveryPageFitsAndPassesTheCheckerAndTheStrictParser) {
-  const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
-  const std::string python = debian_python();
+  REQUIRE_BROWSER(chromium, python, "websocket, html5lib", "python3 with websocket and html5lib");
   const std::vector<std::string> vnu = vnu_command();
-  REQUIRE("chromium", !chromium.empty());
-  REQUIRE("python3 with websocket and html5lib", !python.empty() && python_has(python, "websocket, html5lib"));
   REQUIRE("vnu (java and npm's vnu-jar, or VNU_JAR)", !vnu.empty());
   TempDir dir;
   make_big_board(dir, 5001);
@@ -464,11 +470,8 @@ TEST(PageSet, AnAreaThatEndsEarlierThanItsRecordsPromisedStillHasEveryPartItAnno
 }
 
 TEST(Page, AxeFindsNoViolationOnThePageTheIndexOrAPartAtAnyWidthOrScheme) {
-  const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
-  const std::string python = debian_python();
+  REQUIRE_BROWSER_AND_WEBSOCKET(chromium, python);
   const std::string axe = axe_script();
-  REQUIRE("chromium", !chromium.empty());
-  REQUIRE("python3 with websocket (python3-websocket)", !python.empty() && python_has(python, "websocket"));
   REQUIRE("axe-core (tools/deps-vnu.sh)", !axe.empty());
   TempDir demo;
   const std::string page = make_demo(demo);
@@ -489,10 +492,7 @@ TEST(Page, AxeFindsNoViolationOnThePageTheIndexOrAPartAtAnyWidthOrScheme) {
 }
 
 TEST(Page, WhatIsReadAndTabbedInOrderIsWhatIsShownInOrder) {
-  const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
-  const std::string python = debian_python();
-  REQUIRE("chromium", !chromium.empty());
-  REQUIRE("python3 with websocket (python3-websocket)", !python.empty() && python_has(python, "websocket"));
+  REQUIRE_BROWSER_AND_WEBSOCKET(chromium, python);
   TempDir demo;
   const std::string page = make_demo(demo);
   for (const char* width : {"1366", "320"}) {
@@ -513,10 +513,7 @@ TEST(Page, WhatIsReadAndTabbedInOrderIsWhatIsShownInOrder) {
 }
 
 TEST(Page, PrintedTheGrandTotalStaysWithTheLastSectionAndNoLinkPrintsAsABareWord) {
-  const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
-  const std::string python = debian_python();
-  REQUIRE("chromium", !chromium.empty());
-  REQUIRE("python3 with websocket (python3-websocket)", !python.empty() && python_has(python, "websocket"));
+  REQUIRE_BROWSER_AND_WEBSOCKET(chromium, python);
   REQUIRE("pdftotext (poppler-utils)", !on_path("pdftotext").empty());
   TempDir demo;
   TempDir big;
@@ -552,10 +549,7 @@ TEST(Page, PrintedTheGrandTotalStaysWithTheLastSectionAndNoLinkPrintsAsABareWord
 }
 
 TEST(Page, TheSearchBoxShowsTheRowsThatMatchAndThePageIsWholeWithoutScripts) {
-  const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
-  const std::string python = debian_python();
-  REQUIRE("chromium", !chromium.empty());
-  REQUIRE("python3 with websocket (python3-websocket)", !python.empty() && python_has(python, "websocket"));
+  REQUIRE_BROWSER_AND_WEBSOCKET(chromium, python);
   TempDir dir;
   make_big_board(dir, 10000);
   fs::create_directories(dir / "www");
