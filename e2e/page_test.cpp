@@ -65,21 +65,23 @@ bool python_has(const std::string& python, const char* module) {
 #define REQUIRE_BROWSER_AND_WEBSOCKET(chromium, python) \
   REQUIRE_BROWSER(chromium, python, "websocket", "python3 with websocket (python3-websocket)")
 
-// The W3C checker: $VNU_JAR, a `vnu` command, or the jar of npm's vnu-jar package installed
-// in the build folder or the source tree's tools/.
+// A file of an npm package installed (by tools/deps-vnu.sh) in the build folder or the source
+// tree's tools/: its path, or "".
+std::string npm_file(const std::string& path) {
+  const std::string build = fs::canonical("/proc/self/exe").parent_path().parent_path().string();
+  for (const std::string& root : {build, std::string(SOURCE_DIR) + "/tools"}) {
+    if (fs::exists(root + "/node_modules/" + path)) return root + "/node_modules/" + path;
+  }
+  return {};
+}
+
+// The W3C checker: $VNU_JAR, a `vnu` command, or the jar of npm's vnu-jar package.
 std::vector<std::string> vnu_command() {
   if (const std::string vnu = on_path("vnu"); !vnu.empty()) return {vnu};
   const std::string java = on_path("java");
   if (java.empty()) return {};
-  std::vector<std::string> jars;
-  if (const char* jar = std::getenv("VNU_JAR")) jars.push_back(jar);
-  const std::string build = fs::canonical("/proc/self/exe").parent_path().parent_path().string();
-  for (const std::string& root : {build, std::string(SOURCE_DIR) + "/tools"}) {
-    jars.push_back(root + "/node_modules/vnu-jar/build/dist/vnu.jar");
-  }
-  for (const std::string& jar : jars) {
-    if (fs::exists(jar)) return {java, "-jar", jar};
-  }
+  if (const char* jar = std::getenv("VNU_JAR"); jar != nullptr && fs::exists(jar)) return {java, "-jar", jar};
+  if (const std::string jar = npm_file("vnu-jar/build/dist/vnu.jar"); !jar.empty()) return {java, "-jar", jar};
   return {};
 }
 
@@ -424,14 +426,8 @@ std::string make_demo(const TempDir& dir) {
   return dir / "WWW/files.html";
 }
 
-// axe-core's script from npm, installed by tools/deps-vnu.sh, or "".
-std::string axe_script() {
-  const std::string build = fs::canonical("/proc/self/exe").parent_path().parent_path().string();
-  for (const std::string& root : {build, std::string(SOURCE_DIR) + "/tools"}) {
-    if (fs::exists(root + "/node_modules/axe-core/axe.min.js")) return root + "/node_modules/axe-core/axe.min.js";
-  }
-  return {};
-}
+// axe-core's script from npm, or "".
+std::string axe_script() { return npm_file("axe-core/axe.min.js"); }
 
 testkit::RunResult visitor_check(const std::string& python, const std::vector<std::string>& args) {
   testkit::RunOptions options;
