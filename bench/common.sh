@@ -2,6 +2,7 @@
 #   build_targets <build folder> <target>...   the Release build of the targets named
 #   make_bbs <folder> <areas> <files per area>  the generated BBS, made once
 #   median <number>...                          the median
+#   peak <KiB> <KiB>                            the larger of two peaks
 #   ratios <array over> <array under>           each round's pair's ratio: the median,
 #                                               the lowest and the highest
 build_targets() {
@@ -19,6 +20,8 @@ make_bbs() {
 }
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+peak() { (( $1 > $2 )) && echo "$1" || echo "$2"; }
 
 # The ratio of each round's pair, so that the machine's load in a round weighs on both.
 ratios() {

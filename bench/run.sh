@@ -36,7 +36,6 @@ export_sizes=$(stat -c %s "$data/FILES.JSON" "$data/FILES.HTML" "$data/ALLFILES.
 export_bytes=$(( $(echo "$export_sizes" | paste -sd+) ))
 declare -a t_floor t_headless t_pty t_exports t_exports_floor
 floor_kib=0 headless_kib=0 pty_kib=0 exports_kib=0
-peak() { (( $1 > $2 )) && echo "$1" || echo "$2"; }
 for ((round = 0; round < runs; round++)); do
   read -r t kib < <("$measure" --runs 1 -- "$build/bench/floor" "$cfg" "$listing_bytes")
   t_floor+=("$t"); floor_kib=$(peak "$kib" "$floor_kib")

@@ -27,7 +27,6 @@ read -r baseline baseline_kib < <("$measure" --runs 1 -- "$veldrin" "$cfg" "${ou
 export SOURCE_DATE_EPOCH=1796169600  # a day on: every file is read from the state
 declare -a t_plain t_state
 plain_kib=0 state_kib=0
-peak() { (( $1 > $2 )) && echo "$1" || echo "$2"; }
 for ((round = 0; round < runs; round++)); do
   read -r t kib < <("$measure" --runs 1 -- "$veldrin" "$cfg" "${outputs[@]}")
   t_plain+=("$t"); plain_kib=$(peak "$kib" "$plain_kib")

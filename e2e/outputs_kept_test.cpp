@@ -39,20 +39,33 @@ struct Outputs {
 // The lister's outputs, the files the first run left.
 constexpr const char* kOutputs[] = {"OUT.TXT", "OUT.JSON", "OUT.HTML", "OUT.UTF8", "STATE.TXT", "NEW.TXT", "FEED.XML", "NEW.ANS"};
 
+// The run of `args` in `dir` under strace, which ends it by `signal` (KILL unless named)
+// at the call `inject` names ("renameat2:when=3"), only calls on `path` counted where one
+// is given.
+testkit::RunResult run_killed(const std::string& strace, const TempDir& dir, const std::vector<std::string>& args,
+                              const std::string& inject, const std::string& path = {},
+                              std::vector<std::string> env = {}, const std::string& signal = "KILL") {
+  const std::string call = inject.substr(0, inject.find(':'));
+  std::vector<std::string> with = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call,
+                                   "-e", "inject=" + call + ":signal=" + signal + inject.substr(call.size())};
+  if (!path.empty()) with.insert(with.end(), {"-P", path});
+  with.push_back(VELDRIN_PATH);
+  with.insert(with.end(), args.begin(), args.end());
+  testkit::RunOptions options;
+  options.cwd = dir.path();
+  options.env = std::move(env);
+  return testkit::run_program(strace, with, options);
+}
+
 TEST(OutputsKept, ASignalWhileTheSetGoesInLeavesEveryOldOutput) {
   REQUIRE_TOOL(strace, "strace");
-  // The swaps of names of a run: the first is the folder's try on two scratch files, then
+  // The renames of a run: two tries of the folder's swap of names on scratch files, then
   // one for each of the eight outputs.
   for (const int at : {2, 3, 5, 8}) {
     SCOPED_TRACE(testing::Message() << "SIGTERM at swap " << at);
     Outputs outputs;
-    testkit::RunOptions options;
-    options.cwd = outputs.dir.path();
-    std::vector<std::string> args = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=renameat2",
-                                     "-e", "inject=renameat2:signal=TERM:when=" + std::to_string(at),
-                                     VELDRIN_PATH};
-    args.insert(args.end(), outputs.args.begin(), outputs.args.end());
-    const testkit::RunResult r = testkit::run_program(strace, args, options);
+    const testkit::RunResult r =
+        run_killed(strace, outputs.dir, outputs.args, "renameat2:when=" + std::to_string(at), {}, {}, "TERM");
     EXPECT_EQ(r.signal, SIGTERM) << r.exit_code << r.err;
     const auto after = e2e::snapshot(outputs.dir.path());
     for (const char* name : kOutputs) {
@@ -76,22 +89,6 @@ TEST(OutputsKept, WithNoSignalTheWholeSetIsNew) {
     EXPECT_NE(after.at(name).bytes.find("LATE.ZIP"), std::string::npos) << name;
   }
   EXPECT_EQ(after.size(), outputs.before.size());
-}
-
-// The run of `args` in `dir` under strace, which ends it by SIGKILL at the call `inject`
-// names ("renameat2:when=3"), only calls on `path` counted where one is given.
-testkit::RunResult run_killed(const std::string& strace, const TempDir& dir, const std::vector<std::string>& args, const std::string& inject,
-                              const std::string& path = {}, std::vector<std::string> env = {}) {
-  const std::string call = inject.substr(0, inject.find(':'));
-  std::vector<std::string> with = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call,
-                                   "-e", "inject=" + call + ":signal=KILL" + inject.substr(call.size())};
-  if (!path.empty()) with.insert(with.end(), {"-P", path});
-  with.push_back(VELDRIN_PATH);
-  with.insert(with.end(), args.begin(), args.end());
-  testkit::RunOptions options;
-  options.cwd = dir.path();
-  options.env = std::move(env);
-  return testkit::run_program(strace, with, options);
 }
 
 std::vector<std::string> names_of(const std::map<std::string, e2e::FileState>& files) {

@@ -1,7 +1,6 @@
 // The folder of --html-pages as a sysop's web root meets it: the set writes and removes only
 // the pages it made, under the names its index links, and refuses a folder that holds files
 // of a page's name it did not make, in a check and a run alike, changing nothing.
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,13 +17,6 @@ testkit::RunResult veldrin(const std::string& cwd, const std::vector<std::string
   testkit::RunOptions options;
   options.cwd = cwd;
   return testkit::run_program(VELDRIN_PATH, args, options);
-}
-
-std::vector<std::string> names_in(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -124,8 +116,8 @@ TEST(PageSetFolder, FilesOfPageNamesItDidNotMakeAreRefusedByTheCheckAndTheRun) {
   for (const char* name : {"index.html", "area-9.html", "AREA-2.HTML", "area-1.HTML"}) fs::remove(www + "/" + name);
   const testkit::RunResult first = veldrin(dir.path(), {"--html-pages=www", "LISTER.CFG"});
   ASSERT_EQ(first.exit_code, 0) << first.err;
-  EXPECT_EQ(names_in(www), (std::vector<std::string>{".veldrin-pages", "area-0.html", "area-01.html", "area-1.html",
-                                                     "area-2.html", "index.html", "keep.txt"}));
+  EXPECT_EQ(testkit::names_in(www), (std::vector<std::string>{".veldrin-pages", "area-0.html", "area-01.html",
+                                                              "area-1.html", "area-2.html", "index.html", "keep.txt"}));
   for (const char* name : {"area-9.html", "AREA-2.HTML", "Index.html"}) {
     SCOPED_TRACE(name);
     testkit::write_file(www + "/" + name, "the sysop's");
@@ -164,7 +156,7 @@ TEST(PageSetFolder, ASmallerRunRemovesOnlyItsOwnStalePagesAndTheirLeftOvers) {
   testkit::write_file(dir / "LISTER.CFG", dir.path() + "/DATA/\r\n" + dir.path() + "/OUT.TXT\r\n1\r\n");
   const testkit::RunResult smaller = veldrin(dir.path(), {"--html-pages=www", "LISTER.CFG"});
   ASSERT_EQ(smaller.exit_code, 0) << smaller.err;
-  EXPECT_EQ(names_in(www),
+  EXPECT_EQ(testkit::names_in(www),
             (std::vector<std::string>{".area-01.html.Kil1edRun006.partial", ".keep.txt.Kil1edRun005.partial",
                                       ".veldrin-pages", "area-1.html", "index.html", "keep.txt"}));
   // The record names what is there, which is what the index links.

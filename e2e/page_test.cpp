@@ -53,21 +53,35 @@ bool python_has(const std::string& python, const char* module) {
     GTEST_SKIP() << "not installed: " << (what);                                        \
   }
 
-// The W3C checker: $VNU_JAR, a `vnu` command, or the jar of npm's vnu-jar package installed
-// in the build folder or the source tree's tools/.
+// Chromium in `chromium` and, in `python`, Debian's python3 with `modules` (as an import
+// names them), which drive it; the test skips without them, `what` naming the modules.
+#define REQUIRE_BROWSER(chromium, python, modules, what)                                               \
+  const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")}); \
+  const std::string python = debian_python();                                                          \
+  REQUIRE("chromium", !chromium.empty());                                                              \
+  REQUIRE(what, !python.empty() && python_has(python, modules))
+
+// The same with python3-websocket alone, which most of the tests need.
+#define REQUIRE_BROWSER_AND_WEBSOCKET(chromium, python) \
+  REQUIRE_BROWSER(chromium, python, "websocket", "python3 with websocket (python3-websocket)")
+
+// A file of an npm package installed (by tools/deps-vnu.sh) in the build folder or the source
+// tree's tools/: its path, or "".
+std::string npm_file(const std::string& path) {
+  const std::string build = fs::canonical("/proc/self/exe").parent_path().parent_path().string();
+  for (const std::string& root : {build, std::string(SOURCE_DIR) + "/tools"}) {
+    if (fs::exists(root + "/node_modules/" + path)) return root + "/node_modules/" + path;
+  }
+  return {};
+}
+
+// The W3C checker: $VNU_JAR, a `vnu` command, or the jar of npm's vnu-jar package.
 std::vector<std::string> vnu_command() {
   if (const std::string vnu = on_path("vnu"); !vnu.empty()) return {vnu};
   const std::string java = on_path("java");
   if (java.empty()) return {};
-  std::vector<std::string> jars;
-  if (const char* jar = std::getenv("VNU_JAR")) jars.push_back(jar);
-  const std::string build = fs::canonical("/proc/self/exe").parent_path().parent_path().string();
-  for (const std::string& root : {build, std::string(SOURCE_DIR) + "/tools"}) {
-    jars.push_back(root + "/node_modules/vnu-jar/build/dist/vnu.jar");
-  }
-  for (const std::string& jar : jars) {
-    if (fs::exists(jar)) return {java, "-jar", jar};
-  }
+  if (const char* jar = std::getenv("VNU_JAR"); jar != nullptr && fs::exists(jar)) return {java, "-jar", jar};
+  if (const std::string jar = npm_file("vnu-jar/build/dist/vnu.jar"); !jar.empty()) return {java, "-jar", jar};
   return {};
 }
 
@@ -139,10 +153,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
 std::string make_demo(const TempDir& dir);
 
 TEST(Page, EveryCellFitsFromAPhoneToTheDesktop) {
-  const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
-  const std::string python = debian_python();
-  REQUIRE("chromium", !chromium.empty());
-  REQUIRE("python3 with websocket (python3-websocket)", !python.empty() && python_has(python, "websocket"));
+  REQUIRE_BROWSER_AND_WEBSOCKET(chromium, python);
   TempDir dir;
   make_board(dir);
   ASSERT_EQ(veldrin(dir, {"--html=files.html", "LISTER.CFG"}).exit_code, 0);
@@ -310,11 +321,8 @@ TEST(PageSet, AFolderMissingOrAPageThatIsAnInputReplacesNothing) {
 }
 
 TEST(PageSet, EveryPageFitsAndPassesTheCheckerAndTheStrictParser) {
-  const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
-  const std::string python = debian_python();
+  REQUIRE_BROWSER(chromium, python, "websocket, html5lib", "python3 with websocket and html5lib");
   const std::vector<std::string> vnu = vnu_command();
-  REQUIRE("chromium", !chromium.empty());
-  REQUIRE("python3 with websocket and html5lib", !python.empty() && python_has(python, "websocket, html5lib"));
   REQUIRE("vnu (java and npm's vnu-jar, or VNU_JAR)", !vnu.empty());
   TempDir dir;
   make_big_board(dir, 5001);
@@ -418,14 +426,8 @@ std::string make_demo(const TempDir& dir) {
   return dir / "WWW/files.html";
 }
 
-// axe-core's script from npm, installed by tools/deps-vnu.sh, or "".
-std::string axe_script() {
-  const std::string build = fs::canonical("/proc/self/exe").parent_path().parent_path().string();
-  for (const std::string& root : {build, std::string(SOURCE_DIR) + "/tools"}) {
-    if (fs::exists(root + "/node_modules/axe-core/axe.min.js")) return root + "/node_modules/axe-core/axe.min.js";
-  }
-  return {};
-}
+// axe-core's script from npm, or "".
+std::string axe_script() { return npm_file("axe-core/axe.min.js"); }
 
 testkit::RunResult visitor_check(const std::string& python, const std::vector<std::string>& args) {
   testkit::RunOptions options;
@@ -464,11 +466,8 @@ TEST(PageSet, AnAreaThatEndsEarlierThanItsRecordsPromisedStillHasEveryPartItAnno
 }
 
 TEST(Page, AxeFindsNoViolationOnThePageTheIndexOrAPartAtAnyWidthOrScheme) {
-  const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
-  const std::string python = debian_python();
+  REQUIRE_BROWSER_AND_WEBSOCKET(chromium, python);
   const std::string axe = axe_script();
-  REQUIRE("chromium", !chromium.empty());
-  REQUIRE("python3 with websocket (python3-websocket)", !python.empty() && python_has(python, "websocket"));
   REQUIRE("axe-core (tools/deps-vnu.sh)", !axe.empty());
   TempDir demo;
   const std::string page = make_demo(demo);
@@ -489,10 +488,7 @@ TEST(Page, AxeFindsNoViolationOnThePageTheIndexOrAPartAtAnyWidthOrScheme) {
 }
 
 TEST(Page, WhatIsReadAndTabbedInOrderIsWhatIsShownInOrder) {
-  const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
-  const std::string python = debian_python();
-  REQUIRE("chromium", !chromium.empty());
-  REQUIRE("python3 with websocket (python3-websocket)", !python.empty() && python_has(python, "websocket"));
+  REQUIRE_BROWSER_AND_WEBSOCKET(chromium, python);
   TempDir demo;
   const std::string page = make_demo(demo);
   for (const char* width : {"1366", "320"}) {
@@ -513,10 +509,7 @@ TEST(Page, WhatIsReadAndTabbedInOrderIsWhatIsShownInOrder) {
 }
 
 TEST(Page, PrintedTheGrandTotalStaysWithTheLastSectionAndNoLinkPrintsAsABareWord) {
-  const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
-  const std::string python = debian_python();
-  REQUIRE("chromium", !chromium.empty());
-  REQUIRE("python3 with websocket (python3-websocket)", !python.empty() && python_has(python, "websocket"));
+  REQUIRE_BROWSER_AND_WEBSOCKET(chromium, python);
   REQUIRE("pdftotext (poppler-utils)", !on_path("pdftotext").empty());
   TempDir demo;
   TempDir big;
@@ -552,10 +545,7 @@ TEST(Page, PrintedTheGrandTotalStaysWithTheLastSectionAndNoLinkPrintsAsABareWord
 }
 
 TEST(Page, TheSearchBoxShowsTheRowsThatMatchAndThePageIsWholeWithoutScripts) {
-  const std::string chromium = first_there({on_path("chromium"), on_path("chromium-headless-shell")});
-  const std::string python = debian_python();
-  REQUIRE("chromium", !chromium.empty());
-  REQUIRE("python3 with websocket (python3-websocket)", !python.empty() && python_has(python, "websocket"));
+  REQUIRE_BROWSER_AND_WEBSOCKET(chromium, python);
   TempDir dir;
   make_big_board(dir, 10000);
   fs::create_directories(dir / "www");

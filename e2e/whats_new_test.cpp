@@ -9,12 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/e2e_support.h"
@@ -81,6 +79,22 @@ std::string seen_in_json(const std::string& jq, const Board& board) {
   return r.out;
 }
 
+// Debian's own python3, which python3-feedparser is installed for (a python3 of one's own
+// may stand before it on PATH), or "" when feedparser is not there.
+std::string python_with_feedparser() {
+  const std::string python = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : e2e::find_tool({"python3"});
+  testkit::RunOptions options;
+  if (python.empty() || testkit::run_program(python, {"-c", "import feedparser"}, options).exit_code != 0) return {};
+  return python;
+}
+
+#define REQUIRE_FEEDPARSER(var)                                                                 \
+  const std::string var = python_with_feedparser();                                             \
+  if (var.empty()) {                                                                            \
+    if (std::getenv("TESTS_REQUIRE_TOOLS") != nullptr) FAIL() << "missing: python3-feedparser"; \
+    GTEST_SKIP() << "not installed: python3-feedparser";                                        \
+  }
+
 // What Debian's Atom parser makes of the feed: whether it found fault, then each entry.
 std::string seen_in_feed(const std::string& python, const Board& board) {
   testkit::RunOptions options;
@@ -104,16 +118,7 @@ std::string seen_in_feed(const std::string& python, const Board& board) {
 TEST(WhatsNew, ThreeNightsOfUploadsReUploadsRemovalsAndAnAreaLeftOut) {
   REQUIRE_TOOL(jq, "jq");
   REQUIRE_TOOL(xmllint, "xmllint");
-  // Debian's own python3, which python3-feedparser is installed for (a python3 of one's
-  // own may stand before it on PATH).
-  const std::string python = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : e2e::find_tool({"python3"});
-  {
-    testkit::RunOptions options;
-    if (testkit::run_program(python, {"-c", "import feedparser"}, options).exit_code != 0) {
-      if (std::getenv("TESTS_REQUIRE_TOOLS") != nullptr) FAIL() << "missing: python3-feedparser";
-      GTEST_SKIP() << "not installed: python3-feedparser";
-    }
-  }
+  REQUIRE_FEEDPARSER(python);
   Board board;
   // Night 1: no state yet, so this run makes the baseline and nothing is new.
   board.write("area GAMES Games\nfile A.ZIP 100 Alpha\nfile B.ZIP 200 Beta\next Beta's own line\n"
@@ -200,22 +205,6 @@ TEST(WhatsNew, ThreeNightsOfUploadsReUploadsRemovalsAndAnAreaLeftOut) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(board.file("NEWFILES.TXT").find("c.zip"), std::string::npos);
 }
-
-// Debian's own python3, which python3-feedparser is installed for (a python3 of one's own
-// may stand before it on PATH), or "" when feedparser is not there.
-std::string python_with_feedparser() {
-  const std::string python = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : e2e::find_tool({"python3"});
-  testkit::RunOptions options;
-  if (python.empty() || testkit::run_program(python, {"-c", "import feedparser"}, options).exit_code != 0) return {};
-  return python;
-}
-
-#define REQUIRE_FEEDPARSER(var)                                                              \
-  const std::string var = python_with_feedparser();                                          \
-  if (var.empty()) {                                                                         \
-    if (std::getenv("TESTS_REQUIRE_TOOLS") != nullptr) FAIL() << "missing: python3-feedparser"; \
-    GTEST_SKIP() << "not installed: python3-feedparser";                                    \
-  }
 
 // A strict reading of RFC 4287 (sections 4.1.1 and 4.1.2): the feed and each entry have one
 // id (an IRI; an entry's a name-based urn:uuid:), title and updated (RFC 3339); every entry
@@ -698,10 +687,7 @@ TEST(WhatsNew, TwoRunsOnOneStateTakeTurnsAndLoseNoUpdate) {
       "/usr/bin/env", {"SOURCE_DATE_EPOCH=" + std::to_string(kNight1 + kDay), VELDRIN_PATH, "UTILS.CFG", "--state=STATE.TXT"},
       board.dir.path());
   // Both are started and wait at the lock, as the kernel tells: not merely not done yet.
-  int waiting = 0;
-  for (int tries = 0; tries < 1000 && (waiting = testkit::waiting_for_lock(board.dir / "STATE.TXT.lock")) < 2; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const int waiting = testkit::wait_for_lock_waiters(board.dir / "STATE.TXT.lock", 2, 10000);
   ASSERT_EQ(waiting, 2);
   EXPECT_FALSE(fs::exists(board.dir / "G.TXT"));
   EXPECT_FALSE(fs::exists(board.dir / "U.TXT"));

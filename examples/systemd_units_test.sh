@@ -25,10 +25,8 @@ done
 
 # The BBS's drive C: and the web folder, where the units name /srv/bbs/c and /var/www/bbs.
 c=$work/c www=$work/www units=$work/units state=$work/state
-mkdir -p "$c/BBS/DATA" "$c/BBS/MENU" "$www" "$units" "$state"
-cp "$src"/examples/BBS/DATA/* "$c/BBS/DATA/"
-cp "$src"/examples/MENU/*.ANS "$c/BBS/MENU/"
-cp "$src/examples/LISTER.CFG" "$c/BBS/"  # it names C:\BBS\DATA\ and C:\BBS\ALLFILES.TXT
+mkdir -p "$www" "$units" "$state"
+sample_bbs "$src" "$c"
 for file in "${files[@]}"; do
   sed -e "s|/usr/bin/|$root/usr/bin/|g" -e "s|/srv/bbs/c|$c|g" -e "s|/var/www/bbs|$www|g" \
     -e "s|/var/lib/veldrin-marbeck|$state|g" \
@@ -52,9 +50,6 @@ mapfile -t checks < <(sed -n 's/^ExecStartPre=\([^ ]*\) --check /\1 /p' "$servic
 mapfile -t runs < <(sed -n 's/^ExecStart=//p' "$service")
 [[ ${#runs[@]} -eq 2 && ${checks[*]} == "${runs[*]}" ]] ||
   fail "the checks are not the runs with --check: $(printf '\n  %s' "${checks[@]}" -- "${runs[@]}")"
-
-# The menu's lines without their colours and CR, an area's line as "Utilities ... 0 files".
-menu_counts() { sed -e 's/\x1b\[[0-9;]*m//g' -e 's/\r$//' -e 's/^ *//' "$1"; }
 
 # The Exec lines in order, the settling wait made short. Their quoting is the shell's as
 # far as they use it: $NAME split at blanks, "...${NAME}..." one word. An ExecStartPre line
@@ -111,10 +106,7 @@ done <<<"$crontab"
 [[ -n $job && ${#variables[@]} -gt 0 ]] || fail "no crontab job and variables in the README: $crontab"
 for setup in whole broken missing-dir; do
   rm -rf "$work/cron"
-  mkdir -p "$work/cron/c/BBS/DATA" "$work/cron/c/BBS/MENU"
-  cp "$src"/examples/BBS/DATA/* "$work/cron/c/BBS/DATA/"
-  cp "$src"/examples/MENU/*.ANS "$work/cron/c/BBS/MENU/"
-  cp "$src/examples/LISTER.CFG" "$work/cron/c/BBS/"
+  sample_bbs "$src" "$work/cron/c"
   [[ $setup != broken ]] || rm "$work/cron/c/BBS/MENU/MIDDLE.ANS"
   [[ $setup != missing-dir ]] || rm "$work/cron/c/BBS/DATA/UTILS.DIR"
   out=$(cd "$work" && env -i PATH="$root/usr/bin:/usr/bin:/bin" "${variables[@]}" setsid /bin/sh -c "$job" </dev/null 2>&1) &&

@@ -7,10 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "lister/pty_fixture.h"
 #include "testkit/pty_screen.h"
@@ -53,10 +51,7 @@ TEST(VeldrinWaitingForTheState, SaysWhatItWaitsForOnATerminalOnce) {
   // The line is longer than the screen is wide: looked for in the bytes written.
   ASSERT_TRUE(veldrin.wait_until([&] { return veldrin.output().find(line) != std::string::npos; })) << veldrin.output();
   // Said before it waits, not after: the kernel has it waiting now.
-  int waiting = 0;
-  for (int tries = 0; tries < 500 && (waiting = testkit::waiting_for_lock(state + ".lock")) < 1; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const int waiting = testkit::wait_for_lock_waiters(state + ".lock", 1, 5000);
   EXPECT_EQ(waiting, 1);
   EXPECT_FALSE(testkit::exists(bbs.dir / "ALL.TXT"));
   other.release();
@@ -77,10 +72,7 @@ TEST(VeldrinWaitingForTheState, SaysNothingWhenStandardErrorIsNoTerminal) {
     options.stderr_path = bbs.dir / "ERR.LOG";
     PtyProgram veldrin(VELDRIN_PATH, {bbs.config(), "--state=" + state}, options);
     if (lock_held) {
-      int waiting = 0;
-      for (int tries = 0; tries < 500 && (waiting = testkit::waiting_for_lock(state + ".lock")) < 1; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
+      const int waiting = testkit::wait_for_lock_waiters(state + ".lock", 1, 5000);
       ASSERT_EQ(waiting, 1);
       other.release();
     }

@@ -42,6 +42,20 @@ reference_run() {
   run_sample "$1" "$2" "$4"
 }
 
+# sample_bbs <source folder> <folder>: the sample BBS copied as it stands on a sysop's
+# drive C:, which <folder> is: BBS/DATA, the menu's art in BBS/MENU, and BBS/LISTER.CFG,
+# which names C:\BBS\DATA\ and C:\BBS\ALLFILES.TXT.
+sample_bbs() {
+  mkdir -p "$2/BBS/DATA" "$2/BBS/MENU"
+  cp "$1"/examples/BBS/DATA/* "$2/BBS/DATA/"
+  cp "$1"/examples/MENU/*.ANS "$2/BBS/MENU/"
+  cp "$1/examples/LISTER.CFG" "$2/BBS/"
+}
+
+# menu_counts <menu>: the menu's lines without their colours, CR and leading blanks, an
+# area's line as "Utilities ... 0 files".
+menu_counts() { sed -e 's/\x1b\[[0-9;]*m//g' -e 's/\r$//' -e 's/^ *//' "$1"; }
+
 # same_output <folder> <folder>: two sample runs gave the same listing and menu, byte for byte.
 same_output() {
   cmp "$1/BBS/ALLFILES.TXT" "$2/BBS/ALLFILES.TXT" || fail "the listings differ"

@@ -21,10 +21,7 @@ batch=$(sed -n '/^  @echo off/,/^  exit \/b /p' "$src/windows/README.TXT" | sed 
 [[ $batch == *$'\nexit /b '* ]] || fail "no batch file in windows/README.TXT"
 for setup in whole broken missing-dir; do
   rm -rf "$c"
-  mkdir -p "$c/BBS/DATA" "$c/BBS/MENU"
-  cp "$src"/examples/BBS/DATA/* "$c/BBS/DATA/"
-  cp "$src"/examples/MENU/*.ANS "$c/BBS/MENU/"
-  cp "$src/examples/LISTER.CFG" "$c/BBS/"
+  sample_bbs "$src" "$c"
   cp "$build/lister/VELDRIN.EXE" "$build/menu/MARBECK.EXE" "$c/BBS/"
   [[ $setup != broken ]] || rm "$c/BBS/MENU/MIDDLE.ANS"
   [[ $setup != missing-dir ]] || rm "$c/BBS/DATA/UTILS.DIR"
@@ -58,7 +55,7 @@ for setup in whole broken missing-dir; do
     missing-dir)
       [[ $rc -eq 3 && $(grep -c 'UTILS.DIR: file not found' <<<"$log") -eq 4 ]] ||
         fail "NIGHTLY.BAT, UTILS.DIR missing: exit code $rc, NIGHTLY.LOG: $log"
-      sed -e 's/\x1b\[[0-9;]*m//g' -e 's/\r$//' "$c/BBS/MENU/FBLIST.ANS" | grep -q '^ *Utilities \.\.\. 0 files$' ||
+      menu_counts "$c/BBS/MENU/FBLIST.ANS" | grep -qx 'Utilities \.\.\. 0 files' ||
         fail "the batch made no menu after the listing's 3, or did not count the area 0"
       [[ -s $c/WWW/FILES.HTM && -s $c/WWW/NEW.XML ]] || fail "the batch published nothing with UTILS.DIR missing"
       ;;

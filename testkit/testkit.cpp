@@ -1,10 +1,12 @@
 #include "testkit/testkit.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace testkit {
 namespace fs = std::filesystem;
@@ -188,6 +190,15 @@ std::vector<std::string> new_files(const std::string& folder, std::string_view n
   }
   std::sort(out.begin(), out.end());
   return out;
+}
+
+int wait_for_lock_waiters(const std::string& path, int at_least, int timeout_ms) {
+  int waiting = waiting_for_lock(path);
+  for (int waited = 0; waiting < at_least && waited < timeout_ms; waited += 10) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waiting = waiting_for_lock(path);
+  }
+  return waiting;
 }
 
 }  // namespace testkit

@@ -137,5 +137,8 @@ int wait_program(Started& started, int seconds);
 /// (/proc/locks, "->"): a run seen waiting, not merely not done yet. -1 where it cannot
 /// be told.
 int waiting_for_lock(const std::string& path);
+/// Looks every 10 ms, for at most `timeout_ms`, until at least `at_least` wait for the lock
+/// on `path`: the count last seen.
+int wait_for_lock_waiters(const std::string& path, int at_least, int timeout_ms);
 
 }  // namespace testkit
